@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev
   libgsl-dev libnlopt-dev libnlopt-cxx-dev          # curvan's optimisers
   qt6-base-dev qt6-charts-dev xvfb xauth            # Vigilo, and a display for its tests
+  clang libclang-rt-14-dev                          # fuzzers and sanitizer builds
   python3 python3-xlrd python3-scipy python3-numpy  # independent readers of our worksheets and MAT-files
 )
 

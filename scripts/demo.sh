@@ -34,6 +34,15 @@ if [[ -x "$OLDPWD/$bin/matexport" ]]; then
   step "4. Export the host's current data set: matexport demo"
   "$OLDPWD/$bin/matexport" demo
   ls -l "$TESSORA_ROOT/!!data/"*.mat
+  if /usr/bin/python3 -c 'import scipy.io' 2>/dev/null; then
+    /usr/bin/python3 - "$TESSORA_ROOT/!!data/demo.mat" <<'PY'
+import sys, scipy.io
+s = scipy.io.loadmat(sys.argv[1])["spectrum1"][0, 0]
+d = s["data"].ravel()
+print("spectrum1: %d fields; data 1x%d complex, first point %s" % (len(s.dtype.names), d.size, d[0]))
+print("sw %g Hz, sfrq %g MHz, title %r, pulprog %r" % (s["sw"][0, 0], s["sfrq"][0, 0], s["title"][0], s["pulprog"][0]))
+PY
+  fi
 fi
 
 if [[ -x "$OLDPWD/$bin/curvan" ]]; then

@@ -1,0 +1,100 @@
+// Times building and saving the MAT-file image of the largest data set the data link can deliver
+// (262,144 points) against writing the same number of bytes with a plain fwrite, and prints ratios.
+//
+// Usage: matexport_bench folder [repetitions]
+#include "mat_image.h"
+#include "mat_save.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kPoints = 262144;
+
+void build_image(MatImage &image, const std::vector<double> &re, const std::vector<double> &im)
+{
+    mat_reset(image, 1864 + 16 * static_cast<size_t>(kPoints));
+    mat_put_header(image);
+    mat_put_tag(image, miMATRIX, 1728 + 16 * kPoints);
+    const uint32_t flags[2] = {mxSTRUCT_CLASS, 0};
+    mat_put_element(image, miUINT32, 8, flags);
+    const int32_t dimensions[2] = {1, 1};
+    mat_put_element(image, miINT32, 8, dimensions);
+    mat_put_element(image, miINT8, 9, "spectrum1");
+    mat_put_small_element(image, miINT32, 4, 32);
+    mat_put_tag(image, miINT8, 17 * 32);
+    for (int i = 0; i < 17; ++i) mat_put_field_name(image, "field");
+    mat_put_complex_row(image, re.data(), im.data(), kPoints);
+    for (int i = 0; i < 8; ++i) mat_put_double_field(image, 1.0);
+    mat_put_text_field(image, "Zyr NMR Data");
+    mat_put_text_field(image, "pulse1");
+    mat_put_empty_text_field(image);
+    for (int i = 0; i < 5; ++i) mat_put_double_field(image, 1.0);
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void plain_fwrite(const std::string &path, const std::vector<uint8_t> &bytes, bool sync)
+{
+    FILE *file = fopen(path.c_str(), "wb");
+    if (file == nullptr) { perror(path.c_str()); exit(1); }
+    fwrite(bytes.data(), 1, bytes.size(), file);
+    fflush(file);
+    if (sync) fsync(fileno(file));
+    fclose(file);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        fprintf(stderr, "usage: matexport_bench folder [repetitions]\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+    const int repetitions = argc > 2 ? atoi(argv[2]) : 20;
+    std::vector<double> re(kPoints), im(kPoints);
+    for (uint32_t k = 0; k < kPoints; ++k) {
+        re[k] = 8000.0 * std::exp(-double(k) / 800.0) * std::cos(0.04 * k);
+        im[k] = 8000.0 * std::exp(-double(k) / 800.0) * std::sin(0.04 * k);
+    }
+
+    MatImage image;
+    double build_s = 0, save_s = 0, fwrite_s = 0, fwrite_sync_s = 0;
+    const std::string mat_path = folder + "/bench.mat";
+    const std::string raw_path = folder + "/bench.raw";
+    for (int r = 0; r < repetitions; ++r) {
+        auto start = std::chrono::steady_clock::now();
+        build_image(image, re, im);
+        build_s += seconds_since(start);
+        start = std::chrono::steady_clock::now();
+        if (mat_save(image, mat_path.c_str()) != 0) { perror("mat_save"); return 1; }
+        save_s += seconds_since(start);
+
+        const std::vector<uint8_t> bytes(image.bytes.begin(), image.bytes.begin() + image.position);
+        start = std::chrono::steady_clock::now();
+        plain_fwrite(raw_path, bytes, false);
+        fwrite_s += seconds_since(start);
+        start = std::chrono::steady_clock::now();
+        plain_fwrite(raw_path, bytes, true);
+        fwrite_sync_s += seconds_since(start);
+    }
+    printf("file of %u points, %u bytes, %d repetitions (mean ms each)\n", kPoints, image.position, repetitions);
+    printf("  build image            %8.3f ms\n", 1e3 * build_s / repetitions);
+    printf("  mat_save              %8.3f ms  (write beside, fsync, rename)\n", 1e3 * save_s / repetitions);
+    printf("  plain fwrite           %8.3f ms\n", 1e3 * fwrite_s / repetitions);
+    printf("  plain fwrite + fsync   %8.3f ms\n", 1e3 * fwrite_sync_s / repetitions);
+    printf("ratio (build + mat_save) / plain fwrite:         %.2f\n", (build_s + save_s) / fwrite_s);
+    printf("ratio (build + mat_save) / plain fwrite + fsync: %.2f\n", (build_s + save_s) / fwrite_sync_s);
+    return 0;
+}

@@ -1,0 +1,58 @@
+// Reads the "SW" line of a digital-filter file.
+#include "filter_sweep_width.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+namespace {
+
+size_t digits_at(const char *s)
+{
+    size_t n = 0;
+    while (isdigit(static_cast<unsigned char>(s[n]))) ++n;
+    return n;
+}
+
+} // namespace
+
+double leading_decimal(const char *text)
+{
+    while (isspace(static_cast<unsigned char>(*text))) ++text;
+    const char *p = text;
+    if (*p == '+' || *p == '-') ++p;
+    size_t whole = digits_at(p);
+    p += whole;
+    size_t fraction = 0;
+    if (*p == '.') {
+        fraction = digits_at(p + 1);
+        p += 1 + fraction;
+    }
+    if (whole + fraction == 0) return 0.0;
+    if (*p == 'e' || *p == 'E') {
+        const char *q = p + 1;
+        if (*q == '+' || *q == '-') ++q;
+        if (size_t exponent = digits_at(q); exponent > 0) p = q + exponent;
+    }
+    // Only the matched decimal text reaches strtod, which would also take "inf", "nan" and hex.
+    return strtod(std::string(text, p).c_str(), nullptr);
+}
+
+double sweep_width_from_filter(FILE *file)
+{
+    double sweep_width_hz = 0.0;
+    char line[128];
+    while (fgets(line, sizeof line, file) != nullptr) {
+        size_t length = strlen(line);
+        if (length > 0 && line[length - 1] == '\n') line[--length] = '\0';
+        char *space = strchr(line, ' '); // only a space separates key and value
+        if (space == nullptr) continue;
+        *space = '\0';
+        const char *value = space + 1;
+        while (isspace(static_cast<unsigned char>(*value))) ++value;
+        if (strcasecmp(line, "SW") == 0) sweep_width_hz = leading_decimal(value);
+    }
+    return sweep_width_hz;
+}

@@ -1,0 +1,392 @@
+// Runs the matexport program against data sets served by the data-link stand-in from a scratch
+// installation folder, and checks its files byte for byte, its messages and its exit status.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// ---- The expected file, built by hand from the format's layout ----
+
+struct ByteWriter {
+    Bytes out;
+    void u8s(const std::string &s) { out.insert(out.end(), s.begin(), s.end()); }
+    void u16(uint16_t v) { out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8)}); }
+    void u32(uint32_t v) { u16(uint16_t(v)); u16(uint16_t(v >> 16)); }
+    void f64(double v)
+    {
+        uint64_t bits;
+        memcpy(&bits, &v, 8);
+        u32(uint32_t(bits));
+        u32(uint32_t(bits >> 32));
+    }
+    void zeros(size_t n) { out.insert(out.end(), n, 0); }
+    void field_head(uint32_t count, uint32_t flags, uint32_t columns)
+    {
+        u32(14); u32(count);
+        u32(6); u32(8); u32(flags); u32(0);
+        u32(5); u32(8); u32(1); u32(columns);
+        u32(1); u32(0);
+    }
+    void scalar(double v) { field_head(56, 6, 1); u32(9); u32(8); f64(v); }
+};
+
+Bytes expected_file(const std::vector<double> &re, const std::vector<double> &im, double sw, double sf)
+{
+    const uint32_t n = static_cast<uint32_t>(re.size());
+    ByteWriter w;
+    w.u8s("MATLAB 5.0 MAT-file. Written by Tessora.");
+    w.zeros(116 - 40 + 8);
+    w.u16(0x0100);
+    w.u8s("IM");
+    w.u32(14); w.u32(1728 + 16 * n);
+    w.u32(6); w.u32(8); w.u32(2); w.u32(0);
+    w.u32(5); w.u32(8); w.u32(1); w.u32(1);
+    w.u32(1); w.u32(9); w.u8s("spectrum1"); w.zeros(7);
+    w.u16(5); w.u16(4); w.u32(32);
+    w.u32(1); w.u32(544);
+    for (const char *name : {"data", "sw", "type", "sfrq", "ref", "ph0", "ph1", "scale", "shift", "title",
+                             "pulprog", "processing", "spinrate", "temperature", "is_real", "is_visible",
+                             "has_peaks"}) {
+        w.u8s(name);
+        w.zeros(32 - strlen(name));
+    }
+    w.field_head(56 + 16 * n, 0x806, n);
+    w.u32(9); w.u32(8 * n);
+    for (double v : re) w.f64(v);
+    w.u32(9); w.u32(8 * n);
+    for (double v : im) w.f64(v);
+    for (double v : {sw, 0.0, sf, 0.0, 0.0, 0.0, 1.0, 0.0}) w.scalar(v);
+    w.field_head(80, 4, 13); w.u32(4); w.u32(26);
+    for (char c : std::string("Zyr NMR Data")) w.u16(uint16_t(c));
+    w.u16(0); w.zeros(6);
+    w.field_head(64, 4, 7); w.u32(4); w.u32(14);
+    for (char c : std::string("pulse1")) w.u16(uint16_t(c));
+    w.u16(0); w.zeros(2);
+    w.field_head(48, 4, 1); w.u16(4); w.u16(2); w.u32(0);
+    for (double v : {0.0, 300.0, 1.0, 1.0, 0.0}) w.scalar(v);
+    return w.out;
+}
+
+// File offsets of the "sw" and "sfrq" values for N points.
+size_t sw_offset(size_t n) { return 816 + 16 * n + 56; }
+size_t sf_offset(size_t n) { return 816 + 16 * n + 2 * 64 + 56; }
+
+double double_at(const Bytes &bytes, size_t offset)
+{
+    double v;
+    memcpy(&v, bytes.data() + offset, 8);
+    return v;
+}
+
+// ---- Running the program ----
+
+struct ProgramRun {
+    std::string out;
+    int status = -1;
+};
+
+ProgramRun run_matexport(const std::vector<std::string> &args, rlim_t file_size_limit = RLIM_INFINITY)
+{
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipe_fds[1], STDOUT_FILENO);
+        close(pipe_fds[0]);
+        close(pipe_fds[1]);
+        if (file_size_limit != RLIM_INFINITY) {
+            const rlimit limit = {file_size_limit, file_size_limit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        std::vector<char *> argv{const_cast<char *>(MATEXPORT_PATH)};
+        for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(MATEXPORT_PATH, argv.data());
+        _exit(127);
+    }
+    close(pipe_fds[1]);
+    ProgramRun run;
+    char buffer[4096];
+    for (ssize_t got; (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) run.out.append(buffer, size_t(got));
+    close(pipe_fds[0]);
+    int wait_status = 0;
+    waitpid(pid, &wait_status, 0);
+    run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+    return run;
+}
+
+Bytes read_bytes(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string repr(double v)
+{
+    char text[64];
+    snprintf(text, sizeof text, "%.17g", v);
+    return text;
+}
+
+class MatexportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root_ = fs::temp_directory_path() /
+                ("matexport_test_" + std::to_string(getpid()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "!!data");
+        fs::create_directories(root_ / "filters");
+        setenv("TESSORA_ROOT", root_.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("TESSORA_ROOT");
+        fs::remove_all(root_);
+    }
+
+    fs::path data() const { return root_ / "!!data"; }
+    void write(const fs::path &path, const std::string &text) { std::ofstream(path, std::ios::binary) << text; }
+    void write_filter(const std::string &name, const std::string &text) { write(root_ / "filters" / name, text); }
+    void write_parameters(const std::string &text) { write(data() / "current.par", text); }
+    void write_points(const std::vector<double> &re, const std::vector<double> &im)
+    {
+        std::string text = "# real imaginary\n";
+        for (size_t i = 0; i < re.size(); ++i) text += repr(re[i]) + " " + repr(im[i]) + "\n";
+        write(data() / "current.dat", text);
+    }
+    // Names of everything in the data folder apart from the data set itself.
+    std::vector<std::string> outputs() const
+    {
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(data())) {
+            const std::string name = entry.path().filename();
+            if (name != "current.dat" && name != "current.par") names.push_back(name);
+        }
+        return names;
+    }
+
+    fs::path root_;
+};
+
+} // namespace
+
+TEST_F(MatexportTest, FileMatchesTheLayoutByteForByte)
+{
+    write_filter("200kHz", "CIC 250\nFilterControl 3\nDropPoints 8\nGroupDelay 40\nSW 200000\nOverhead 12.5\n");
+    write_parameters("sf 20.00135\nfilter 200kHz\n");
+
+    write_points({}, {});
+    ProgramRun run = run_matexport({"empty"});
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ(0, run.status);
+    Bytes file = read_bytes(data() / "empty.mat");
+    EXPECT_EQ(1864u, file.size());
+    EXPECT_EQ(expected_file({}, {}, 200000.0, 20.00135), file);
+
+    const std::vector<double> re{1.5, -0.0, 1e-300}, im{-2.25, 6.02214076e23, -4.9e-324};
+    write_points(re, im);
+    run = run_matexport({"three"});
+    EXPECT_EQ(0, run.status);
+    file = read_bytes(data() / "three.mat");
+    EXPECT_EQ(1912u, file.size());
+    EXPECT_EQ(expected_file(re, im, 200000.0, 20.00135), file);
+}
+
+TEST_F(MatexportTest, NoDataSetGivesAnEmptyDataField)
+{
+    const ProgramRun run = run_matexport({"nothing"}); // no points, no parameters, no filters
+    EXPECT_EQ("Using default SW of 1MHz\nUsing default SF of 20.0\n", run.out);
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(expected_file({}, {}, 1e6, 20.0), read_bytes(data() / "nothing.mat"));
+}
+
+TEST_F(MatexportTest, MissingNameIsTheOnlyStatusOneAndDoesNothingElse)
+{
+    write_points({1.0}, {2.0});
+    const ProgramRun run = run_matexport({});
+    EXPECT_EQ("missing filename\n", run.out);
+    EXPECT_EQ(1, run.status);
+    EXPECT_TRUE(outputs().empty());
+}
+
+TEST_F(MatexportTest, ArgumentNamesTheFileInTheDataFolderAndFurtherArgumentsAreIgnored)
+{
+    write(data() / "RUN7.MAT", "an older export"); // the data folder ignores letter case
+    const ProgramRun run = run_matexport({"run7", "extra", "words"});
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(std::vector<std::string>{"RUN7.MAT"}, outputs());
+    EXPECT_EQ(1864u, fs::file_size(data() / "RUN7.MAT"));
+}
+
+TEST_F(MatexportTest, MessagesComeSweepWidthFirstAndDefaultsApply)
+{
+    write_filter("1MHz", "SW 1000000\n");
+    write_filter("narrow", "SW 50000\n");
+    struct Case {
+        const char *parameters;
+        const char *out;
+        double sw_hz;
+        double sf_mhz;
+    };
+    const Case cases[] = {
+        {"filter narrow\nsf 19.5\n", "", 50000, 19.5},
+        {"FILTER NARROW\nSF 19.5abc\n", "", 50000, 19.5}, // names and filter file ignore case; leading number
+        {"sf 21\n", "", 1e6, 21},                          // no "filter": "1MHZ" finds the file "1MHz"
+        {"filter wide\n", "Using default SW of 1MHz\nUsing default SF of 20.0\n", 1e6, 20},
+        {"filter narrow\nsf x20\n", "", 50000, 0},
+        {"filter narrow\n", "Using default SF of 20.0\n", 50000, 20},
+    };
+    for (const Case &c : cases) {
+        write_parameters(c.parameters);
+        const ProgramRun run = run_matexport({"out"});
+        EXPECT_EQ(c.out, run.out) << c.parameters;
+        EXPECT_EQ(0, run.status) << c.parameters;
+        const Bytes file = read_bytes(data() / "out.mat");
+        ASSERT_EQ(1864u, file.size());
+        EXPECT_EQ(c.sw_hz, double_at(file, sw_offset(0))) << c.parameters;
+        EXPECT_EQ(c.sf_mhz, double_at(file, sf_offset(0))) << c.parameters;
+    }
+}
+
+TEST_F(MatexportTest, SweepWidthComesFromTheLastSwLineWithASpace)
+{
+    write_parameters("filter f\nsf 20\n");
+    struct Case {
+        std::string filter;
+        double sw_hz;
+    };
+    const Case cases[] = {
+        {"SW 50000\nsw 100000\n", 100000},                         // case ignored, last one wins
+        {"SW 50000\nSW=70000\n", 50000},                           // no space: skipped
+        {"SW     2.5e5\n", 250000},                                // extra blanks skipped
+        {"SW\t80000\n", 0},                                        // a tab does not separate
+        {"CIC 250\nDropPoints 8\nOverhead 12.5\n", 0},             // no "SW" line
+        {"SW fast\n", 0},                                          // value without a number
+        {"SW 1.5e5Hz\n", 150000},                                  // leading number only
+        {"SW 0x10\n", 0},                                          // decimal only
+        {"SW 30000", 30000},                                       // no newline at the end
+        {"SW 30000\r\n", 30000},                                   // written on the instrument PC
+        {std::string(127, '#') + "SW 777\n", 777},                 // a long line arrives in pieces
+        {"SW 40000\n" + std::string(200, 'x') + " 1\n", 40000},
+    };
+    for (const Case &c : cases) {
+        write_filter("f", c.filter);
+        const ProgramRun run = run_matexport({"out"});
+        EXPECT_EQ("", run.out) << c.filter;
+        EXPECT_EQ(c.sw_hz, double_at(read_bytes(data() / "out.mat"), sw_offset(0))) << c.filter;
+    }
+}
+
+TEST_F(MatexportTest, NamesThatWouldLeaveTheDataFolderAreRefused)
+{
+    fs::create_directories(root_ / "elsewhere");
+    write_points({1.0}, {2.0});
+    const std::vector<std::string> names{"../elsewhere/x", "../x", "a/b", "a\\b",
+                                         (root_ / "elsewhere" / "y").string(), "..", ".", ""};
+    for (const std::string &name : names) {
+        const ProgramRun run = run_matexport({name});
+        EXPECT_EQ(2, run.status) << name;
+        EXPECT_EQ(1, std::count(run.out.begin(), run.out.end(), '\n')) << name;
+        EXPECT_NE(std::string::npos, run.out.find("invalid filename")) << name;
+    }
+    EXPECT_TRUE(outputs().empty());
+    EXPECT_TRUE(fs::is_empty(root_ / "elsewhere"));
+    EXPECT_FALSE(fs::exists(root_ / "x.mat"));
+}
+
+TEST_F(MatexportTest, FilterNameThatWouldLeaveTheFiltersFolderCannotBeOpened)
+{
+    fs::create_directories(root_ / "system");
+    write(root_ / "system" / "narrow", "SW 5000\n");
+    write_filter("sub", "");
+    for (const char *filter : {"../system/narrow", "..", ".", "sub/../../system/narrow"}) {
+        write_parameters(std::string("sf 20\nfilter ") + filter + "\n");
+        const ProgramRun run = run_matexport({"out"});
+        EXPECT_EQ("Using default SW of 1MHz\n", run.out) << filter;
+        EXPECT_EQ(1e6, double_at(read_bytes(data() / "out.mat"), sw_offset(0))) << filter;
+    }
+    fs::remove(root_ / "filters" / "sub");
+    fs::create_directories(root_ / "filters" / "sub"); // a folder is not a filter file
+    write_parameters("sf 20\nfilter sub\n");
+    EXPECT_EQ("Using default SW of 1MHz\n", run_matexport({"out"}).out);
+}
+
+TEST_F(MatexportTest, DataSetsLargerThanTheFixedImageAreExportedWhole)
+{
+    const size_t n = 131979 + 5000;
+    std::vector<double> re(n), im(n);
+    for (size_t i = 0; i < n; ++i) {
+        re[i] = std::cos(0.001 * double(i)) * std::exp(-1e-5 * double(i));
+        im[i] = -double(i) / 3.0;
+    }
+    write_points(re, im);
+    write_parameters("sf 20\n");
+    write_filter("1MHz", "SW 1000000\n");
+    const ProgramRun run = run_matexport({"big"});
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ(0, run.status);
+    const Bytes file = read_bytes(data() / "big.mat");
+    EXPECT_EQ(1864u + 16u * n, file.size());
+    EXPECT_TRUE(file == expected_file(re, im, 1e6, 20.0));
+}
+
+TEST_F(MatexportTest, ImpossiblePointCountFromTheLinkIsRefused)
+{
+    write(data() / "current.dat", "1 2\n3 four\n"); // the stand-in cannot read it and answers -1
+    const ProgramRun run = run_matexport({"bad"});
+    EXPECT_EQ("Data link returned an invalid number of points (-1)\n", run.out);
+    EXPECT_EQ(2, run.status);
+    EXPECT_TRUE(outputs().empty());
+}
+
+TEST_F(MatexportTest, FileThatCannotBeWrittenIsReportedAndLeavesTheOldOneInPlace)
+{
+    std::vector<double> re(1000, 1.0), im(1000, -1.0);
+    write_points(re, im);
+    write_parameters("sf 20\nfilter f\n");
+    write_filter("f", "SW 100000\n");
+    ASSERT_EQ(0, run_matexport({"good"}).status);
+    const Bytes good = read_bytes(data() / "good.mat");
+
+    // The file system refuses the bytes past 4096: the write fails part-way.
+    ProgramRun run = run_matexport({"good"}, 4096);
+    EXPECT_EQ(2, run.status);
+    EXPECT_NE(std::string::npos, run.out.find("cannot write ")) << run.out;
+    EXPECT_EQ(good, read_bytes(data() / "good.mat"));
+    EXPECT_EQ(std::vector<std::string>{"good.mat"}, outputs()); // no partial file left behind
+
+    fs::create_directories(data() / "folder.mat"); // a folder stands where the file should go
+    run = run_matexport({"folder"});
+    EXPECT_EQ(2, run.status);
+    EXPECT_NE(std::string::npos, run.out.find("cannot write ")) << run.out;
+
+    const std::string too_long(300, 'n');
+    run = run_matexport({too_long});
+    EXPECT_EQ(2, run.status);
+    EXPECT_NE(std::string::npos, run.out.find("cannot write ")) << run.out;
+
+    fs::rename(data() / "current.dat", root_ / "current.dat");
+    fs::remove_all(data()); // no data folder at all
+    run = run_matexport({"good"});
+    EXPECT_EQ(2, run.status);
+    EXPECT_NE(std::string::npos, run.out.find("cannot write ")) << run.out;
+}

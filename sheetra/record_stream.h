@@ -1,0 +1,33 @@
+// Sequential, buffered reading of one worksheet file through a fixed static buffer: the reader
+// takes exact byte counts and learns at once when the file ends before them.
+#pragma once
+
+#include <cstddef>
+
+namespace sheetra {
+
+class RecordStream {
+ public:
+  RecordStream() = default;
+  RecordStream(const RecordStream &) = delete;
+  RecordStream &operator=(const RecordStream &) = delete;
+  ~RecordStream() { close(); }
+
+  // Opens an existing file for reading only; false when it cannot be opened.
+  bool open(const char *path);
+  void close();
+
+  // Copies exactly count bytes to out; false when the file ends (or fails) before them.
+  bool take(void *out, std::size_t count);
+  // Passes over exactly count bytes; false when the file ends (or fails) before them.
+  bool skip(std::size_t count);
+
+ private:
+  bool refill();
+
+  int fd_ = -1;
+  std::size_t pos_ = 0;  // next unread byte in the buffer
+  std::size_t end_ = 0;  // bytes held in the buffer
+};
+
+}  // namespace sheetra

@@ -12,8 +12,10 @@ namespace sheetra {
 
 namespace {
 constexpr std::size_t kBufferBytes = 64 * 1024;
-unsigned char buffer[kBufferBytes];
+unsigned char stream_buffer[kBufferBytes];
 }  // namespace
+
+RecordStream::RecordStream() : buffer_(stream_buffer) {}
 
 bool RecordStream::open(const char *path) {
   close();
@@ -35,7 +37,7 @@ bool RecordStream::refill() {
   if (fd_ < 0) return false;
   ssize_t got;
   do {
-    got = ::read(fd_, buffer, kBufferBytes);
+    got = ::read(fd_, buffer_, kBufferBytes);
   } while (got < 0 && errno == EINTR);
   if (got <= 0) return false;  // end of file, or an error such as reading a folder
   pos_ = 0;
@@ -43,12 +45,12 @@ bool RecordStream::refill() {
   return true;
 }
 
-bool RecordStream::take(void *out, std::size_t count) {
+bool RecordStream::take_across(void *out, std::size_t count) {
   auto *dst = static_cast<unsigned char *>(out);
   while (count > 0) {
     if (pos_ == end_ && !refill()) return false;
     std::size_t chunk = end_ - pos_ < count ? end_ - pos_ : count;
-    std::memcpy(dst, buffer + pos_, chunk);
+    std::memcpy(dst, buffer_ + pos_, chunk);
     pos_ += chunk;
     dst += chunk;
     count -= chunk;
@@ -56,7 +58,7 @@ bool RecordStream::take(void *out, std::size_t count) {
   return true;
 }
 
-bool RecordStream::skip(std::size_t count) {
+bool RecordStream::skip_across(std::size_t count) {
   while (count > 0) {
     if (pos_ == end_ && !refill()) return false;
     std::size_t chunk = end_ - pos_ < count ? end_ - pos_ : count;

@@ -63,17 +63,19 @@ IniFile IniFile::FromText(const std::string &text)
 IniFile IniFile::Load(const std::string &path)
 {
     std::error_code ec;
-    if (!fs::exists(path, ec) && !ec)
+    const fs::file_status status = fs::status(path, ec);
+    if (status.type() == fs::file_type::not_found)
         return IniFile();
+    IniFile failed;
+    failed.readFailed_ = true;
+    if (status.type() != fs::file_type::regular)
+        return failed;
     std::ifstream in(path, std::ios::binary);
     std::ostringstream content;
     if (in)
         content << in.rdbuf();
-    if (!in || in.bad()) {
-        IniFile failed;
-        failed.readFailed_ = true;
+    if (!in || in.bad())
         return failed;
-    }
     return FromText(content.str());
 }
 

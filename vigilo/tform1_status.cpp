@@ -75,8 +75,11 @@ void TForm1::CalculateADCRange()
     // The magnet temperature at this update is drawn three scale units above the chart's zero;
     // one degree spans half the ADC span.
     transform.Offset = (3 - RoundHalfEven(MagnetTemp)) * transform.Scale;
+    // A span widened to 100 counts reaches upwards from the lowest channel, so that the heater
+    // step (5 % and 25 % of the span above it) stays inside the range; otherwise min + span is
+    // the highest channel.
     Axis0Range.Min = min - 0.1 * span;
-    Axis0Range.Max = max + 0.1 * span;
+    Axis0Range.Max = min + span + 0.1 * span;
     ScheduleChartUpdate();
 }
 

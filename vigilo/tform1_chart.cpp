@@ -89,6 +89,8 @@ void TForm1::CreateChart()
         series->attachAxis(t == MagnetTrace ? Axis2 : Axis0);
     }
 
+    // A wider or narrower plot area needs the lines thinned for its new width.
+    connect(Chart, &QChart::plotAreaChanged, this, [this] { ScheduleChartUpdate(); });
     Chart1->setChart(Chart);
     Chart1->setRenderHint(QPainter::Antialiasing, false);
     UpdateChart();
@@ -108,8 +110,10 @@ void TForm1::UpdateChart()
     SetAxisRange(Axis2, degrees(Axis0Range.Min), degrees(Axis0Range.Max), 5);
     Axis2->setVisible(Axis2Visible);
 
+    // Before the chart is laid out its plot area is empty: then every point is shown.
+    const int columns = static_cast<int>(Chart->plotArea().width() * devicePixelRatioF());
     for (auto &trace : Traces)
-        trace->Show(Extent.XMin, Extent.XMax);
+        trace->Show(Extent.XMin, Extent.XMax, columns);
 }
 
 } // namespace vigilo

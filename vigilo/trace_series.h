@@ -30,7 +30,9 @@ public:
 
     // Gives the chart line the points from xMinMinutes to xMaxMinutes, with the neighbour on
     // each side so the line runs to the chart's edges; does nothing when nothing changed.
-    void Show(double xMinMinutes, double xMaxMinutes);
+    // Where there are many more points than the chart has pixel columns, each column gets only
+    // its first, lowest, highest and last point, which draws the same line at that width.
+    void Show(double xMinMinutes, double xMaxMinutes, int columns);
 
 private:
     QString name_;
@@ -39,6 +41,7 @@ private:
     QLineSeries *series_;
     bool changed_ = true;
     double shownMin_ = 0, shownMax_ = 0;
+    int shownColumns_ = 0;
 };
 
 } // namespace vigilo

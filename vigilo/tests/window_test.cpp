@@ -238,6 +238,32 @@ private slots:
         QCOMPARE(form->Traces[TForm1::MagnetTrace]->Series()->at(301).y(), 25.0);
     }
 
+    void longWindowsAreThinnedPerPixelColumn()
+    {
+        vigilo::TraceSeries trace("ADC1", Qt::red);
+        std::unique_ptr<QLineSeries> owner(trace.Series());
+        for (int i = 1; i <= 21700; ++i)
+            trace.Append(i / 60.0, (i * 37) % 1000 + (i == 12345 ? 5000 : 0));
+        trace.Show(0.0, 360.0, 100);
+        QLineSeries *shown = trace.Series();
+        QVERIFY(shown->count() <= 400);
+        QVERIFY(shown->count() >= 200);
+        QCOMPARE(shown->at(0), trace.Point(0));
+        QCOMPARE(shown->at(shown->count() - 1), trace.Point(21599)); // at the right edge, 360 minutes
+        double low = 1e9, high = -1e9;
+        for (int i = 0; i < shown->count(); ++i) {
+            if (i > 0)
+                QVERIFY(shown->at(i).x() > shown->at(i - 1).x());
+            low = std::min(low, shown->at(i).y());
+            high = std::max(high, shown->at(i).y());
+        }
+        QCOMPARE(low, 0.0);     // every extreme stays on the line
+        QCOMPARE(high, 5000.0 + (12345 * 37) % 1000);
+        // A window with fewer points than four per column shows them all.
+        trace.Show(0.0, 5.0, 100);
+        QCOMPARE(shown->count(), 301);
+    }
+
     void runsOnTheSimulatedSpectrometer()
     {
         ZyrSimulatorReset(ZYR_SIMULATOR_DEFAULT_SEED);

@@ -35,7 +35,7 @@ const std::array<QColor, 8> kChannelColours = {clRed,  clLime,    clAqua,    clY
 void SetBackground(QWidget *widget, const QColor &colour)
 {
     const QString name = widget->inherits("QCheckBox") ? "QCheckBox" : "QFrame";
-    widget->setStyleSheet(QString("%1 { background-color: %2; spacing: 3px; } %1:disabled { color: #505050; }")
+    widget->setStyleSheet(QString("%1 { background-color: %2; spacing: 3px; } %1:disabled { color: black; }")
                               .arg(name, colour.name()));
 }
 

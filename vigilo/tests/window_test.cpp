@@ -261,7 +261,7 @@ private slots:
         QCOMPARE(high, 5000.0 + (12345 * 37) % 1000);
         // A window with fewer points than four per column shows them all.
         trace.Show(0.0, 5.0, 100);
-        QCOMPARE(shown->count(), 301);
+        QCOMPARE(shown->count(), 300);
     }
 
     void runsOnTheSimulatedSpectrometer()

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Runs the monitor window's benchmark on Qt's offscreen platform (no display needed).
+set -euo pipefail
+bench=${BUILD_DIR:?BUILD_DIR must name the build folder}/bin/vigilo_bench
+if [[ ! -x "$bench" ]]; then
+  echo "vigilo_bench not built (TESSORA_BUILD_GUI=OFF?); skipped"
+  exit 0
+fi
+QT_QPA_PLATFORM=offscreen "$bench"

@@ -1,0 +1,136 @@
+// Benchmark of the monitor window on the simulated spectrometer, all ten traces logged over the
+// widest window (360 minutes):
+//  - one timer tick with ten full traces of 21700 points, against a tick of the same run while
+//    the traces were still nearly empty; measured for the tick alone and for the tick with the
+//    chart brought up to date and repainted;
+//  - the process's resident memory after a six-hour run (21600 ticks, run without waiting)
+//    against its memory once the window was up, after the first minute and at three hours.
+#include "tform1.h"
+#include "zyrsystem_simulator.h"
+
+#include <QApplication>
+#include <QChartView>
+#include <QCheckBox>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long ResidentKilobytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct TickCost {
+    double tickMicroseconds;    // Timer1Timer alone
+    double redrawnMicroseconds; // Timer1Timer, chart update and repaint
+};
+
+// The median cost of `count` ticks.
+TickCost MeasureTicks(vigilo::TForm1 &form, int count)
+{
+    std::vector<double> ticks, redrawn;
+    for (int i = 0; i < count; ++i) {
+        const auto start = Clock::now();
+        form.Timer1Timer();
+        const auto ticked = Clock::now();
+        QCoreApplication::processEvents();
+        form.Chart1->viewport()->repaint();
+        const auto painted = Clock::now();
+        ticks.push_back(std::chrono::duration<double, std::micro>(ticked - start).count());
+        redrawn.push_back(std::chrono::duration<double, std::micro>(painted - start).count());
+    }
+    return {Median(ticks), Median(redrawn)};
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    ZyrSimulatorReset(ZYR_SIMULATOR_DEFAULT_SEED);
+
+    vigilo::TForm1 form(dir.filePath("Vigilo.ini"));
+    form.Timer1->stop(); // the benchmark delivers the ticks
+    for (QCheckBox *box : form.ADCCheckBoxes)
+        box->setChecked(true);
+    form.CheckBox9->setChecked(true);
+    form.CheckBox10->setChecked(true);
+    form.SpinEdit1->setValue(360);
+    form.show();
+    QCoreApplication::processEvents();
+    const long startKilobytes = ResidentKilobytes();
+
+    form.Button1Click();
+    const TickCost empty = MeasureTicks(form, 21);
+    while (form.TickCount < 60)
+        form.Timer1Timer();
+    QCoreApplication::processEvents();
+    const long oneMinuteKilobytes = ResidentKilobytes();
+
+    // The rest of six hours, without waiting; the chart catches up once a simulated minute.
+    const int sixHours = 6 * 3600;
+    long threeHoursKilobytes = 0;
+    const auto runStart = Clock::now();
+    for (int tick = form.TickCount + 1; tick <= sixHours; ++tick) {
+        form.Timer1Timer();
+        if (tick % 60 == 0)
+            QCoreApplication::processEvents();
+        if (tick == sixHours / 2)
+            threeHoursKilobytes = ResidentKilobytes();
+    }
+    QCoreApplication::processEvents();
+    const double runSeconds = std::chrono::duration<double>(Clock::now() - runStart).count();
+    const long sixHoursKilobytes = ResidentKilobytes();
+
+    // Fill the traces to their cap of 21700 points, then measure full ticks.
+    while (form.Traces[0]->Count() < vigilo::TForm1::MaxTracePoints)
+        form.Timer1Timer();
+    const TickCost full = MeasureTicks(form, 21);
+    for (const auto &trace : form.Traces)
+        if (trace->Count() != vigilo::TForm1::MaxTracePoints) {
+            std::fprintf(stderr, "trace %s holds %d points\n", qPrintable(trace->Name()), trace->Count());
+            return 1;
+        }
+
+    std::printf("Vigilo, 10 traces over a 360-minute window, simulated spectrometer\n");
+    std::printf("  tick alone, nearly empty traces:         %10.1f us\n", empty.tickMicroseconds);
+    std::printf("  tick alone, 10 x 21700 points:           %10.1f us   ratio %.2f\n",
+                full.tickMicroseconds, full.tickMicroseconds / empty.tickMicroseconds);
+    std::printf("  tick + chart redraw, nearly empty:       %10.1f us\n", empty.redrawnMicroseconds);
+    std::printf("  tick + chart redraw, 10 x 21700 points:  %10.1f us   ratio %.2f\n",
+                full.redrawnMicroseconds, full.redrawnMicroseconds / empty.redrawnMicroseconds);
+    std::printf("  share of the one-second cycle, full:     %10.2f %%\n", full.redrawnMicroseconds / 1e4);
+    std::printf("  six hours of ticks run in:               %10.1f s\n", runSeconds);
+    std::printf("  memory at start-up:                      %10ld kB\n", startKilobytes);
+    std::printf("  memory after 1 minute:                   %10ld kB   ratio %.2f\n", oneMinuteKilobytes,
+                double(oneMinuteKilobytes) / startKilobytes);
+    std::printf("  memory after 3 hours:                    %10ld kB   ratio %.2f\n", threeHoursKilobytes,
+                double(threeHoursKilobytes) / startKilobytes);
+    std::printf("  memory after 6 hours:                    %10ld kB   ratio %.2f (to 3 hours %.2f)\n",
+                sixHoursKilobytes, double(sixHoursKilobytes) / startKilobytes,
+                double(sixHoursKilobytes) / threeHoursKilobytes);
+    return 0;
+}

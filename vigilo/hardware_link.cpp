@@ -1,0 +1,10 @@
+// Binds the monitor to the entries of the linked hardware-access library.
+#include "hardware_link.h"
+
+#include "zyrsystem.h"
+
+namespace vigilo {
+
+ZyrLink ZyrLink::Library() { return {&::ZyrSystemADCs, &::ZyrTransaction}; }
+
+} // namespace vigilo

@@ -1,0 +1,224 @@
+// An INI text file that can be read and changed without disturbing what the user wrote in it.
+#include "ini_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace vigilo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kByteOrderMark = "\xEF\xBB\xBF";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string Trim(const std::string &text)
+{
+    size_t begin = 0, end = text.size();
+    while (begin < end && IsBlank(text[begin]))
+        ++begin;
+    while (end > begin && IsBlank(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+bool SameName(const std::string &a, const std::string &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const unsigned char x = static_cast<unsigned char>(a[i]);
+        const unsigned char y = static_cast<unsigned char>(b[i]);
+        const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+        if (lower(x) != lower(y))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+IniFile IniFile::FromText(const std::string &text)
+{
+    IniFile file;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) {
+            file.lines_.push_back({text.substr(start), ""});
+            break;
+        }
+        const size_t endingLength = (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1;
+        file.lines_.push_back({text.substr(start, end - start), text.substr(end, endingLength)});
+        start = end + endingLength;
+    }
+    return file;
+}
+
+IniFile IniFile::Load(const std::string &path)
+{
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (status.type() == fs::file_type::not_found)
+        return IniFile();
+    IniFile failed;
+    failed.readFailed_ = true;
+    if (status.type() != fs::file_type::regular)
+        return failed;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    if (in)
+        content << in.rdbuf();
+    if (!in || in.bad())
+        return failed;
+    return FromText(content.str());
+}
+
+IniFile::Parsed IniFile::Parse(size_t index) const
+{
+    std::string text = lines_[index].text;
+    size_t skipped = 0;
+    if (index == 0 && text.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0)
+        skipped = kByteOrderMark.size();
+    const std::string trimmed = Trim(text.substr(skipped));
+
+    Parsed parsed;
+    if (trimmed.empty() || trimmed[0] == ';' || trimmed[0] == '#')
+        return parsed;
+    if (trimmed.front() == '[' && trimmed.back() == ']' && trimmed.size() >= 2) {
+        parsed.kind = Kind::Section;
+        parsed.name = Trim(trimmed.substr(1, trimmed.size() - 2));
+        return parsed;
+    }
+    const size_t equals = text.find('=', skipped);
+    if (equals == std::string::npos)
+        return parsed;
+    parsed.name = Trim(text.substr(skipped, equals - skipped));
+    if (parsed.name.empty())
+        return parsed;
+    parsed.kind = Kind::Key;
+    parsed.valueStart = equals + 1;
+    while (parsed.valueStart < text.size() && IsBlank(text[parsed.valueStart]))
+        ++parsed.valueStart;
+    parsed.value = Trim(text.substr(parsed.valueStart));
+    return parsed;
+}
+
+size_t IniFile::FindSection(const std::string &section) const
+{
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        const Parsed p = Parse(i);
+        if (p.kind == Kind::Section && SameName(p.name, section))
+            return i;
+    }
+    return std::string::npos;
+}
+
+std::optional<std::string> IniFile::Value(const std::string &section, const std::string &key) const
+{
+    const size_t header = FindSection(section);
+    if (header == std::string::npos)
+        return std::nullopt;
+    for (size_t i = header + 1; i < lines_.size(); ++i) {
+        const Parsed p = Parse(i);
+        if (p.kind == Kind::Section)
+            break;
+        if (p.kind == Kind::Key && SameName(p.name, key))
+            return p.value;
+    }
+    return std::nullopt;
+}
+
+std::string IniFile::NewLine() const
+{
+    // New lines follow the file's own line endings.
+    for (const Line &line : lines_)
+        if (!line.ending.empty())
+            return line.ending;
+    return "\n";
+}
+
+void IniFile::SetValue(const std::string &section, const std::string &key, const std::string &value)
+{
+    const std::string newLine = NewLine();
+    const size_t header = FindSection(section);
+    if (header != std::string::npos) {
+        size_t insertAfter = header;
+        for (size_t i = header + 1; i < lines_.size(); ++i) {
+            const Parsed p = Parse(i);
+            if (p.kind == Kind::Section)
+                break;
+            if (p.kind != Kind::Key)
+                continue;
+            if (SameName(p.name, key)) {
+                lines_[i].text = lines_[i].text.substr(0, p.valueStart) + value;
+                return;
+            }
+            insertAfter = i;
+        }
+        if (lines_[insertAfter].ending.empty())
+            lines_[insertAfter].ending = newLine;
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAfter) + 1,
+                      Line{key + "=" + value, newLine});
+        return;
+    }
+
+    if (!lines_.empty()) {
+        if (lines_.back().ending.empty())
+            lines_.back().ending = newLine;
+        if (!Trim(lines_.back().text).empty())
+            lines_.push_back({"", newLine});
+    }
+    lines_.push_back({"[" + section + "]", newLine});
+    lines_.push_back({key + "=" + value, newLine});
+}
+
+std::string IniFile::Text() const
+{
+    std::string text;
+    for (const Line &line : lines_)
+        text += line.text + line.ending;
+    return text;
+}
+
+bool IniFile::Save(const std::string &path, std::string *error) const
+{
+    if (readFailed_) {
+        if (error)
+            *error = "the file could not be read, so it is left as it is";
+        return false;
+    }
+    const std::string temporary = path + ".new";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << Text();
+        out.flush();
+        if (!out) {
+            if (error)
+                *error = std::string("cannot write ") + temporary + ": " + std::strerror(errno);
+            std::error_code ignored;
+            fs::remove(temporary, ignored);
+            return false;
+        }
+    }
+    std::error_code ec;
+    const fs::file_status old = fs::status(path, ec);
+    if (!ec && fs::exists(old))
+        fs::permissions(temporary, old.permissions(), ec);
+    fs::rename(temporary, path, ec);
+    if (ec) {
+        if (error)
+            *error = "cannot replace " + path + ": " + ec.message();
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        return false;
+    }
+    return true;
+}
+
+} // namespace vigilo

@@ -1,0 +1,139 @@
+// The monitor window's settings file beside the program: window place and size, chart range and
+// channel selection are restored at start and saved at the end; the status labels and texts and
+// the channel captions may be renamed in it. Everything else in the file is left as it is.
+#include "tform1.h"
+
+#include "ini_file.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QSpinBox>
+
+#include <charconv>
+#include <cstdio>
+#include <optional>
+
+namespace vigilo {
+
+namespace {
+
+// Decimal text with an optional sign, within the range of int; anything else is not a number.
+std::optional<int> DecimalInteger(const std::string &text)
+{
+    const size_t digits = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
+    if (text.size() == digits)
+        return std::nullopt;
+    for (size_t i = digits; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return std::nullopt;
+    const char *begin = text.data() + (text[0] == '+' ? 1 : 0);
+    const char *end = text.data() + text.size();
+    int value = 0;
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    if (error != std::errc() || stop != end)
+        return std::nullopt;
+    return value;
+}
+
+int ReadInteger(const IniFile &ini, const std::string &section, const std::string &key, int fallback)
+{
+    const auto text = ini.Value(section, key);
+    if (!text)
+        return fallback;
+    return DecimalInteger(*text).value_or(fallback);
+}
+
+bool ReadBool(const IniFile &ini, const std::string &section, const std::string &key, bool fallback)
+{
+    const auto text = ini.Value(section, key);
+    if (!text || text->empty())
+        return fallback;
+    return (*text)[0] == '1';
+}
+
+QString ReadString(const IniFile &ini, const std::string &section, const std::string &key)
+{
+    return QString::fromStdString(ini.Value(section, key).value_or(""));
+}
+
+} // namespace
+
+bool TForm1::SplitStatusEntry(const QString &text, QString &label, QString &offText, QString &onText)
+{
+    if (text.size() <= 4)
+        return false;
+    const qsizetype p1 = text.indexOf('|');
+    if (p1 < 0)
+        return false;
+    const qsizetype p2 = text.indexOf('|', p1 + 1);
+    if (p2 < 0)
+        return false;
+    label = text.left(p1);
+    offText = text.mid(p1 + 1, p2 - p1 - 1);
+    onText = text.mid(p2 + 1, 1024);
+    return true;
+}
+
+void TForm1::LoadSettings()
+{
+    const IniFile ini = IniFile::Load(settingsPath_.toStdString());
+
+    const int left = ReadInteger(ini, "Layout", "Left", 600);
+    const int top = ReadInteger(ini, "Layout", "Top", 100);
+    const int height = ReadInteger(ini, "Layout", "Height", 400);
+    const int width = ReadInteger(ini, "Layout", "Width", 500);
+    move(left, top);
+    resize(width, height);
+
+    SpinEdit1->setValue(ReadInteger(ini, "Options", "Time", 5)); // held to 2 .. 360
+
+    for (int k = 0; k < 8; ++k)
+        ADCCheckBoxes[k]->setChecked(ReadBool(ini, "Options", "ADC" + std::to_string(k + 1), false));
+    CheckBox9->setChecked(ReadBool(ini, "Options", "Heater", false));
+    CheckBox10->setChecked(ReadBool(ini, "Options", "Magnet", false));
+
+    // Keys "2" .. "5" are the status bits: label|off-text|on-text.
+    for (int bit : {2, 3, 4, 5}) {
+        QString label, offText, onText;
+        if (!SplitStatusEntry(ReadString(ini, "PORTC", std::to_string(bit)), label, offText, onText))
+            continue;
+        TStatusText &status = StatusTexts[static_cast<size_t>(bit - 2)];
+        status.Label->setText(label);
+        status.OffText = offText;
+        status.OnText = onText;
+    }
+
+    for (int k = 0; k < 8; ++k) {
+        const QString caption = ReadString(ini, "ADC", std::to_string(k));
+        if (!caption.isEmpty())
+            ADCCheckBoxes[k]->setText(caption);
+    }
+}
+
+void TForm1::SaveSettings()
+{
+    const std::string path = settingsPath_.toStdString();
+    IniFile ini = IniFile::Load(path);
+    const auto writeInteger = [&ini](const char *section, const std::string &key, int value) {
+        ini.SetValue(section, key, std::to_string(value));
+    };
+    const auto writeBool = [&ini](const char *section, const std::string &key, bool value) {
+        ini.SetValue(section, key, value ? "1" : "0");
+    };
+
+    writeInteger("Layout", "Left", x());
+    writeInteger("Layout", "Top", y());
+    writeInteger("Layout", "Width", width());
+    writeInteger("Layout", "Height", height());
+    writeInteger("Options", "Time", SpinEdit1->value());
+    for (int k = 0; k < 8; ++k)
+        writeBool("Options", "ADC" + std::to_string(k + 1), ADCCheckBoxes[k]->isChecked());
+    writeBool("Options", "Heater", CheckBox9->isChecked());
+    writeBool("Options", "Magnet", CheckBox10->isChecked());
+
+    std::string error;
+    if (!ini.Save(path, &error))
+        std::fprintf(stderr, "Vigilo: settings not saved to %s: %s\n", path.c_str(), error.c_str());
+}
+
+} // namespace vigilo

@@ -2,11 +2,14 @@
 #include "program_image.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 ProgramImage ProgramImage::read(const std::string &path)
 {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return ProgramImage();
     std::ifstream in(path, std::ios::binary);
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<uint32_t> words(bytes.size() / 4);

@@ -17,7 +17,7 @@ cd "$work/experiment"
 
 step() { printf '\n== %s\n' "$*"; }
 
-step "1. The host asks fid for its parameters: fid fid.par get"
+step "1. The host asks fid for its parameters: fid listing.par get"
 "$OLDPWD/$bin/fid" listing.par get
 cat listing.par listing.par.units
 

@@ -1,0 +1,181 @@
+// Data points, filter files, acquisition timing and the acquisition event.
+#include "acquisition.h"
+
+#include "config.h"
+#include "errors.h"
+#include "events.h"
+#include "image.h"
+#include "install_path.h"
+#include "program_structure.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+AcquisitionState seq_acq;
+
+namespace {
+
+FILE *open_filter(const char *name)
+{
+    char path[4096];
+    if (name == nullptr || tessora_path("filters", name, path, sizeof path) != 0) return nullptr;
+    return fopen(path, "r");
+}
+
+int int_value(const char *text)
+{
+    long n = strtol(text, nullptr, 10);
+    if (n > 2147483647L) return 2147483647;
+    if (n < -2147483647L - 1) return -2147483647 - 1;
+    return static_cast<int>(n);
+}
+
+void set_words(const int (&words)[4], uint32_t value)
+{
+    for (int word : words) seq_image[word] = value;
+}
+
+} // namespace
+
+void acquisition_reset()
+{
+    seq_acq = AcquisitionState{};
+    seq_acq.sw_hz = 1000000.0;
+    seq_acq.overhead_us = 1.0;
+    seq_acq.channel_mask = 1;
+    seq_acq.receiver_channel = 1;
+    update_acq_timing();
+}
+
+void update_acq_timing()
+{
+    const double overhead_factor = seq_config.hardware_type == HARDWARE_SLOW_CLOCK ? 2.5 : 1.0;
+    seq_acq.dwell_us = 1000000.0 / seq_acq.sw_hz;
+    seq_acq.acq_time = seq_acq.dwell_us * seq_acq.data_points;
+    seq_acq.acq_lead_time = seq_acq.overhead_us * overhead_factor +
+                            seq_acq.dwell_us * seq_acq.drop_points;
+}
+
+void set_data_points(int points)
+{
+    seq_acq.data_points = points;
+    set_words({19, 24, 89, 100}, static_cast<uint32_t>(points));
+    update_acq_timing();
+}
+
+void read_filter(const char *name)
+{
+    FILE *file = open_filter(name);
+    if (file == nullptr) file = open_filter("1MHz");
+    if (file != nullptr) {
+        char line[128];
+        while (fgets(line, sizeof line, file) != nullptr) {
+            line[strcspn(line, "\r\n")] = '\0';
+            char *blank = strchr(line, ' ');
+            if (blank == nullptr) continue;
+            *blank = '\0';
+            const char *key = line;
+            const char *value = blank + 1;
+            while (*value == ' ' || *value == '\t') ++value;
+
+            if (strcasecmp(key, "CIC") == 0) {
+                int cic = int_value(value);
+                if (seq_config.hardware_type == HARDWARE_SLOW_CLOCK) cic = 2 * cic / 5;
+                set_words({26, 91, 95, 99}, static_cast<uint32_t>(cic - 1));
+            } else if (strcasecmp(key, "FilterControl") == 0) {
+                set_words({84, 85, 86, 87}, static_cast<uint32_t>(int_value(value)));
+            } else if (strcasecmp(key, "DropPoints") == 0) {
+                seq_acq.drop_points = int_value(value);
+                set_words({25, 90, 94, 98}, static_cast<uint32_t>(seq_acq.drop_points - 1));
+            } else if (strcasecmp(key, "GroupDelay") == 0) {
+                seq_acq.group_delay_us = strtod(value, nullptr);
+            } else if (strcasecmp(key, "SW") == 0) {
+                seq_acq.sw_hz = strtod(value, nullptr);
+            } else if (strcasecmp(key, "Overhead") == 0) {
+                seq_acq.overhead_us = strtod(value, nullptr);
+            }
+        }
+        fclose(file);
+    }
+    update_acq_timing();
+}
+
+void set_sweep_width(double sw_hz)
+{
+    const double c = std::trunc(50000000.0 / sw_hz - 1);
+    const uint32_t word = (c > -2147483648.0 && c < 2147483648.0)
+                              ? static_cast<uint32_t>(static_cast<int32_t>(c))
+                              : 0;
+    set_words({26, 91, 95, 99}, word);
+    update_acq_timing();
+}
+
+void set_channels(int mask_shifted, int receiver_channel)
+{
+    seq_acq.channel_mask = (mask_shifted >> 16) & 0xF;
+    set_receiver_channel(receiver_channel);
+}
+
+void set_receiver_channel(int receiver_channel)
+{
+    if (receiver_channel >= 1 && receiver_channel <= 4) seq_acq.receiver_channel = receiver_channel;
+}
+
+void acquire(uint32_t control)
+{
+    uint32_t argument = 4;
+    if (seq_config.hardware_type == HARDWARE_FOUR_CHANNEL) {
+        argument = 0;
+        for (int ch = 0; ch < 4; ++ch) {
+            if (seq_acq.channel_mask & (1 << ch)) argument |= 4u << (8 * ch);
+        }
+    }
+    acquire_event(control, argument);
+}
+
+void acquire_event(uint32_t control, uint32_t argument)
+{
+    if (seq_config.mix_amplitude > 0) control |= CONTROL_MIXER_LINE;
+    const double duration_us = seq_acq.acq_lead_time + seq_acq.acq_time;
+    seq_structure.points_per_scan += seq_acq.data_points; // provisional; recomputed at the scan end
+
+    const int cell = claim_event_cell();
+    if (cell < 0) return;
+    // The acquisition event is cut, not rounded, to the tick; the range is checked after the
+    // acquisition checks, which explain a wrong duration better.
+    const double ticks = std::trunc(duration_us * seq_events.clock_mhz);
+    const bool ticks_fit = ticks >= -2147483648.0 && ticks <= 2147483647.0;
+    write_event(cell, control + CONTROL_RECEIVER_GATE, OPCODE_PLAIN,
+                ticks_fit ? static_cast<int32_t>(ticks) : 0, argument);
+
+    if (seq_acq.acquisitions >= MAX_ACQUISITIONS) {
+        seq_error(SEQ_ERR_TOO_MANY_ACQUIRES);
+        return;
+    }
+    seq_acq.acquisition_arg_words[seq_acq.acquisitions++] = 2 * cell + 3;
+
+    seq_events.pending_opcode = 0;
+    seq_events.pending_arg = 0;
+    seq_events.pending_controls = 0;
+
+    if (seq_acq.data_points < 1) seq_error(SEQ_ERR_NO_DATA_POINTS);
+    else if (seq_acq.sw_hz < 0.1) seq_error(SEQ_ERR_SW_NOT_DEFINED);
+    else if ((static_cast<double>(seq_acq.drop_points) + seq_acq.data_points) / seq_acq.sw_hz > duration_us / 1000000.0)
+        seq_error(SEQ_ERR_ACQ_TIME_TOO_SHORT);
+    if (!ticks_fit) seq_error(SEQ_ERR_EVENT_TOO_LONG);
+
+    append_structure_entry(STRUCTURE_ACQUISITION, 0);
+}
+
+void drop_acquisitions_from(int first_cell)
+{
+    int kept = 0;
+    for (int i = 0; i < seq_acq.acquisitions; ++i) {
+        const int word = seq_acq.acquisition_arg_words[i];
+        if (word < 2 * first_cell) seq_acq.acquisition_arg_words[kept++] = word;
+    }
+    seq_acq.acquisitions = kept;
+}

@@ -1,0 +1,84 @@
+// The message table and the reporting of the first error.
+#include "errors.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+struct ErrorState {
+    int calls;              // seq_error calls so far
+    char program_text[256]; // message of the sequence program's code (900 to 999)
+};
+ErrorState state;
+
+const char *const kMessages[] = {
+    nullptr,
+    "Too many loops",                  // 1
+    "Event too short",                 // 2
+    "More than one event control",     // 3
+    "No data points",                  // 4
+    "SW not defined",                  // 5
+    "Acquisition time too short",      // 6
+    "No EndEvents",                    // 7
+    "Pulse too long",                  // 8
+    nullptr,                           // 9
+    "Shape not found",                 // 10
+    "Too many acquires",               // 11
+    "Shape time too short",            // 12
+    "List error",                      // 13
+    "Step list error",                 // 14
+    "Shim value too large",            // 15
+    "Too many gradients",              // 16
+    "Zero or negative counter",        // 17
+    "Table gradient value too large",  // 18
+    "SetFrequency Missing",            // 19
+    "SetRFA Missing",                  // 20
+    "SetRG Missing",                   // 21
+    "Too many NMR parameters",         // 22
+    "Too many events",                 // 23
+    "Event too long",                  // 24
+    "Too many loops opened",           // 25
+    "Too many loop structure entries", // 26
+    "Cannot write program file",       // 27
+};
+constexpr int kTableSize = static_cast<int>(sizeof kMessages / sizeof kMessages[0]);
+const char kUndefined[] = "Undefined error";
+
+} // namespace
+
+const char *seq_error_message(int code)
+{
+    if (code > 0 && code < kTableSize && kMessages[code] != nullptr) return kMessages[code];
+    if (code >= 900 && code <= 999) return state.program_text;
+    return kUndefined;
+}
+
+void seq_error(int code)
+{
+    if (state.calls++ > 0) return;
+    const char *message = seq_error_message(code);
+    printf("Sequence Error %d\n", code);
+    printf("%s\n", message);
+    fflush(stdout);
+    if (code > 9999 && message == kUndefined) return;
+    exit(code);
+}
+
+void seq_error_text(int code, const char *text)
+{
+    if (code >= 900 && code <= 999) {
+        snprintf(state.program_text, sizeof state.program_text, "%s", text ? text : "");
+    }
+    seq_error(code);
+}
+
+int seq_error_count()
+{
+    return state.calls;
+}
+
+void errors_reset()
+{
+    state = ErrorState{};
+}

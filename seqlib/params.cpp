@@ -1,0 +1,173 @@
+// The parameter registry: reading the parameter file, the getters and the listing.
+#include "params.h"
+
+#include "errors.h"
+#include "frame.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+ParamRegistry seq_params;
+
+namespace {
+
+// Copies at most max characters of text into out (size max + 1).
+void copy_cut(char *out, const char *text, size_t max)
+{
+    size_t len = strnlen(text, max);
+    memcpy(out, text, len);
+    out[len] = '\0';
+}
+
+// Copies the next whitespace-separated word of *text into out (cut to max characters) and moves
+// *text past it.
+void take_word(const char **text, char *out, size_t max)
+{
+    const char *p = *text;
+    while (*p != '\0' && isspace(static_cast<unsigned char>(*p))) ++p;
+    const char *start = p;
+    while (*p != '\0' && !isspace(static_cast<unsigned char>(*p))) ++p;
+    size_t len = static_cast<size_t>(p - start);
+    if (len > max) len = max;
+    memcpy(out, start, len);
+    out[len] = '\0';
+    *text = p;
+}
+
+// Listing mode: registers the name; run mode: the value of its last line in the file, or "".
+const char *par_lookup(const char *name, int type)
+{
+    static char value[PAR_VALUE_CHARS + 1];
+    value[0] = '\0';
+    if (name == nullptr) return value;
+
+    if (seq_frame.listing_mode) {
+        if (seq_params.count >= PAR_MAX_ENTRIES) {
+            seq_error(SEQ_ERR_TOO_MANY_PARAMETERS);
+            return value;
+        }
+        ParamEntry &entry = seq_params.entries[seq_params.count++];
+        copy_cut(entry.name, name, PAR_NAME_CHARS);
+        entry.value[0] = '\0';
+        entry.type = type;
+        return value;
+    }
+
+    if (!seq_params.loaded) read_par_file();
+    char key[PAR_NAME_CHARS + 1];
+    copy_cut(key, name, PAR_NAME_CHARS); // file names are cut the same way
+    for (int i = 0; i < seq_params.count; ++i) {
+        if (strcasecmp(seq_params.entries[i].name, key) == 0) {
+            memcpy(value, seq_params.entries[i].value, sizeof value);
+        }
+    }
+    return value;
+}
+
+} // namespace
+
+void read_par_file()
+{
+    if (seq_frame.argument_count < 2 || seq_frame.param_path[0] == '\0') return;
+    FILE *file = fopen(seq_frame.param_path, "r");
+    if (file == nullptr) return; // the next lookup tries again
+
+    char line[128];
+    seq_params.count = 0;
+    while (fgets(line, sizeof line, file) != nullptr) {
+        if (seq_params.count >= PAR_MAX_ENTRIES) {
+            fclose(file);
+            seq_error(SEQ_ERR_TOO_MANY_PARAMETERS);
+            return;
+        }
+        ParamEntry &entry = seq_params.entries[seq_params.count++];
+        const char *p = line;
+        take_word(&p, entry.name, PAR_NAME_CHARS);
+        take_word(&p, entry.value, PAR_VALUE_CHARS);
+        entry.type = PAR_ILLEGAL;
+    }
+    fclose(file);
+    seq_params.loaded = true;
+}
+
+int par_int(const char *name, int *out)
+{
+    const char *text = par_lookup(name, PAR_INT);
+    long n = strtol(text, nullptr, 10);
+    if (n > INT_MAX) n = INT_MAX;
+    if (n < INT_MIN) n = INT_MIN;
+    int value = static_cast<int>(n);
+    if (out) *out = value;
+    return value;
+}
+
+double par_double(const char *name, double *out)
+{
+    double value = strtod(par_lookup(name, PAR_DOUBLE), nullptr);
+    if (out) *out = value;
+    return value;
+}
+
+void par_string(const char *name, char *out, size_t size)
+{
+    const char *text = par_lookup(name, PAR_STRING);
+    if (out == nullptr || size == 0) return;
+    copy_cut(out, text, size - 1);
+}
+
+void par_units(const char *name, const char *units)
+{
+    // The units table only serves the listing.
+    if (!seq_frame.listing_mode || name == nullptr || units == nullptr || units[0] == '\0') return;
+    if (seq_params.units_count >= PAR_MAX_ENTRIES) {
+        seq_error(SEQ_ERR_TOO_MANY_PARAMETERS);
+        return;
+    }
+    UnitsEntry &entry = seq_params.units[seq_params.units_count++];
+    copy_cut(entry.name, name, PAR_NAME_CHARS);
+    copy_cut(entry.units, units, PAR_UNITS_CHARS);
+}
+
+void write_par_listing()
+{
+    static const char *const kTypeNames[] = {"illegal type", "int", "double", "string"};
+    if (seq_frame.param_path[0] == '\0') return;
+
+    if (FILE *file = fopen(seq_frame.param_path, "w")) {
+        for (int i = 0; i < seq_params.count; ++i) {
+            const ParamEntry &entry = seq_params.entries[i];
+            int type = (entry.type >= PAR_INT && entry.type <= PAR_STRING) ? entry.type : 0;
+            fprintf(file, "%-16s %10s\n", entry.name, kTypeNames[type]);
+        }
+        fclose(file);
+    }
+
+    char units_path[SEQ_PATH_CHARS + 8];
+    snprintf(units_path, sizeof units_path, "%s.units", seq_frame.param_path);
+    if (FILE *file = fopen(units_path, "w")) {
+        for (int i = 0; i < seq_params.units_count; ++i) {
+            fprintf(file, "%-16s %-16s\n", seq_params.units[i].name, seq_params.units[i].units);
+        }
+        fclose(file);
+    }
+}
+
+void par_list_exit()
+{
+    if (!seq_frame.listing_mode) return;
+    write_par_listing();
+    printf("EXIT\n");
+    fflush(stdout);
+    exit(0);
+}
+
+void params_reset()
+{
+    seq_params.count = 0;
+    seq_params.loaded = false;
+    seq_params.units_count = 0;
+}

@@ -1,0 +1,71 @@
+// Packing of the phase lists and the controls that use them.
+#include "phase_lists.h"
+
+#include "config.h"
+#include "errors.h"
+#include "events.h"
+#include "image.h"
+
+#include <cstring>
+
+PhaseList seq_phase_lists[PHASE_LISTS + 1];
+
+namespace {
+
+const int kReceiverPhaseOpcodes[PHASE_LISTS + 1] = {0, 12, 13, 14, 15, 17, 18};
+
+bool list_number_ok(int n)
+{
+    if (n >= 1 && n <= PHASE_LISTS) return true;
+    seq_error(SEQ_ERR_LIST_ERROR);
+    return false;
+}
+
+} // namespace
+
+void phase_lists_reset()
+{
+    for (PhaseList &list : seq_phase_lists) list = PhaseList{};
+}
+
+void set_phase_list(int n, const char *steps)
+{
+    if (!list_number_ok(n)) return;
+    const size_t length = steps ? strlen(steps) : 0;
+    if (length > PHASE_LIST_MAX_STEPS) {
+        seq_error(SEQ_ERR_LIST_ERROR);
+        return;
+    }
+    uint64_t word = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (steps[i] >= '0' && steps[i] <= '3') {
+            word |= static_cast<uint64_t>(steps[i] - '0') << (2 * i);
+        }
+    }
+    seq_phase_lists[n].length = static_cast<int>(length);
+    seq_image[WORD_PHASE_LIST_BASE + 2 * n] = static_cast<uint32_t>(word);
+    seq_image[WORD_PHASE_LIST_BASE + 2 * n + 1] = static_cast<uint32_t>(word >> 32);
+}
+
+int phase_control(uint32_t line_mask, int n)
+{
+    if (!list_number_ok(n)) return 0;
+    if (line_mask != PHASE_RECEIVER) return phase_control_tx(line_mask, n);
+    seq_phase_lists[n].used = true;
+    set_control(kReceiverPhaseOpcodes[n], 0);
+    if (seq_config.hardware_type == HARDWARE_FOUR_CHANNEL) seq_events.rx_phase_expansion = true;
+    return 0;
+}
+
+int phase_control_tx(uint32_t line_mask, int n)
+{
+    if (!list_number_ok(n)) return 0;
+    seq_phase_lists[n].used = true;
+    return set_control(57 + n, line_mask);
+}
+
+int phase_advance(int n)
+{
+    if (!list_number_ok(n)) return 0;
+    return set_control(107 + n, 0);
+}

@@ -1,0 +1,152 @@
+// Finishing the header and writing the compiled program file.
+#include "program_file.h"
+
+#include "acquisition.h"
+#include "errors.h"
+#include "events.h"
+#include "frame.h"
+#include "image.h"
+#include "program_structure.h"
+#include "rf_settings.h"
+#include "table_memory.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+HeaderOverride seq_header_overrides[HEADER_OVERRIDES];
+
+namespace {
+
+// Writes 32-bit words little-endian.
+bool write_words(FILE *file, const uint32_t *words, size_t count)
+{
+    unsigned char bytes[4 * 256];
+    while (count > 0) {
+        const size_t n = count < 256 ? count : 256;
+        for (size_t i = 0; i < n; ++i) {
+            bytes[4 * i] = static_cast<unsigned char>(words[i]);
+            bytes[4 * i + 1] = static_cast<unsigned char>(words[i] >> 8);
+            bytes[4 * i + 2] = static_cast<unsigned char>(words[i] >> 16);
+            bytes[4 * i + 3] = static_cast<unsigned char>(words[i] >> 24);
+        }
+        if (fwrite(bytes, 4, n, file) != n) return false;
+        words += n;
+        count -= n;
+    }
+    return true;
+}
+
+// Writes the image and the blocks to a new file beside path and renames it to path.
+bool write_file_replacing(const char *path)
+{
+    char temp_path[SEQ_PATH_CHARS + 16];
+    if (snprintf(temp_path, sizeof temp_path, "%s.XXXXXX", path) >= static_cast<int>(sizeof temp_path)) {
+        return false;
+    }
+    const int fd = mkstemp(temp_path);
+    if (fd < 0) return false;
+    // mkstemp creates the file for its owner only; a program file gets the usual permissions.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+
+    FILE *file = fdopen(fd, "wb");
+    if (file == nullptr) {
+        close(fd);
+        unlink(temp_path);
+        return false;
+    }
+    bool ok = write_words(file, seq_image, IMAGE_WORDS) && write_table_blocks(file);
+    ok = (fflush(file) == 0) && ok;
+    ok = (fsync(fileno(file)) == 0) && ok;
+    ok = (fclose(file) == 0) && ok;
+    if (ok && rename(temp_path, path) == 0) return true;
+    unlink(temp_path);
+    return false;
+}
+
+} // namespace
+
+void program_file_reset()
+{
+    for (HeaderOverride &slot : seq_header_overrides) slot = HeaderOverride{-1, 0};
+}
+
+int set_header_word(int word, uint32_t value)
+{
+    for (int slot = 0; slot < HEADER_OVERRIDES; ++slot) {
+        if (seq_header_overrides[slot].word == -1) {
+            seq_header_overrides[slot] = HeaderOverride{word, value};
+            return slot;
+        }
+    }
+    return HEADER_OVERRIDES;
+}
+
+bool program_file_path(const char *param_path, char *out, size_t size)
+{
+    if (param_path == nullptr || param_path[0] == '\0' || size == 0) return false;
+    size_t stem = strlen(param_path);
+    if (const char *dot = strrchr(param_path, '.')) stem = static_cast<size_t>(dot - param_path);
+    const int n = snprintf(out, size, "%.*s.bin", static_cast<int>(stem), param_path);
+    return n >= 0 && static_cast<size_t>(n) < size;
+}
+
+void fill_program_header()
+{
+    const StructureState &s = seq_structure;
+    seq_image[101] = s.accumulate ? (1u << (seq_acq.receiver_channel - 1)) : 0u;
+    seq_image[29] = 0;
+    seq_image[21] = 2072;
+    seq_image[88] = static_cast<uint32_t>(s.points_per_scan);
+    seq_image[WORD_FORMAT_MARKER] = 0x10061504;
+    seq_image[102] = 10000000;
+
+    seq_image[WORD_REFERENCE_CELL] = static_cast<uint32_t>(seq_events.reference_cell);
+    seq_image[WORD_EVENT_CLOCK] = static_cast<uint32_t>(seq_events.clock_mhz);
+    uint64_t dwell_bits;
+    static_assert(sizeof dwell_bits == sizeof seq_acq.dwell_us, "IEEE double");
+    memcpy(&dwell_bits, &seq_acq.dwell_us, sizeof dwell_bits);
+    seq_image[WORD_DWELL_US] = static_cast<uint32_t>(dwell_bits);
+    seq_image[WORD_DWELL_US + 1] = static_cast<uint32_t>(dwell_bits >> 32);
+    seq_image[WORD_REFERENCE_VALUE] = seq_events.reference_value[0];
+    seq_image[WORD_REFERENCE_VALUE + 1] = seq_events.reference_value[1];
+
+    for (int slot = 0; slot < 4; ++slot) seq_image[30 + slot] = static_cast<uint32_t>(s.slots[slot].count - 1);
+    seq_image[106] = static_cast<uint32_t>(s.slots[4].count - 1);
+    seq_image[107] = static_cast<uint32_t>(s.slots[5].count - 1);
+
+    for (const HeaderOverride &slot : seq_header_overrides) {
+        if (slot.word != -1) set_image_word(slot.word, slot.value);
+    }
+    seq_image[WORD_TABLE_SIZE] = static_cast<uint32_t>(table_size());
+}
+
+bool write_table_blocks(FILE *file)
+{
+    const int count = table_size();
+    uint32_t block[TABLE_BLOCK_WORDS];
+    for (int start = 0; start < count; start += TABLE_BLOCK_DATA_WORDS) {
+        block[0] = 3;
+        block[1] = static_cast<uint32_t>(start);
+        for (int i = 0; i < TABLE_BLOCK_DATA_WORDS; ++i) {
+            block[2 + i] = start + i < count ? seq_table[start + i] : 0u;
+        }
+        if (!write_words(file, block, TABLE_BLOCK_WORDS)) return false;
+    }
+    return true;
+}
+
+void write_program_file()
+{
+    fill_program_header();
+    char path[SEQ_PATH_CHARS + 8];
+    if (seq_frame.param_path_too_long || !program_file_path(seq_frame.param_path, path, sizeof path) ||
+        !write_file_replacing(path)) {
+        seq_error(SEQ_ERR_PROGRAM_FILE);
+        return;
+    }
+    check_required_settings();
+}

@@ -1,0 +1,191 @@
+// Tuning words, amplitudes and receiver gains in the header registers.
+#include "rf_settings.h"
+
+#include "config.h"
+#include "errors.h"
+#include "image.h"
+#include "install_path.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+RfSettings seq_rf;
+
+namespace {
+
+// Type 3 register words: transmitter lines 1 to 9, receivers 0 to 4.
+const int kTxLineWords[] = {-1, 6, 7, 8, 9, 44, 46, 56, 58, 68};
+const int kReceiverWords[] = {70, 28, 22, 92, 96};
+
+// Low 32 bits of the value truncated toward zero (two's complement for negative values).
+uint32_t low32_truncated(double value)
+{
+    if (!std::isfinite(value)) return 0;
+    double whole = std::trunc(value);
+    double wrapped = std::fmod(whole, 4294967296.0); // exact; keeps the sign of whole
+    if (wrapped < 0) wrapped += 4294967296.0;
+    return static_cast<uint32_t>(wrapped);
+}
+
+// value truncated toward zero, held within the int range (NaN gives 0).
+int int_truncated(double value)
+{
+    if (!(value == value)) return 0;
+    if (value >= 2147483647.0) return 2147483647;
+    if (value <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int>(value);
+}
+
+bool four_channel()
+{
+    return seq_config.hardware_type == HARDWARE_FOUR_CHANNEL;
+}
+
+} // namespace
+
+void rf_settings_reset()
+{
+    seq_rf = RfSettings{};
+    seq_rf.tx_clock_hz = 400000000.0;
+    seq_rf.rx_clock_hz = 100000000.0;
+}
+
+void set_dds_clocks()
+{
+    const bool slow = seq_config.hardware_type == HARDWARE_SLOW_CLOCK;
+    seq_rf.tx_clock_hz = slow ? 160000000.0 : 400000000.0;
+    seq_rf.rx_clock_hz = slow ? 40000000.0 : 100000000.0;
+}
+
+uint32_t tuning_word32(double freq_mhz)
+{
+    return low32_truncated(freq_mhz * 1000000.0 / seq_rf.tx_clock_hz * 4294967295.0);
+}
+
+uint32_t tuning_word30(double freq_mhz)
+{
+    return low32_truncated(freq_mhz * 1000000.0 / seq_rf.rx_clock_hz * 1073741823.0);
+}
+
+int tx_line_word(int line)
+{
+    return (line >= 1 && line <= 9) ? kTxLineWords[line] : -1;
+}
+
+int receiver_word(int receiver)
+{
+    return (receiver >= 0 && receiver <= 4) ? kReceiverWords[receiver] : -1;
+}
+
+void set_frequency_row(int row, double freq_mhz)
+{
+    if (row < 1 || row > 4) return;
+    if (!four_channel()) {
+        set_register_word(5 + seq_config.rf_line[row], tuning_word32(freq_mhz));
+        if (row == 3) {
+            set_register_word(92, tuning_word30(freq_mhz));
+        } else if (seq_config.mix_amplitude > 0) {
+            set_register_word(28, tuning_word30(seq_config.mix_freq_mhz));
+            set_register_word(9, tuning_word32(freq_mhz - seq_config.mix_freq_mhz));
+            set_register_word(17, static_cast<uint32_t>(seq_config.mix_amplitude));
+        } else {
+            set_register_word(28, tuning_word30(freq_mhz));
+        }
+        return;
+    }
+    const ChannelConfig &ch = seq_config.channel[row];
+    const int tx_word = tx_line_word(ch.tx_line);
+    if (tx_word >= 0) set_register_word(tx_word, tuning_word32(freq_mhz));
+    const int rx_word = receiver_word(ch.receiver);
+    if (ch.mix_amplitude > 0) {
+        if (rx_word >= 0) set_register_word(rx_word, tuning_word30(ch.mix_freq_mhz));
+        const int mix_word = tx_line_word(ch.mix_line);
+        if (mix_word >= 0) {
+            set_register_word(mix_word, tuning_word32(freq_mhz - ch.mix_freq_mhz));
+            set_register_word(mix_word + 8, static_cast<uint32_t>(ch.mix_amplitude));
+        }
+    } else if (rx_word >= 0) {
+        set_register_word(rx_word, tuning_word30(freq_mhz));
+    }
+}
+
+void set_frequency(double freq_mhz)
+{
+    for (int row = 1; row <= 4; ++row) set_frequency_row(row, freq_mhz);
+    seq_rf.settings_made |= SETTING_FREQUENCY;
+}
+
+void set_rf_amplitude_line(int row, double amplitude)
+{
+    if (row < 1 || row > 4) return;
+    const uint32_t value = static_cast<uint32_t>(int_truncated(amplitude));
+    if (!four_channel()) {
+        set_register_word(13 + seq_config.rf_line[row], value);
+    } else {
+        const int tx_word = tx_line_word(seq_config.channel[row].tx_line);
+        if (tx_word >= 0) set_register_word(tx_word + 8, value);
+    }
+}
+
+void set_rf_amplitude(double amplitude)
+{
+    for (int row = 1; row <= 4; ++row) set_rf_amplitude_line(row, amplitude);
+    seq_rf.settings_made |= SETTING_RF_AMPLITUDE;
+}
+
+int rg_lookup(double gain_percent)
+{
+    char path[4096];
+    FILE *file = nullptr;
+    if (tessora_path("system", "rg.tab", path, sizeof path) == 0) file = fopen(path, "r");
+
+    int codes[11];
+    int lines = 0;
+    if (file != nullptr) {
+        char line[128];
+        while (lines < 11 && fgets(line, sizeof line, file) != nullptr) {
+            codes[lines++] = static_cast<int>(strtol(line, nullptr, 10));
+        }
+        fclose(file);
+    }
+    if (lines == 0) {
+        printf("No RG file\n");
+        fflush(stdout);
+        return int_truncated(gain_percent);
+    }
+    for (int i = lines; i < 11; ++i) codes[i] = codes[lines - 1];
+
+    double g = gain_percent;
+    if (!(g > 0)) g = 0; // below 0 percent, or not a number
+    if (g >= 100) return codes[10];
+    const int k = static_cast<int>(g / 10);
+    if (k > 9) return codes[10];
+    return int_truncated(codes[k] + (g - 10 * k) / 10 * (codes[k + 1] - codes[k]));
+}
+
+void set_receiver_gain_row(int row, double gain_percent)
+{
+    if (row < 1 || row > 4) return;
+    const uint32_t code = static_cast<uint32_t>(rg_lookup(gain_percent)) | 0x10000u;
+    if (!four_channel()) {
+        set_register_word(79 + row, code);
+    } else {
+        const int receiver = seq_config.channel[row].receiver;
+        if (receiver >= 0 && receiver <= 4) set_register_word(79 + receiver, code);
+    }
+}
+
+void set_receiver_gain(double gain_percent)
+{
+    for (int row = 1; row <= 4; ++row) set_receiver_gain_row(row, gain_percent);
+    seq_rf.settings_made |= SETTING_RECEIVER_GAIN;
+}
+
+void check_required_settings()
+{
+    const int made = seq_rf.settings_made;
+    if ((made & SETTING_FREQUENCY) == 0) seq_error(SEQ_ERR_FREQUENCY_MISSING);
+    else if ((made & SETTING_RF_AMPLITUDE) == 0) seq_error(SEQ_ERR_RF_AMPLITUDE_MISSING);
+    else if ((made & SETTING_RECEIVER_GAIN) == 0) seq_error(SEQ_ERR_GAIN_MISSING);
+}

@@ -1,0 +1,94 @@
+// Temporary installation trees and program runs for the end-to-end tests.
+#include "sequence_run.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+TempInstall::TempInstall()
+{
+    std::string pattern = (fs::temp_directory_path() / "seqtest.XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    base_ = pattern;
+    root_ = base_ / "root";
+    work_ = base_ / "work";
+    for (const char *folder : {"system", "filters", "shapes", "!!data"}) fs::create_directories(root_ / folder);
+    fs::create_directories(work_);
+}
+
+TempInstall::~TempInstall()
+{
+    std::error_code ignored;
+    fs::remove_all(base_, ignored);
+}
+
+void TempInstall::use_sample_installation()
+{
+    fs::remove_all(root_);
+    fs::copy(TESSORA_SAMPLE_ROOT, root_, fs::copy_options::recursive);
+}
+
+void TempInstall::write_root_file(const std::string &relative, const std::string &text)
+{
+    fs::create_directories((root_ / relative).parent_path());
+    std::ofstream(root_ / relative, std::ios::binary) << text;
+}
+
+fs::path TempInstall::write_work_file(const std::string &name, const std::string &text)
+{
+    std::ofstream(work_ / name, std::ios::binary) << text;
+    return work_ / name;
+}
+
+std::string TempInstall::read_work_file(const std::string &name) const
+{
+    std::ifstream in(work_ / name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+RunResult TempInstall::run(const std::string &program, const std::vector<std::string> &args,
+                           const RunOptions &options) const
+{
+    const std::string path =
+        program.find('/') != std::string::npos ? program : std::string(TESSORA_BIN_DIR) + "/" + program;
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) return {-1, "pipe failed"};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipe_fds[1], STDOUT_FILENO);
+        close(pipe_fds[0]);
+        close(pipe_fds[1]);
+        if (chdir(work_.c_str()) != 0) _exit(126);
+        setenv("TESSORA_ROOT", root_.c_str(), 1);
+        if (options.file_size_limit_bytes >= 0) {
+            signal(SIGXFSZ, SIG_IGN); // a write beyond the limit then fails instead of killing
+            rlimit limit{static_cast<rlim_t>(options.file_size_limit_bytes),
+                         static_cast<rlim_t>(options.file_size_limit_bytes)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        std::vector<char *> argv;
+        argv.push_back(const_cast<char *>(path.c_str()));
+        for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(path.c_str(), argv.data());
+        _exit(127);
+    }
+    close(pipe_fds[1]);
+    RunResult result{-1, ""};
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, static_cast<size_t>(n));
+    close(pipe_fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+    return result;
+}

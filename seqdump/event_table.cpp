@@ -34,6 +34,10 @@ void read_events(const ProgramFile &file, EventTable &table)
         e.argument = file.at(2 * cell + 3);
         e.op = describe_opcode(e.opcode);
         e.lines = decode_control(e.control, type);
+        if (e.control == 0 && e.opcode == 0 && e.ticks == 0 && e.argument == 0) {
+            throw FormatError("the event table ends at cell " + std::to_string(cell) +
+                              " without a last event (opcode 16384)");
+        }
         if (e.op.kind == OpKind::Unknown)
             throw FormatError(at_cell(e) + " has the unknown opcode " + std::to_string(e.opcode));
         if (e.ticks < 1) {

@@ -246,6 +246,10 @@ private:
                 passes.push_back({loop->start_cell, end, it == remaining_.end() ? 1 : count - it->second, count});
             }
         }
+        // Outermost loop first.
+        std::sort(passes.begin(), passes.end(), [](const LoopPass &a, const LoopPass &b) {
+            return a.end_cell - a.start_cell > b.end_cell - b.start_cell;
+        });
         return passes;
     }
 

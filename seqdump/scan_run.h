@@ -22,6 +22,7 @@
 namespace seqdump {
 
 // Where a record lies in the counted loops around it: pass 3 of 8 of the loop over cells 282-292.
+// Records list their loops outermost first.
 struct LoopPass {
     int start_cell = 0;
     int end_cell = 0;
@@ -102,7 +103,7 @@ struct ScanTimeline {
 };
 
 // Most events one scan run may execute, all passes included; a run beyond it is refused.
-inline constexpr int64_t kMaxRunEvents = 4'000'000;
+inline constexpr int64_t kMaxRunEvents = 1'000'000;
 
 // Runs the scan loop `pass` times (from 1) and returns the last pass; phase lists, phase and
 // gradient registers carry over from pass to pass. Throws FormatError on a run that leaves the

@@ -101,12 +101,15 @@ private:
     void build(const ProgramDump &dump)
     {
         const ScanTimeline &scan = dump.scan;
-        // Idle runs: consecutive events with no line on and no gradient held.
-        struct Run {
+        // Each executed event becomes a piece; an idle event has no line on and no gradient held.
+        // Pulses and enable leads get a least width, so that short ones stay visible next to
+        // long acquisitions; everything else is to scale.
+        struct Span {
             int64_t t0, t1;
             bool idle;
+            double least_px;
         };
-        std::vector<Run> runs;
+        std::vector<Span> spans;
         int64_t active = 0;
         for (const RunStep &step : scan.steps) {
             const ControlLines &l = dump.table.events[step.event].lines;
@@ -115,28 +118,46 @@ private:
                               !gradient_on(scan, step.start_ticks, t1);
             if (!idle)
                 active += step.ticks;
-            if (!runs.empty() && runs.back().idle == idle)
-                runs.back().t1 = t1;
-            else
-                runs.push_back({step.start_ticks, t1, idle});
+            spans.push_back({step.start_ticks, t1, idle, l.rf_gates ? 6.0 : l.tx_enables ? 3.0 : 0.0});
         }
-        // With nothing active the whole scan is drawn to scale.
+        // Idle stretches longer than this become breaks; with nothing active, nothing is broken.
         const auto threshold = static_cast<int64_t>(std::max(0.15 * static_cast<double>(active), 20.0 * clock_));
-        int64_t linear = 0;
-        int breaks = 0;
-        for (const Run &r : runs) {
-            if (active > 0 && r.idle && r.t1 - r.t0 > threshold)
-                ++breaks;
+        std::vector<Span> merged;
+        for (const Span &s : spans) {
+            if (!merged.empty() && s.idle && merged.back().idle)
+                merged.back().t1 = s.t1;
             else
-                linear += r.t1 - r.t0;
+                merged.push_back(s);
+        }
+        std::vector<bool> broken;
+        int breaks = 0;
+        for (const Span &s : merged) {
+            broken.push_back(active > 0 && s.idle && s.t1 - s.t0 > threshold);
+            breaks += broken.back() ? 1 : 0;
         }
         const double span = kWidth - kLeft - kRight - breaks * kBreakWidth;
-        const double per_tick = linear > 0 ? span / static_cast<double>(linear) : 0.0;
+        const auto width_at = [&](double per_tick) {
+            double total = 0;
+            for (std::size_t i = 0; i < merged.size(); ++i) {
+                if (!broken[i])
+                    total += std::max(per_tick * static_cast<double>(merged[i].t1 - merged[i].t0), merged[i].least_px);
+            }
+            return total;
+        };
+        // The scale at which the pieces fill the width: the total width grows with the scale.
+        double low = 0, high = 1;
+        while (width_at(high) < span && high < 1e12)
+            high *= 2;
+        for (int i = 0; i < 60; ++i) {
+            const double scale = (low + high) / 2;
+            (width_at(scale) < span ? low : high) = scale;
+        }
         double x = kLeft;
-        for (const Run &r : runs) {
-            const bool is_break = active > 0 && r.idle && r.t1 - r.t0 > threshold;
-            const double width = is_break ? kBreakWidth : per_tick * static_cast<double>(r.t1 - r.t0);
-            pieces_.push_back({r.t0, r.t1, x, x + width, is_break});
+        for (std::size_t i = 0; i < merged.size(); ++i) {
+            const Span &s = merged[i];
+            const double width =
+                broken[i] ? kBreakWidth : std::max(low * static_cast<double>(s.t1 - s.t0), s.least_px);
+            pieces_.push_back({s.t0, s.t1, x, x + width, broken[i]});
             x += width;
         }
     }

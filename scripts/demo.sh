@@ -26,8 +26,9 @@ step "2. The host compiles the experiment: fid fid.par"
 ls -l fid.bin
 
 if [[ -x "$OLDPWD/$bin/seqdump" ]]; then
-  step "3. Inspect the compiled program: seqdump fid.bin"
-  "$OLDPWD/$bin/seqdump" fid.bin
+  step "3. Inspect the compiled program: seqdump fid.bin --svg fid.svg"
+  "$OLDPWD/$bin/seqdump" fid.bin --svg fid.svg
+  echo "Timing diagram of one scan: $PWD/fid.svg"
 fi
 
 if [[ -x "$OLDPWD/$bin/matexport" ]]; then

@@ -1,0 +1,120 @@
+/* seqdump: reads a compiled program file (.bin), prints its header, its event table and one scan
+ * run, draws the scan as an SVG timing diagram, or prints all of it as JSON.
+ *
+ * Exit status: 0 on success, 1 when the file is not a sound compiled program (one line on
+ * standard error says why), 2 for a wrong command line. */
+#include "json_report.h"
+#include "program_dump.h"
+#include "svg_diagram.h"
+#include "text_report.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+namespace {
+
+const char kUsage[] =
+    "usage: seqdump FILE.bin [--header] [--events] [--scan] [--pass N] [--svg OUT.svg] [--json]\n"
+    "  --header      the header words, named and in physical units\n"
+    "  --events      the event table, loops indented\n"
+    "  --scan        one scan run: RF pulses, acquisitions, gradient pulses, scan length\n"
+    "  --pass N      run the N-th pass of the scan loop (phase lists stepped N-1 times); default 1\n"
+    "  --svg OUT     write the scan's timing diagram to OUT as SVG\n"
+    "  --json        print everything as one JSON document instead of text\n"
+    "Without --header, --events, --scan or --json, prints header, events and scan.\n";
+
+int usage_error(const std::string &message)
+{
+    std::cerr << "seqdump: " << message << "\n" << kUsage;
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    std::string path, svg_path;
+    bool header = false, events = false, scan = false, json = false;
+    int pass = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return 0;
+        } else if (arg == "--header") {
+            header = true;
+        } else if (arg == "--events") {
+            events = true;
+        } else if (arg == "--scan") {
+            scan = true;
+        } else if (arg == "--json") {
+            json = true;
+        } else if (arg == "--svg" || arg == "--pass") {
+            if (i + 1 >= argc)
+                return usage_error(arg + " needs a value");
+            const std::string value = argv[++i];
+            if (arg == "--svg") {
+                svg_path = value;
+            } else {
+                char *end = nullptr;
+                const long n = std::strtol(value.c_str(), &end, 10);
+                if (value.empty() || *end != '\0' || n < 1 || n > 1000000)
+                    return usage_error("--pass takes a whole number from 1 to 1000000, not \"" + value + "\"");
+                pass = static_cast<int>(n);
+            }
+        } else if (!arg.empty() && arg[0] == '-') {
+            return usage_error("unknown option " + arg);
+        } else if (path.empty()) {
+            path = arg;
+        } else {
+            return usage_error("one file at a time (got " + path + " and " + arg + ")");
+        }
+    }
+    if (path.empty())
+        return usage_error("no file given");
+    if (json && (header || events || scan))
+        return usage_error("--json prints everything; leave out --header, --events and --scan");
+    if (!header && !events && !scan && !json)
+        header = events = scan = true;
+
+    seqdump::ProgramDump dump;
+    try {
+        dump = seqdump::dump_program_file(path, pass);
+    } catch (const seqdump::FormatError &error) {
+        std::cerr << "seqdump: " << path << ": " << error.what() << "\n";
+        return 1;
+    }
+
+    if (!svg_path.empty()) {
+        std::ofstream out(svg_path, std::ios::binary);
+        if (out)
+            seqdump::write_svg(out, dump);
+        if (!out || !out.flush()) {
+            std::cerr << "seqdump: " << svg_path << ": cannot write the diagram: " << std::strerror(errno) << "\n";
+            return 1;
+        }
+    }
+    if (json) {
+        seqdump::print_json(std::cout, dump);
+    } else {
+        const char *gap = "";
+        if (header) {
+            seqdump::print_header(std::cout, dump);
+            gap = "\n";
+        }
+        if (events) {
+            std::cout << gap;
+            seqdump::print_events(std::cout, dump);
+            gap = "\n";
+        }
+        if (scan) {
+            std::cout << gap;
+            seqdump::print_scan(std::cout, dump);
+        }
+    }
+    return std::cout.flush() ? 0 : 1;
+}

@@ -1,0 +1,123 @@
+"""Runs the seqdump program on sample compiled programs and checks what it prints: the text report
+against the expected outputs beside this script, the JSON document (read by Python's own
+parser) against the timing the samples were laid out with, and the one-line errors and exit
+status for files that are cut, missing or not programs at all.
+
+usage: cli_test.py SEQDUMP WRITE_SAMPLES EXPECTED_DIR
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+import timeline
+
+SEQDUMP, WRITE_SAMPLES, EXPECTED = sys.argv[1:4]
+results = {"passed": 0, "failed": 0}
+
+
+def check(name, condition, detail=""):
+    if condition:
+        results["passed"] += 1
+    else:
+        results["failed"] += 1
+        print(f"FAILED: {name} {detail}")
+
+
+def run(*args, cwd):
+    return subprocess.run([SEQDUMP, *args], capture_output=True, text=True, cwd=cwd, check=False)
+
+
+def text_reports(folder):
+    for name in ("fid", "cpmg", "gradient"):
+        result = run(f"{name}.bin", cwd=folder)
+        with open(os.path.join(EXPECTED, f"{name}.txt"), encoding="utf-8") as f:
+            expected = f.read()
+        check(f"text report of {name}.bin", result.returncode == 0 and result.stdout == expected,
+              "\n" + result.stderr + "".join(
+                  f"\n  got:      {a!r}\n  expected: {b!r}"
+                  for a, b in zip(result.stdout.splitlines(), expected.splitlines()) if a != b)[:2000])
+    sections = run("fid.bin", "--header", cwd=folder)
+    check("--header alone", sections.returncode == 0 and sections.stdout.startswith("Header of fid.bin")
+          and "Event table" not in sections.stdout and "Scan run" not in sections.stdout)
+    scan = run("fid.bin", "--scan", "--pass", "2", cwd=folder)
+    check("--scan --pass 2", scan.returncode == 0 and scan.stdout.startswith("Scan run (pass 2")
+          and "phase 2 (180 deg, list 1)" in scan.stdout, scan.stdout)
+
+
+def json_documents(folder):
+    fid = timeline.load(SEQDUMP, os.path.join(folder, "fid.bin"))
+    check("JSON header", fid["header"]["scans"] == 16 and fid["header"]["data_points"] == 1024
+          and fid["header"]["phase_lists"][0]["steps"] == "0213"
+          and abs(fid["header"]["transmitter_frequencies_mhz"][0]["value"] - 20.0) < 1e-6)
+    check("JSON events", len(fid["events"]) == 37 and fid["events"][10]["cell"] == 276
+          and fid["events"][10]["lines"] == ["RF gate 1", "TX enable 1"]
+          and fid["events"][9]["opcode_name"] == "TX phase, list 1")
+    pulse, acq = fid["scan"]["rf_pulses"][0], fid["scan"]["acquisitions"][0]
+    check("JSON fid timeline", pulse["centre_us"] == 102611 and pulse["phase"] == 0
+          and acq["start_us"] == pulse["end_us"] + 20 and acq["centre_us"] == acq["end_us"] - 10240 / 2
+          and fid["scan"]["total_us"] == 160377.5, json.dumps(fid["scan"])[:400])
+
+    # The CPMG relations: 90 to first refocusing centre TAU, refocusing centres 2 TAU apart,
+    # each echo TAU after its refocusing pulse.
+    cpmg = timeline.load(SEQDUMP, os.path.join(folder, "cpmg.bin"))
+    pulses, echoes = timeline.pulse_centres(cpmg), timeline.acquisition_centres(cpmg)
+    tick = timeline.tick_us(cpmg)
+    try:
+        check("CPMG train size", len(pulses) == 9 and len(echoes) == 8)
+        timeline.assert_near(pulses[1] - pulses[0], 1000, tick, "90 to first refocusing pulse")
+        for k in range(8):
+            timeline.assert_near(echoes[k] - pulses[k + 1], 1000, tick, f"echo {k + 1}")
+            if k < 7:
+                timeline.assert_near(pulses[k + 2] - pulses[k + 1], 2000, tick, f"refocusing {k + 1} to {k + 2}")
+        check("CPMG relations", True)
+    except AssertionError as error:
+        check("CPMG relations", False, str(error))
+    passes = [p["loops"][0]["pass"] for p in cpmg["scan"]["rf_pulses"][1:]]
+    check("CPMG loop passes", passes == list(range(1, 9)), str(passes))
+
+    gradient = timeline.load(SEQDUMP, os.path.join(folder, "gradient.bin"))
+    check("gradient pulse lengths", timeline.gradient_durations(gradient) == [200, 200, 200, 200, 1000, 1000],
+          str(timeline.gradient_durations(gradient)))
+    axes = [[(a["axis"], a["amplitude"]) for a in g["axes"]] for g in gradient["scan"]["gradient_pulses"]]
+    check("gradient axes", axes[0] == [("X", 1000)] and axes[2] == [("X", 1000), ("Y", -500)]
+          and axes[4] == [("Z", 300)], str(axes))
+
+
+def errors(folder):
+    with open(os.path.join(folder, "gradient.bin"), "rb") as f:
+        whole = f.read()
+    for size in (0, 100, 16383, 16384 + 5, len(whole) - 1):
+        with open(os.path.join(folder, "cut.bin"), "wb") as f:
+            f.write(whole[:size])
+        result = run("cut.bin", cwd=folder)
+        lines = result.stderr.splitlines()
+        check(f"file cut to {size} bytes", result.returncode == 1 and result.stdout == "" and len(lines) == 1
+              and lines[0].startswith("seqdump: cut.bin: "), repr(result.stderr))
+    spoiled = bytearray(whole)
+    spoiled[3072 * 4] ^= 0xFF
+    with open(os.path.join(folder, "spoiled.bin"), "wb") as f:
+        f.write(spoiled)
+    result = run("spoiled.bin", "--json", cwd=folder)
+    check("format marker spoiled", result.returncode == 1 and result.stdout == ""
+          and result.stderr.startswith("seqdump: spoiled.bin: not a compiled program: format marker"), result.stderr)
+    missing = run("missing.bin", cwd=folder)
+    check("missing file", missing.returncode == 1 and missing.stderr.startswith("seqdump: missing.bin: cannot open"),
+          missing.stderr)
+    folder_itself = run(".", cwd=folder)
+    check("a folder", folder_itself.returncode == 1 and "is a folder" in folder_itself.stderr, folder_itself.stderr)
+    for args in ((), ("fid.bin", "--bogus"), ("fid.bin", "--pass", "0"), ("fid.bin", "--json", "--header"),
+                 ("fid.bin", "--svg")):
+        result = run(*args, cwd=folder)
+        check(f"usage error {args}", result.returncode == 2 and "usage: seqdump" in result.stderr, result.stderr)
+
+
+with tempfile.TemporaryDirectory() as work:
+    subprocess.run([WRITE_SAMPLES, work], check=True)
+    text_reports(work)
+    json_documents(work)
+    errors(work)
+
+print(f"{results['passed']} passed, {results['failed']} failed")
+sys.exit(1 if results["failed"] else 0)

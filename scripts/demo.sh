@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh >/dev/null
-bin=${BUILD_DIR:-build}/bin
+bin=$(realpath "${BUILD_DIR:-build}")/bin
 
 # Work on a copy of the sample installation, so the demo never writes into the source tree.
 work=$(mktemp -d /tmp/tessora-demo.XXXXXX)
@@ -18,22 +18,22 @@ cd "$work/experiment"
 step() { printf '\n== %s\n' "$*"; }
 
 step "1. The host asks fid for its parameters: fid listing.par get"
-"$OLDPWD/$bin/fid" listing.par get
+"$bin/fid" listing.par get
 cat listing.par listing.par.units
 
 step "2. The host compiles the experiment: fid fid.par"
-"$OLDPWD/$bin/fid" fid.par
+"$bin/fid" fid.par
 ls -l fid.bin
 
-if [[ -x "$OLDPWD/$bin/seqdump" ]]; then
+if [[ -x "$bin/seqdump" ]]; then
   step "3. Inspect the compiled program: seqdump fid.bin --svg fid.svg"
-  "$OLDPWD/$bin/seqdump" fid.bin --svg fid.svg
+  "$bin/seqdump" fid.bin --svg fid.svg
   echo "Timing diagram of one scan: $PWD/fid.svg"
 fi
 
-if [[ -x "$OLDPWD/$bin/matexport" ]]; then
+if [[ -x "$bin/matexport" ]]; then
   step "4. Export the host's current data set: matexport demo"
-  "$OLDPWD/$bin/matexport" demo
+  "$bin/matexport" demo
   ls -l "$TESSORA_ROOT/!!data/"*.mat
   if /usr/bin/python3 -c 'import scipy.io' 2>/dev/null; then
     /usr/bin/python3 - "$TESSORA_ROOT/!!data/demo.mat" <<'PY'
@@ -46,9 +46,9 @@ PY
   fi
 fi
 
-if [[ -x "$OLDPWD/$bin/curvan" ]]; then
+if [[ -x "$bin/curvan" ]]; then
   step "5. Fit a T2 decay: curvan t2decay.txt"
-  "$OLDPWD/$bin/curvan" t2decay.txt
+  "$bin/curvan" t2decay.txt
 fi
 
 printf '\nDemo files are in %s\n' "$work"

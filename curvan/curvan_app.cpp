@@ -13,7 +13,8 @@
 namespace curvan {
 namespace {
 
-const char *const kShortOptions = "he:dai:t:";
+// Every option but h and d takes a value (e, a, i and t).
+const char *const kShortOptions = "he:da:i:t:";
 
 std::string LowerCase(std::string s) {
   for (char &c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -27,6 +28,16 @@ TOptAlgo AlgorithmCode(const std::string &name, TOptAlgo otherwise) {
   if (name == "sa") return NL_SA;
   if (name == "ga") return NL_GA;
   return otherwise;
+}
+
+// The arguments as the option check and look-up see them. Options begin with "/" as on the
+// instrument PC, but here an absolute path of a data file does too: a first argument with a
+// further "/" after its second character ("/home/nmr/t2.txt", not "/h" or "//name") is a path
+// and is passed over like any other file name.
+std::vector<std::string> OptionArguments(std::vector<std::string> args) {
+  if (!args.empty() && args[0].size() > 2 && args[0][0] == '/' && args[0].find('/', 2) != std::string::npos)
+    args[0].clear();
+  return args;
 }
 
 } // namespace
@@ -84,21 +95,21 @@ void PrintResults() {
   for (std::int32_t i = 0; i <= 2 * NumExp; ++i) std::printf("%30.14f\n", B[i] + 0.0);
 }
 
-void curvanclass::ReadOptionValues() {
-  if (HasOption(args_, 'e')) {
-    NumExp = StrToInt(GetOptionValue(args_, 'e'));
+void curvanclass::ReadOptionValues(const std::vector<std::string> &options) {
+  if (HasOption(options, 'e')) {
+    NumExp = StrToInt(GetOptionValue(options, 'e'));
     // B holds a constant and at most MAX_EXPONENTIALS exponentials. Zero is let through: the
     // starting values then stop the run with a division by zero.
     if (NumExp < 0 || NumExp > MAX_EXPONENTIALS)
       throw RunError("The number of exponentials must be from 1 to " + std::to_string(MAX_EXPONENTIALS));
   }
-  if (HasOption(args_, 'd')) DCOffset = true;
-  if (HasOption(args_, 'a')) {
-    Algorithm = LowerCase(GetOptionValue(args_, 'a'));
+  if (HasOption(options, 'd')) DCOffset = true;
+  if (HasOption(options, 'a')) {
+    Algorithm = LowerCase(GetOptionValue(options, 'a'));
     OptAlgo = AlgorithmCode(Algorithm, OptAlgo);
   }
-  if (HasOption(args_, 'i')) NumIter = StrToInt(GetOptionValue(args_, 'i'));
-  if (HasOption(args_, 't')) Tol = StrToFloat(GetOptionValue(args_, 't'));
+  if (HasOption(options, 'i')) NumIter = StrToInt(GetOptionValue(options, 'i'));
+  if (HasOption(options, 't')) Tol = StrToFloat(GetOptionValue(options, 't'));
 }
 
 void curvanclass::DoRun() {
@@ -109,17 +120,18 @@ void curvanclass::DoRun() {
   NumIter = 1000;
   Tol = 1e-20;
 
-  const std::string fault = CheckOptions(args_, kShortOptions);
+  const std::vector<std::string> options = OptionArguments(args_);
+  const std::string fault = CheckOptions(options, kShortOptions);
   if (!fault.empty()) {
     ShowError(fault);
     exitStatus_ = 0;
     return;
   }
-  if (HasOption(args_, 'h')) {
+  if (HasOption(options, 'h')) {
     for (const std::string &line : HelpLines()) std::printf("%s\n", line.c_str());
     return;
   }
-  ReadOptionValues();
+  ReadOptionValues(options);
 
   CreateArrays();
   LoadData(args_.empty() ? std::string() : args_[0]);

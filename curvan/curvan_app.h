@@ -19,7 +19,7 @@ public:
 
 private:
   void DoRun();
-  void ReadOptionValues();
+  void ReadOptionValues(const std::vector<std::string> &options);
   void ShowError(const std::string &message) const;
 
   std::vector<std::string> args_;

@@ -51,7 +51,16 @@ std::string ReadWholeFile(const std::string &fileName) {
   if (fileName.empty()) return ReadAll(STDIN_FILENO);
   if (fileName.find('\0') != std::string::npos) throw RunError("Invalid filename");
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw RunError(FileErrorText(errno));
+  if (fd < 0) {
+    int error = errno;
+    // A missing folder on the way is reported as such, not as a missing file.
+    const std::string::size_type slash = fileName.find_last_of('/');
+    struct stat folder {};
+    if (error == ENOENT && slash != std::string::npos && slash > 0 &&
+        ::stat(fileName.substr(0, slash).c_str(), &folder) != 0)
+      error = ENOTDIR;
+    throw RunError(FileErrorText(error));
+  }
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     ::close(fd);

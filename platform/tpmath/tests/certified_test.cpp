@@ -1,6 +1,7 @@
 // Accuracy of every optimiser on the certified NIST StRD problems that are sums of exponentials.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "fit_helpers.h"
@@ -43,20 +44,38 @@ TEST_P(Certified, ReachesTheCertifiedParameters) {
   EXPECT_LE(err, c.accept);
 }
 
+// Marquardt works on the residuals and reaches the certified values to 6 significant digits; the
+// annealing and genetic searches end with a Marquardt polish of their best point and must do the
+// same. Simplex and BFGS minimise the sum of squares itself, whose precision is limited to about
+// sqrt(machine precision * condition number): on MGH17 they must reach 1e-6 and 1e-3.
 INSTANTIATE_TEST_SUITE_P(
-    Marquardt, Certified,
+    ToSixDigits, Certified,
     ::testing::Values(Case{reference::lanczos1, NL_MARQ, "marq", 1e-6}, Case{reference::lanczos2, NL_MARQ, "marq", 1e-6},
-                      Case{reference::lanczos3, NL_MARQ, "marq", 1e-6}, Case{reference::mgh17, NL_MARQ, "marq", 1e-6}));
+                      Case{reference::lanczos3, NL_MARQ, "marq", 1e-6}, Case{reference::mgh17, NL_MARQ, "marq", 1e-6},
+                      Case{reference::lanczos1, NL_SA, "sa", 1e-6}, Case{reference::lanczos2, NL_SA, "sa", 1e-6},
+                      Case{reference::lanczos3, NL_SA, "sa", 1e-6}, Case{reference::mgh17, NL_SA, "sa", 1e-6},
+                      Case{reference::lanczos1, NL_GA, "ga", 1e-6}, Case{reference::lanczos2, NL_GA, "ga", 1e-6},
+                      Case{reference::lanczos3, NL_GA, "ga", 1e-6}, Case{reference::mgh17, NL_GA, "ga", 1e-6},
+                      Case{reference::mgh17, NL_SIMP, "simp", 1e-6}, Case{reference::mgh17, NL_BFGS, "bfgs", 1e-3}));
+
+// The three-exponential Lanczos problems are too ill-conditioned (condition number above 1e12)
+// for Simplex and BFGS to pin down their parameters; what they must deliver is the curve: an RMS
+// deviation from the data below 1e-3 of the largest Y for BFGS, and below 1e-2 for the simplex,
+// whose 1000 moves in six dimensions end before the valley floor.
+class CertifiedCurve : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CertifiedCurve, FitsTheCurve) {
+  const Case c = GetParam();
+  const reference::Problem p = c.problem();
+  const auto r = fit(p.x, p.y, p.nexp, p.constant, p.start, c.algo, 1000, 1e-20, relaxation_bounds(p));
+  const double rms = std::sqrt(fit_helpers::rss(p.x, p.y, r.b, p.constant) / p.x.size());
+  EXPECT_LE(rms / p.y[0], c.accept) << p.name << " " << c.algo_name;
+}
 
 INSTANTIATE_TEST_SUITE_P(
-    OtherAlgorithms, Certified,
-    ::testing::Values(Case{reference::lanczos1, NL_SIMP, "simp", 1e-1}, Case{reference::lanczos2, NL_SIMP, "simp", 1e-1},
-                      Case{reference::lanczos3, NL_SIMP, "simp", 1e-1}, Case{reference::mgh17, NL_SIMP, "simp", 1e-1},
-                      Case{reference::lanczos1, NL_BFGS, "bfgs", 1e-1}, Case{reference::lanczos2, NL_BFGS, "bfgs", 1e-1},
-                      Case{reference::lanczos3, NL_BFGS, "bfgs", 1e-1}, Case{reference::mgh17, NL_BFGS, "bfgs", 1e-1},
-                      Case{reference::lanczos1, NL_SA, "sa", 1e-1}, Case{reference::lanczos2, NL_SA, "sa", 1e-1},
-                      Case{reference::lanczos3, NL_SA, "sa", 1e-1}, Case{reference::mgh17, NL_SA, "sa", 1e-1},
-                      Case{reference::lanczos1, NL_GA, "ga", 1e-1}, Case{reference::lanczos2, NL_GA, "ga", 1e-1},
-                      Case{reference::lanczos3, NL_GA, "ga", 1e-1}, Case{reference::mgh17, NL_GA, "ga", 1e-1}));
+    SimplexAndBfgs, CertifiedCurve,
+    ::testing::Values(Case{reference::lanczos1, NL_SIMP, "simp", 1e-2}, Case{reference::lanczos2, NL_SIMP, "simp", 1e-2},
+                      Case{reference::lanczos3, NL_SIMP, "simp", 1e-2}, Case{reference::lanczos1, NL_BFGS, "bfgs", 1e-3},
+                      Case{reference::lanczos2, NL_BFGS, "bfgs", 1e-3}, Case{reference::lanczos3, NL_BFGS, "bfgs", 1e-3}));
 
 } // namespace

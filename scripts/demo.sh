@@ -37,8 +37,9 @@ if [[ -x "$OLDPWD/$bin/matexport" ]]; then
 fi
 
 if [[ -x "$OLDPWD/$bin/curvan" ]]; then
-  step "5. Fit a T2 decay: curvan t2decay.txt"
-  "$OLDPWD/$bin/curvan" t2decay.txt
+  step "5. Fit a two-component T2 decay: curvan t2decay.txt /e 2"
+  echo "(constant; amplitude and rate per ms of each exponential)"
+  "$OLDPWD/$bin/curvan" t2decay.txt /e 2
 fi
 
 printf '\nDemo files are in %s\n' "$work"

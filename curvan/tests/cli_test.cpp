@@ -177,6 +177,14 @@ TEST_F(Cli, IterationLimitAndToleranceReachTheFit) {
   EXPECT_NE(loose, tight);
 }
 
+TEST_F(Cli, AnAbsolutePathIsTheFileNameNotAnOption) {
+  const std::string path = dir + "/data.txt";
+  ASSERT_EQ(path[0], '/');
+  EXPECT_EQ(Curvan({path}).out, Curvan({"data.txt"}).out);
+  EXPECT_EQ(Curvan({path, "/x"}).out, "Invalid option at position 2: \"x\".\n");
+  EXPECT_EQ(Curvan({"/nowhere/data.txt"}).out, "Path not found.\n");
+}
+
 TEST_F(Cli, NoArgumentReadsStandardInput) {
   const auto o = RunCurvan({}, dir, DecayData());
   EXPECT_EQ(o.status, 0);

@@ -103,6 +103,7 @@ Points Synthetic(const std::vector<double> &x, const std::vector<double> &truth,
 class Accuracy : public ::testing::Test {
 protected:
   void SetUp() override { dir = FreshDir(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
+  void TearDown() override { std::filesystem::remove_all(dir); }
   std::vector<double> Fit(const Points &p, std::vector<std::string> options) {
     WriteFile(dir + "/d.txt", Text(p));
     options.insert(options.begin(), "d.txt");

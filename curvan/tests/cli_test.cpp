@@ -31,6 +31,7 @@ protected:
     dir = FreshDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
     WriteFile(dir + "/data.txt", DecayData());
   }
+  void TearDown() override { std::filesystem::remove_all(dir); }
   run_curvan::Outcome Curvan(const std::vector<std::string> &args) { return RunCurvan(args, dir); }
   std::string dir;
 };

@@ -16,6 +16,7 @@ const std::string kClean = "0 1\n1 0.5\n2 0.3\n3 0.2\n";
 class DataFile : public ::testing::Test {
 protected:
   void SetUp() override { dir = FreshDir(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
+  void TearDown() override { std::filesystem::remove_all(dir); }
   run_curvan::Outcome Fit(const std::string &content, std::vector<std::string> options = {}) {
     WriteFile(dir + "/d.txt", content);
     options.insert(options.begin(), "d.txt");

@@ -47,8 +47,9 @@ PY
 fi
 
 if [[ -x "$bin/curvan" ]]; then
-  step "5. Fit a T2 decay: curvan t2decay.txt"
-  "$bin/curvan" t2decay.txt
+  step "5. Fit a two-component T2 decay: curvan t2decay.txt /e 2"
+  echo "(constant; amplitude and rate per ms of each exponential)"
+  "$bin/curvan" t2decay.txt /e 2
 fi
 
 printf '\nDemo files are in %s\n' "$work"

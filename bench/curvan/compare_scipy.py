@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""Benchmark of curvan against scipy.optimize.curve_fit on the same data sets.
+
+Each data set is a noisy multi-exponential decay (X in ms) written to a text file. curvan is timed
+as a whole run (start, reading the file, fit, printing); scipy as np.loadtxt plus curve_fit in this
+already running interpreter. scipy gets the model, the starting values and the bounds that curvan
+uses (computed the same way on the scaled data), and fits with its trust-region reflective
+method, the one it uses for bounded problems. The table shows the median time of a few runs, the
+ratio scipy / curvan (above 1: curvan is faster), and the largest relative difference between the
+two sets of fitted parameters, exponentials matched by rate.
+"""
+import math
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+import numpy as np
+from scipy.optimize import curve_fit
+
+CURVAN = sys.argv[1]
+SIZES = [24, 256, 4096, 65536, 262144]
+TRUTH = {  # (amplitude, T2 in ms) per exponential
+    1: [(1.0, 50.0)],
+    2: [(0.6, 20.0), (0.4, 150.0)],
+    3: [(0.5, 5.0), (0.3, 40.0), (0.2, 300.0)],
+}
+NOISE = 0.002
+
+
+def make_data(n, nexp, rng):
+    t = np.linspace(1000.0 / n, 1000.0, n)
+    y = sum(a * np.exp(-t / t2) for a, t2 in TRUTH[nexp]) + rng.normal(0.0, NOISE, n)
+    return t, y
+
+
+def model(nexp):
+    def f(x, *b):
+        return sum(b[2 * i] * np.exp(-b[2 * i + 1] * x) for i in range(nexp))
+    return f
+
+
+def curvan_start(x, y, nexp):
+    """Starting values and bounds of curvan for decay (T2) data, on the scaled data."""
+    ys, xs = y / max(y.max(), 0.0), x / x[-1]
+    amp = ys[0] / nexp
+    i = 0
+    while i < len(ys) - 1 and not ys[i] < ys[0] / 2.718:
+        i += 1
+    tc = 1.0 / xs[i]
+    rates = [tc, 0.8 * tc, 1.2 * tc, 0.6 * tc]
+    p0, lo, hi = [], [], []
+    for k in range(nexp):
+        p0 += [amp, rates[k] if k < len(rates) else tc]
+        lo += [0.0, 0.0]
+        hi += [100.0, 1e6]
+    return xs, ys, p0, (lo, hi)
+
+
+def fit_scipy(path, nexp):
+    data = np.loadtxt(path)
+    x, y = data[:, 0], data[:, 1]
+    xs, ys, p0, bounds = curvan_start(x, y, nexp)
+    b, _ = curve_fit(model(nexp), xs, ys, p0=p0, bounds=bounds, method="trf", ftol=1e-12, xtol=1e-12,
+                     gtol=1e-12, max_nfev=10000)
+    out = []
+    for k in range(nexp):
+        out.append((b[2 * k] * y.max(), b[2 * k + 1] / x[-1]))
+    return sorted(out, key=lambda p: p[1])
+
+
+def fit_curvan(path, nexp):
+    r = subprocess.run([CURVAN, path, "/e", str(nexp)], capture_output=True, text=True, check=True)
+    v = [float(s) for s in r.stdout.split()]
+    if len(v) != 2 * nexp + 1:
+        raise RuntimeError(r.stdout)
+    return sorted([(v[2 * k + 1], v[2 * k + 2]) for k in range(nexp)], key=lambda p: p[1])
+
+
+def timed(fn, repeats):
+    times, result = [], None
+    for _ in range(repeats):
+        start = time.perf_counter()
+        result = fn()
+        times.append(time.perf_counter() - start)
+    return statistics.median(times), result
+
+
+def main():
+    rng = np.random.default_rng(7)
+    print("curvan (whole run) against scipy.optimize.curve_fit (loadtxt + trf fit), median times")
+    print(f"{'points':>8} {'exps':>4} {'curvan ms':>10} {'scipy ms':>10} {'scipy/curvan':>13} "
+          f"{'max rel diff':>13}  rates per ms (curvan | scipy)")
+    with tempfile.TemporaryDirectory() as tmp:
+        for n in SIZES:
+            for nexp in (1, 2, 3):
+                x, y = make_data(n, nexp, rng)
+                path = os.path.join(tmp, f"d{n}_{nexp}.txt")
+                np.savetxt(path, np.column_stack([x, y]), fmt="%.10g")
+                repeats = 5 if n <= 4096 else 1
+                tc, pc = timed(lambda: fit_curvan(path, nexp), repeats)
+                ts, ps = timed(lambda: fit_scipy(path, nexp), repeats)
+                diff = max(abs(a - b) / max(abs(b), 1e-300) for pa, pb in zip(pc, ps) for a, b in zip(pa, pb))
+                rates_c = " ".join(f"{r:.5g}" for _, r in pc)
+                rates_s = " ".join(f"{r:.5g}" for _, r in ps)
+                print(f"{n:>8} {nexp:>4} {tc * 1e3:>10.1f} {ts * 1e3:>10.1f} {ts / tc:>13.2f} {diff:>13.2e}  "
+                      f"{rates_c} | {rates_s}", flush=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Fits the same relaxation data sets (24 to 262144 points, 1 to 3 exponentials) with curvan and
+# with scipy.optimize.curve_fit, and prints the time ratio and the parameter differences.
+# Needs BUILD_DIR (the absolute build folder); runs in about a minute.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+exec /usr/bin/python3 "$here/compare_scipy.py" "${BUILD_DIR:?BUILD_DIR must name the build folder}/bin/curvan"

@@ -9,7 +9,7 @@
 // as 65531). A setpoint whose V does not fit 16 signed bits (or is not a number) is refused with
 // error 901 rather than sent as some other, wrapped value.
 #include "modbus_crc16.h"
-#include "modbus_frame.h"
+#include "serial_transfer.h"
 #include "seqlib.h"
 
 #include <cstdio>

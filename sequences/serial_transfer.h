@@ -1,7 +1,7 @@
 /* The opcodes by which the pulse programmer talks to the magnet's temperature controller on its
  * serial output, used by magtemp and magtempset. */
-#ifndef SEQUENCES_MODBUS_FRAME_H
-#define SEQUENCES_MODBUS_FRAME_H
+#ifndef SEQUENCES_SERIAL_TRANSFER_H
+#define SEQUENCES_SERIAL_TRANSFER_H
 
 constexpr int OPCODE_SERIAL_CONTROL = 74;    // argument 32 before a transfer, 0 after it
 constexpr int OPCODE_SERIAL_BYTE = 120;      // sends the argument as one byte

@@ -136,7 +136,7 @@ TEST_F(CpmgTest, OneEchoRunsTheBodyOnceWithoutALoop)
     const ScanWalk walk = walk_scan(image);
     ASSERT_TRUE(walk.complete);
     EXPECT_EQ(2u, walk.pulses(0x1).size());
-    EXPECT_EQ(1u, walk.acquisitions().size());
+    EXPECT_EQ(1u, walk.acquisitions.size());
 }
 
 TEST_F(CpmgTest, NoEchoDropsTheLoopBody)
@@ -152,7 +152,7 @@ TEST_F(CpmgTest, NoEchoDropsTheLoopBody)
         const ScanWalk walk = walk_scan(image);
         ASSERT_TRUE(walk.complete);
         EXPECT_EQ(1u, walk.pulses(0x1).size()) << "only the 90-degree pulse";
-        EXPECT_TRUE(walk.acquisitions().empty());
+        EXPECT_TRUE(walk.acquisitions.empty());
     }
 }
 
@@ -190,20 +190,20 @@ TEST_F(CpmgTest, EchoTrainTimingOnTheCompiledFile)
         const ScanWalk walk = walk_scan(image);
         ASSERT_TRUE(walk.complete);
         const std::vector<Span> pulses = walk.pulses(1u << (rf1 - 1));
-        const std::vector<Span> acqs = walk.acquisitions();
+        const std::vector<Span> acqs = walk.acquisitions;
         ASSERT_EQ(9u, pulses.size()) << c.config;
         ASSERT_EQ(8u, acqs.size()) << c.config;
         EXPECT_NEAR(p90_ticks, pulses[0].end_ticks - pulses[0].start_ticks, c.tolerance_ticks);
-        EXPECT_NEAR(tau_ticks, centre_ticks(pulses[1]) - centre_ticks(pulses[0]), c.tolerance_ticks) << c.config;
+        EXPECT_NEAR(tau_ticks, pulses[1].centre_ticks() - pulses[0].centre_ticks(), c.tolerance_ticks) << c.config;
         for (size_t i = 0; i < acqs.size(); ++i) {
             const Span &refocus = pulses[i + 1];
             EXPECT_NEAR(2 * p90_ticks, refocus.end_ticks - refocus.start_ticks, c.tolerance_ticks);
-            EXPECT_NEAR(tau_ticks, echo_point_ticks(acqs[i], image) - centre_ticks(refocus), c.tolerance_ticks)
+            EXPECT_NEAR(tau_ticks, echo_point_ticks(acqs[i], image) - refocus.centre_ticks(), c.tolerance_ticks)
                 << c.config << " echo " << i;
             if (i + 2 < pulses.size()) {
-                EXPECT_NEAR(tau_ticks, centre_ticks(pulses[i + 2]) - echo_point_ticks(acqs[i], image),
+                EXPECT_NEAR(tau_ticks, pulses[i + 2].centre_ticks() - echo_point_ticks(acqs[i], image),
                             c.tolerance_ticks) << c.config << " echo " << i;
-                EXPECT_NEAR(2 * tau_ticks, centre_ticks(pulses[i + 2]) - centre_ticks(refocus),
+                EXPECT_NEAR(2 * tau_ticks, pulses[i + 2].centre_ticks() - refocus.centre_ticks(),
                             c.tolerance_ticks) << c.config << " echo " << i;
             }
         }

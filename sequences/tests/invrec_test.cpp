@@ -102,7 +102,7 @@ TEST_F(InvrecTest, RecoveryTimingOnTheCompiledFile)
         const ScanWalk walk = walk_scan(image);
         ASSERT_TRUE(walk.complete);
         const std::vector<Span> pulses = walk.pulses(0x1);
-        const std::vector<Span> acqs = walk.acquisitions();
+        const std::vector<Span> acqs = walk.acquisitions;
         ASSERT_EQ(2u, pulses.size()) << c.config;
         ASSERT_EQ(1u, acqs.size()) << c.config;
         const double txe_ticks = walk.events[(pulses[0].first_cell - 264) / 2 - 1].event.ticks;

@@ -86,7 +86,7 @@ TEST_F(MagtempTest, ReadRequestEventTable)
     const ScanWalk walk = walk_scan(image);
     ASSERT_TRUE(walk.complete);
     EXPECT_TRUE(walk.pulses(0xF).empty());
-    EXPECT_TRUE(walk.acquisitions().empty());
+    EXPECT_TRUE(walk.acquisitions.empty());
 }
 
 TEST_F(MagtempTest, SampleParameterFile)

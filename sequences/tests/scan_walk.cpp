@@ -6,9 +6,12 @@
 namespace {
 
 constexpr uint32_t kReceiverGate = 0x10;
-constexpr int kMaxExecuted = 1000000;
+constexpr uint32_t kPlayback = 0x30000;        // shaped-pulse or gradient-table playback
+constexpr uint32_t kGradientPlayback = 0x20000;
+constexpr uint32_t kScanLoopEnd = 2;
+constexpr size_t kMaxExecuted = 1000000;
 
-// Loop-end opcodes by slot and the header word holding that slot's count - 1.
+// The header word that holds count - 1 of the loop a loop-end opcode closes, or -1.
 int loop_count_word(uint32_t opcode)
 {
     switch (opcode) {
@@ -22,35 +25,57 @@ int loop_count_word(uint32_t opcode)
     }
 }
 
-std::vector<Span> runs(const std::vector<ExecutedEvent> &events, uint32_t bits)
+bool starts_gradient(uint32_t opcode)
 {
-    std::vector<Span> spans;
-    bool open = false;
-    for (const ExecutedEvent &e : events) {
-        const bool on = (e.event.control & bits) != 0;
-        if (on && open) {
-            spans.back().end_ticks = e.start_ticks + e.event.ticks;
-        } else if (on) {
-            spans.push_back({e.start_ticks, e.start_ticks + e.event.ticks, e.cell});
-        }
-        open = on;
+    return opcode == 141 || opcode == 143 || opcode == 144 || (opcode >= 180 && opcode <= 182);
+}
+
+// The scan loop starts at the cell named by the argument of its end.
+int scan_loop_start(const ProgramImage &image)
+{
+    for (int cell = 256; cell <= 1534; cell += 2) {
+        if (image.event(cell).opcode == kScanLoopEnd) return static_cast<int>(image.event(cell).argument);
     }
-    return spans;
+    return -1;
 }
 
 } // namespace
 
-ScanWalk walk_scan(const ProgramImage &image, int trigger_cell)
+ScanWalk walk_scan(const ProgramImage &image, uint32_t rf_gate)
 {
     ScanWalk walk;
     std::map<int, int64_t> remaining; // passes left of each open loop, by its end cell
-    int cell = trigger_cell;
     int64_t t = 0;
-    while (walk.events.size() < kMaxExecuted && cell >= 256 && cell <= 1534) {
+    uint32_t rows = 1, phase_opcode = 0;
+    bool in_pulse = false, in_gradient = false;
+    for (int cell = scan_loop_start(image); cell >= 256 && cell <= 1534 && walk.events.size() < kMaxExecuted;) {
         const ImageEvent e = image.event(cell);
-        walk.events.push_back({cell, t, e});
-        t += e.ticks;
-        if (e.opcode == 2) {
+        const int64_t ticks = (e.control & kPlayback) ? static_cast<int64_t>(rows) * e.ticks : e.ticks;
+        walk.events.push_back({cell, t, ticks, e});
+
+        if (e.opcode == 140 || e.opcode == 138) rows = e.argument;
+        if (e.opcode >= 58 && e.opcode <= 63) phase_opcode = e.opcode;
+        if (!in_gradient && starts_gradient(e.opcode)) {
+            in_gradient = true;
+            walk.gradients.push_back({t, t, cell});
+            walk.gradient_amplitudes.push_back(e.opcode == 141 ? static_cast<int32_t>(e.argument) : 0);
+        }
+        if (in_gradient && (e.control & kGradientPlayback)) {
+            walk.gradients.back().end_ticks = t + ticks;
+            in_gradient = false;
+        }
+        const bool gated = (e.control & rf_gate) != 0;
+        if (gated && !in_pulse) {
+            walk.rf_pulses.push_back({t, t, cell});
+            walk.tx_phase_opcodes.push_back(phase_opcode);
+            phase_opcode = 0;
+        }
+        if (gated) walk.rf_pulses.back().end_ticks = t + ticks;
+        in_pulse = gated;
+        if (e.control & kReceiverGate) walk.acquisitions.push_back({t, t + ticks, cell});
+        t += ticks;
+
+        if (e.opcode == kScanLoopEnd) {
             walk.complete = true;
             break;
         }
@@ -71,16 +96,18 @@ ScanWalk walk_scan(const ProgramImage &image, int trigger_cell)
     return walk;
 }
 
-std::vector<Span> ScanWalk::pulses(uint32_t gate_bit) const
-{
-    return runs(events, gate_bit);
-}
-
-std::vector<Span> ScanWalk::acquisitions() const
+std::vector<Span> ScanWalk::pulses(uint32_t gate_bits) const
 {
     std::vector<Span> spans;
-    for (const ExecutedEvent &e : events) {
-        if (e.event.control & kReceiverGate) spans.push_back({e.start_ticks, e.start_ticks + e.event.ticks, e.cell});
+    bool open = false;
+    for (const WalkedEvent &e : events) {
+        const bool on = (e.event.control & gate_bits) != 0;
+        if (on && open) {
+            spans.back().end_ticks = e.start_ticks + e.ticks;
+        } else if (on) {
+            spans.push_back({e.start_ticks, e.start_ticks + e.ticks, e.cell});
+        }
+        open = on;
     }
     return spans;
 }

@@ -101,13 +101,13 @@ TEST_F(SpinechoTest, EchoTimingOnTheCompiledFile)
         const ScanWalk walk = walk_scan(image);
         ASSERT_TRUE(walk.complete);
         const std::vector<Span> pulses = walk.pulses(1u << (rf1 - 1));
-        const std::vector<Span> acqs = walk.acquisitions();
+        const std::vector<Span> acqs = walk.acquisitions;
         ASSERT_EQ(2u, pulses.size()) << c.config;
         ASSERT_EQ(1u, acqs.size()) << c.config;
         const double lead_ticks = (acqs[0].end_ticks - acqs[0].start_ticks) - image.word(19) * image.dwell_us() * 100;
         EXPECT_NEAR(2 * std::stod(c.p90) * 100, pulses[1].end_ticks - pulses[1].start_ticks, c.tolerance_ticks);
-        EXPECT_NEAR(tau_ticks, centre_ticks(pulses[1]) - centre_ticks(pulses[0]), c.tolerance_ticks) << c.config;
-        EXPECT_NEAR(tau_ticks + lead_ticks, echo_point_ticks(acqs[0], image) - centre_ticks(pulses[1]),
+        EXPECT_NEAR(tau_ticks, pulses[1].centre_ticks() - pulses[0].centre_ticks(), c.tolerance_ticks) << c.config;
+        EXPECT_NEAR(tau_ticks + lead_ticks, echo_point_ticks(acqs[0], image) - pulses[1].centre_ticks(),
                     c.tolerance_ticks) << c.config;
     }
 }
@@ -124,7 +124,7 @@ TEST_F(SpinechoTest, PhaseListsStepOncePerScan)
     ASSERT_TRUE(walk.complete);
     std::vector<uint32_t> after_acquisition;
     bool seen = false;
-    for (const ExecutedEvent &e : walk.events) {
+    for (const WalkedEvent &e : walk.events) {
         if (seen && e.event.ticks == 1000) after_acquisition.push_back(e.event.opcode);
         if (e.event.control & 0x10) seen = true;
         if (e.event.opcode == 103 && seen) break;

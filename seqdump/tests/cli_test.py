@@ -12,17 +12,9 @@ import sys
 import tempfile
 
 import timeline
+from tally import check, finish
 
 SEQDUMP, WRITE_SAMPLES, EXPECTED = sys.argv[1:4]
-results = {"passed": 0, "failed": 0}
-
-
-def check(name, condition, detail=""):
-    if condition:
-        results["passed"] += 1
-    else:
-        results["failed"] += 1
-        print(f"FAILED: {name} {detail}")
 
 
 def run(*args, cwd):
@@ -119,5 +111,4 @@ with tempfile.TemporaryDirectory() as work:
     json_documents(work)
     errors(work)
 
-print(f"{results['passed']} passed, {results['failed']} failed")
-sys.exit(1 if results["failed"] else 0)
+finish()

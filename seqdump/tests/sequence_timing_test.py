@@ -12,18 +12,9 @@ import sys
 import tempfile
 
 import timeline
+from tally import check, finish
 
 SEQDUMP, PROGRAM, PARAMETERS, SAMPLE_ROOT = sys.argv[1:5]
-results = {"passed": 0, "failed": 0}
-
-
-def check(name, condition, detail=""):
-    if condition:
-        results["passed"] += 1
-    else:
-        results["failed"] += 1
-        print(f"FAILED: {name} {detail}")
-    return condition
 
 
 def near(name, actual, expected, tolerance):
@@ -410,5 +401,4 @@ with tempfile.TemporaryDirectory() as work:
         docs = [timeline.load(SEQDUMP, binary, k) for k in (1, 2, 3, 4, 5)]
         CHECKS[name](read_parameters(parameter_file), docs)
 
-print(f"{results['passed']} passed, {results['failed']} failed")
-sys.exit(1 if results["failed"] else 0)
+finish()

@@ -10,17 +10,10 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
+from tally import check, finish
+
 SEQDUMP, WRITE_SAMPLES = sys.argv[1:3]
 NS = "{http://www.w3.org/2000/svg}"
-results = {"passed": 0, "failed": 0}
-
-
-def check(name, condition, detail=""):
-    if condition:
-        results["passed"] += 1
-    else:
-        results["failed"] += 1
-        print(f"FAILED: {name} {detail}")
 
 
 def group(root, ident):
@@ -61,5 +54,4 @@ with tempfile.TemporaryDirectory() as work:
             path = group(root, "gradient-x").find(f"{NS}path").get("d")
             check(f"{name}: ramp drawn row by row", path.count("L") >= 2 * 31 * 4, str(path.count("L")))
 
-print(f"{results['passed']} passed, {results['failed']} failed")
-sys.exit(1 if results["failed"] else 0)
+finish()

@@ -1,5 +1,6 @@
 // fid end to end: the listing, the compiled program cell by cell, its variants, and the errors
 // the host can meet, each run as the host runs it.
+#include "expected_events.h"
 #include "program_image.h"
 #include "sequence_run.h"
 
@@ -15,14 +16,6 @@ namespace {
 
 const char kGainTable[] = "0\n100\n200\n300\n400\n500\n600\n700\n800\n900\n1000\n";
 const char kFilter100k[] = "CIC 50\nFilterControl 3\nDropPoints 8\nSW 100000\nOverhead 12.5\n";
-
-struct Expected {
-    int cell;
-    int32_t ticks;
-    uint32_t control;
-    uint32_t opcode;
-    uint32_t argument;
-};
 
 class FidTest : public ::testing::Test {
 protected:
@@ -50,16 +43,7 @@ protected:
         return result;
     }
 
-    void expect_events(const std::vector<Expected> &table) const
-    {
-        for (const Expected &e : table) {
-            const ImageEvent actual = image.event(e.cell);
-            EXPECT_EQ(e.ticks, actual.ticks) << "cell " << e.cell;
-            EXPECT_EQ(e.control, actual.control) << "cell " << e.cell;
-            EXPECT_EQ(e.opcode, actual.opcode) << "cell " << e.cell;
-            EXPECT_EQ(e.argument, actual.argument) << "cell " << e.cell;
-        }
-    }
+    void expect_events(const std::vector<ExpectedEvent> &table) const { ::expect_events(image, table); }
 
     // Word numbers at which two images differ.
     static std::vector<int> differences(const ProgramImage &a, const ProgramImage &b)
@@ -79,9 +63,9 @@ protected:
 
 // The event table on standard hardware, RF1 on line 1, trigger off, zeroing on (ticks at 100
 // per microsecond).
-std::vector<Expected> standard_table()
+std::vector<ExpectedEvent> standard_table()
 {
-    std::vector<Expected> table = {
+    std::vector<ExpectedEvent> table = {
         {256, 2500000, 0, 66, 0},    {258, 400, 0, 81, 0},        {260, 5000000, 0, 44, 0},
         {262, 10000, 0, 178, 0},     {264, 100, 0, 1, 0},         {266, 250000, 0, 65, 0},
         {268, 5000, 0, 103, 0},      {270, 5000, 0, 104, 0},

@@ -4,6 +4,7 @@
 #ifndef SEQUENCES_TESTS_GRADIENT_PROGRAM_TEST_H
 #define SEQUENCES_TESTS_GRADIENT_PROGRAM_TEST_H
 
+#include "expected_events.h"
 #include "program_image.h"
 #include "scan_walk.h"
 #include "sequence_run.h"
@@ -17,14 +18,6 @@
 
 // Ticks per microsecond on standard hardware.
 constexpr double kTicksPerUs = 100.0;
-
-struct ExpectedEvent {
-    int cell;
-    int32_t ticks;
-    uint32_t control;
-    uint32_t opcode;
-    uint32_t argument;
-};
 
 class GradientProgramTest : public ::testing::Test {
 protected:
@@ -100,16 +93,7 @@ protected:
         EXPECT_TRUE(std::filesystem::exists(install.work() / "x.par.units"));
     }
 
-    void expect_events(const std::vector<ExpectedEvent> &table) const
-    {
-        for (const ExpectedEvent &e : table) {
-            const ImageEvent actual = image.event(e.cell);
-            EXPECT_EQ(e.ticks, actual.ticks) << "cell " << e.cell;
-            EXPECT_EQ(e.control, actual.control) << "cell " << e.cell;
-            EXPECT_EQ(e.opcode, actual.opcode) << "cell " << e.cell;
-            EXPECT_EQ(e.argument, actual.argument) << "cell " << e.cell;
-        }
-    }
+    void expect_events(const std::vector<ExpectedEvent> &table) const { ::expect_events(image, table); }
 
     // Runs the example parameter file share/examples/<program>.par on the sample installation.
     RunResult run_sample()

@@ -4,6 +4,7 @@
 #ifndef SEQUENCES_TEST_SEQUENCE_FIXTURE_H
 #define SEQUENCES_TEST_SEQUENCE_FIXTURE_H
 
+#include "expected_events.h"
 #include "program_image.h"
 #include "sequence_run.h"
 
@@ -13,14 +14,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-struct ExpectedEvent {
-    int cell;
-    int32_t ticks;
-    uint32_t control;
-    uint32_t opcode;
-    uint32_t argument;
-};
 
 // Gain codes 0, 100, ..., 1000 for 0 to 100 percent.
 inline const char kTestGainTable[] = "0\n100\n200\n300\n400\n500\n600\n700\n800\n900\n1000\n";
@@ -60,17 +53,7 @@ protected:
 
     std::filesystem::path bin_path() const { return install.work() / (program_ + ".bin"); }
 
-    void expect_events(const std::vector<ExpectedEvent> &table) const
-    {
-        ASSERT_FALSE(image.empty()) << "no program file";
-        for (const ExpectedEvent &e : table) {
-            const ImageEvent actual = image.event(e.cell);
-            EXPECT_EQ(e.ticks, actual.ticks) << "cell " << e.cell;
-            EXPECT_EQ(e.control, actual.control) << "cell " << e.cell;
-            EXPECT_EQ(e.opcode, actual.opcode) << "cell " << e.cell;
-            EXPECT_EQ(e.argument, actual.argument) << "cell " << e.cell;
-        }
-    }
+    void expect_events(const std::vector<ExpectedEvent> &table) const { ::expect_events(image, table); }
 
     // The frame events from the trigger point's neighbours to the data set-up (cells 256 to 270).
     static std::vector<ExpectedEvent> prologue()

@@ -44,6 +44,7 @@ const char *const kMessages[] = {
     "Shape file line not a number",    // 28
     "Shape has no samples",            // 29
     "Table memory full",               // 30
+    "Cannot write listing file",       // 31
 };
 constexpr int kTableSize = static_cast<int>(sizeof kMessages / sizeof kMessages[0]);
 const char kUndefined[] = "Undefined error";

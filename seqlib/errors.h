@@ -2,7 +2,7 @@
  *
  * The first error prints "Sequence Error <code>" and its message on standard output and ends the
  * process with the code as exit status; the host reads the status to decide whether to load the
- * program file. Codes 1 to 30 come from the library, 900 to 999 from the sequence programs (their
+ * program file. Codes 1 to 31 come from the library, 900 to 999 from the sequence programs (their
  * own timing checks, with a message given through seq_error_text). 10001 is printed by the exit
  * check when a program returns without finishing; it does not change the exit status.
  */
@@ -39,6 +39,7 @@ enum SeqErrorCode {
     SEQ_ERR_SHAPE_LINE_NOT_A_NUMBER = 28, // a shape-file line that does not start with a number
     SEQ_ERR_SHAPE_EMPTY = 29,            // a gradient or shaped pulse with no shape sample to play
     SEQ_ERR_TABLE_MEMORY_FULL = 30,      // gradient rows or pulse samples beyond the table memory
+    SEQ_ERR_LISTING_FILE = 31,           // the listing or units file could not be created or fully written
     SEQ_ERR_UNFINISHED = 10001,          // exit check: the program never reached seq_end
 };
 

@@ -3,6 +3,7 @@
 
 #include "errors.h"
 #include "frame.h"
+#include "replace_file.h"
 
 #include <cctype>
 #include <climits>
@@ -132,34 +133,49 @@ void par_units(const char *name, const char *units)
     copy_cut(entry.units, units, PAR_UNITS_CHARS);
 }
 
-void write_par_listing()
+bool write_par_listing()
 {
     static const char *const kTypeNames[] = {"illegal type", "int", "double", "string"};
-    if (seq_frame.param_path[0] == '\0') return;
-
-    if (FILE *file = fopen(seq_frame.param_path, "w")) {
-        for (int i = 0; i < seq_params.count; ++i) {
-            const ParamEntry &entry = seq_params.entries[i];
-            int type = (entry.type >= PAR_INT && entry.type <= PAR_STRING) ? entry.type : 0;
-            fprintf(file, "%-16s %10s\n", entry.name, kTypeNames[type]);
-        }
-        fclose(file);
-    }
-
+    // A path that was too long or is empty names no file the host could read.
+    if (seq_frame.param_path_too_long || seq_frame.param_path[0] == '\0') return false;
+    const char *listing_path = seq_frame.param_path;
     char units_path[SEQ_PATH_CHARS + 8];
-    snprintf(units_path, sizeof units_path, "%s.units", seq_frame.param_path);
-    if (FILE *file = fopen(units_path, "w")) {
-        for (int i = 0; i < seq_params.units_count; ++i) {
-            fprintf(file, "%-16s %-16s\n", seq_params.units[i].name, seq_params.units[i].units);
-        }
-        fclose(file);
+    snprintf(units_path, sizeof units_path, "%s.units", listing_path);
+
+    // Both files are written in full before either replaces its older version, so the host never
+    // finds a new listing beside old units, nor a cut file.
+    ReplacementFile listing, units;
+    if (!replacement_open(&listing, listing_path)) return false;
+    for (int i = 0; i < seq_params.count; ++i) {
+        const ParamEntry &entry = seq_params.entries[i];
+        int type = (entry.type >= PAR_INT && entry.type <= PAR_STRING) ? entry.type : 0;
+        fprintf(listing.file, "%-16s %10s\n", entry.name, kTypeNames[type]);
     }
+    if (!replacement_close(&listing)) return false;
+
+    if (!replacement_open(&units, units_path)) {
+        replacement_discard(&listing);
+        return false;
+    }
+    for (int i = 0; i < seq_params.units_count; ++i) {
+        fprintf(units.file, "%-16s %-16s\n", seq_params.units[i].name, seq_params.units[i].units);
+    }
+    if (!replacement_close(&units) || names_a_folder(listing_path) || names_a_folder(units_path) ||
+        !replacement_commit(&listing, listing_path)) {
+        replacement_discard(&listing);
+        replacement_discard(&units);
+        return false;
+    }
+    return replacement_commit(&units, units_path);
 }
 
 void par_list_exit()
 {
     if (!seq_frame.listing_mode) return;
-    write_par_listing();
+    if (!write_par_listing()) {
+        seq_error(SEQ_ERR_LISTING_FILE);
+        return;
+    }
     printf("EXIT\n");
     fflush(stdout);
     exit(0);

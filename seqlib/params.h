@@ -9,7 +9,9 @@
  * Listing mode: every getter registers its name and type and yields 0, 0.0 or an empty text;
  * par_list_exit writes the listing ("%-16s %10s" per parameter: name and "int", "double" or
  * "string") to the given path and the units ("%-16s %-16s") to the path with ".units" appended,
- * prints "EXIT" and ends the process with status 0.
+ * prints "EXIT" and ends the process with status 0. Both files are written beside their names and
+ * renamed into place; when either cannot be created or fully written (or a name is a folder),
+ * error 31 ends the process instead, with no "EXIT" and the older files left as they were.
  */
 #ifndef SEQLIB_PARAMS_H
 #define SEQLIB_PARAMS_H
@@ -55,14 +57,16 @@ void par_string(const char *name, char *out, size_t size);
 // Records the units of a parameter for the units file; nullptr or "" means none (nothing recorded).
 void par_units(const char *name, const char *units);
 
-// Listing mode: writes the listing and the units file, prints "EXIT", exits 0. Run mode: returns.
+// Listing mode: writes the listing and the units file, prints "EXIT", exits 0 (error 31 when the
+// files cannot be written). Run mode: returns.
 void par_list_exit();
 
 // Reads the parameter file into the registry (done by the first getter of run mode).
 void read_par_file();
 
-// Writes the listing and the units file (part of par_list_exit).
-void write_par_listing();
+// Writes the listing and the units file (part of par_list_exit); false when they could not both
+// be written, in which case neither older file has been replaced.
+bool write_par_listing();
 
 void params_reset();
 

@@ -7,13 +7,11 @@
 #include "frame.h"
 #include "image.h"
 #include "program_structure.h"
+#include "replace_file.h"
 #include "rf_settings.h"
 #include "table_memory.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 HeaderOverride seq_header_overrides[HEADER_OVERRIDES];
 
@@ -41,30 +39,13 @@ bool write_words(FILE *file, const uint32_t *words, size_t count)
 // Writes the image and the blocks to a new file beside path and renames it to path.
 bool write_file_replacing(const char *path)
 {
-    char temp_path[SEQ_PATH_CHARS + 16];
-    if (snprintf(temp_path, sizeof temp_path, "%s.XXXXXX", path) >= static_cast<int>(sizeof temp_path)) {
+    ReplacementFile out;
+    if (!replacement_open(&out, path)) return false;
+    if (!write_words(out.file, seq_image, IMAGE_WORDS) || !write_table_blocks(out.file)) {
+        replacement_discard(&out);
         return false;
     }
-    const int fd = mkstemp(temp_path);
-    if (fd < 0) return false;
-    // mkstemp creates the file for its owner only; a program file gets the usual permissions.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-
-    FILE *file = fdopen(fd, "wb");
-    if (file == nullptr) {
-        close(fd);
-        unlink(temp_path);
-        return false;
-    }
-    bool ok = write_words(file, seq_image, IMAGE_WORDS) && write_table_blocks(file);
-    ok = (fflush(file) == 0) && ok;
-    ok = (fsync(fileno(file)) == 0) && ok;
-    ok = (fclose(file) == 0) && ok;
-    if (ok && rename(temp_path, path) == 0) return true;
-    unlink(temp_path);
-    return false;
+    return replacement_close(&out) && replacement_commit(&out, path);
 }
 
 } // namespace

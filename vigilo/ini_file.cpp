@@ -2,10 +2,13 @@
 #include "ini_file.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vigilo {
 
@@ -188,35 +191,55 @@ std::string IniFile::Text() const
 
 bool IniFile::Save(const std::string &path, std::string *error) const
 {
-    if (readFailed_) {
+    const auto fail = [error](const std::string &reason) {
         if (error)
-            *error = "the file could not be read, so it is left as it is";
+            *error = reason;
         return false;
+    };
+    if (readFailed_)
+        return fail("the file could not be read, so it is left as it is");
+
+    // A new file beside the old one (same folder, so the rename stays on one file system), with
+    // the old file's permissions; it replaces the old file only once every byte is on disk.
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        return fail(std::strerror(errno));
+    struct stat old;
+    if (::stat(path.c_str(), &old) == 0) {
+        ::fchmod(fd, old.st_mode & 07777);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
     }
-    const std::string temporary = path + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << Text();
-        out.flush();
-        if (!out) {
-            if (error)
-                *error = std::string("cannot write ") + temporary + ": " + std::strerror(errno);
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            return false;
-        }
+
+    // A write beyond a file-size limit must fail like a full disk rather than end the program.
+    struct sigaction ignore = {}, previous = {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &previous);
+    const std::string text = Text();
+    int failure = 0;
+    for (size_t done = 0; done < text.size() && failure == 0;) {
+        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
+        if (written > 0)
+            done += static_cast<size_t>(written);
+        else if (written == 0)
+            failure = EIO;
+        else if (errno != EINTR)
+            failure = errno;
     }
-    std::error_code ec;
-    const fs::file_status old = fs::status(path, ec);
-    if (!ec && fs::exists(old))
-        fs::permissions(temporary, old.permissions(), ec);
-    fs::rename(temporary, path, ec);
-    if (ec) {
-        if (error)
-            *error = "cannot replace " + path + ": " + ec.message();
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return false;
+    if (failure == 0 && ::fsync(fd) != 0)
+        failure = errno;
+    if (::close(fd) != 0 && failure == 0)
+        failure = errno;
+    ::sigaction(SIGXFSZ, &previous, nullptr);
+
+    if (failure == 0 && ::rename(temporary.c_str(), path.c_str()) != 0)
+        failure = errno;
+    if (failure != 0) {
+        ::unlink(temporary.c_str());
+        return fail(std::strerror(failure));
     }
     return true;
 }

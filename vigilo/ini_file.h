@@ -31,9 +31,12 @@ public:
 
     std::string Text() const;
 
-    // Replaces the file at path with Text() (through a temporary file beside it, so the old file
-    // stays whole if writing fails). A document whose file could not be read is never saved, so
-    // that the user's entries are not lost. Returns false and a reason in error on failure.
+    // Replaces the file at path with Text(): through a new file beside it (keeping the old file's
+    // permissions) that is flushed to disk and renamed over path, so the old file stays whole and
+    // nothing is left behind when writing fails (a full disk, a file-size limit, a folder without
+    // write permission, a folder of that name). A document whose file could not be read is never
+    // saved, so that the user's entries are not lost. Returns false and the reason in error (the
+    // system's text, such as "Permission denied") on failure.
     bool Save(const std::string &path, std::string *error) const;
 
 private:

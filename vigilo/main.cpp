@@ -65,5 +65,9 @@ int main(int argc, char **argv)
         });
     }
     const int result = app.exec();
+    // Closing the window saves the settings; settings that could not be saved fail the run.
+    Form1.FormDestroy();
+    if (status == 0 && !Form1.SettingsSaved())
+        status = 1;
     return status != 0 ? status : result;
 }

@@ -177,7 +177,13 @@ void TForm1::FormCreate()
     CalcXLimits();
 }
 
-void TForm1::FormDestroy() { SaveSettings(); }
+void TForm1::FormDestroy()
+{
+    if (destroyed_)
+        return;
+    destroyed_ = true;
+    SaveSettings();
+}
 
 void TForm1::SetCheckBoxesEnabled(bool enabled)
 {

@@ -80,7 +80,7 @@ public:
     // The program's own path with the extension ".ini".
     static QString DefaultSettingsPath();
 
-    // Event handlers.
+    // Event handlers. FormDestroy runs once: from the program's end, or else from the destructor.
     void FormCreate();
     void FormDestroy();
     void Button1Click();
@@ -103,9 +103,11 @@ public:
     // Clipboard export: the text of the samples from index first on.
     QString ClipboardText(int first) const;
 
-    // Settings file.
+    // Settings file. SaveSettings reports a failure on standard error; SettingsSaved tells
+    // whether the last save succeeded (true before any save).
     void LoadSettings();
     void SaveSettings();
+    bool SettingsSaved() const { return settingsSaved_; }
     static bool SplitStatusEntry(const QString &text, QString &label, QString &offText,
                                  QString &onText);
 
@@ -166,6 +168,8 @@ private:
     ZyrLink link_;
     AnchoredLayout layout_;
     bool chartUpdatePending_ = false;
+    bool destroyed_ = false;     // FormDestroy has run
+    bool settingsSaved_ = true;
 };
 
 } // namespace vigilo

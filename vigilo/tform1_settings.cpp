@@ -132,7 +132,8 @@ void TForm1::SaveSettings()
     writeBool("Options", "Magnet", CheckBox10->isChecked());
 
     std::string error;
-    if (!ini.Save(path, &error))
+    settingsSaved_ = ini.Save(path, &error);
+    if (!settingsSaved_)
         std::fprintf(stderr, "Vigilo: settings not saved to %s: %s\n", path.c_str(), error.c_str());
 }
 

@@ -1,5 +1,7 @@
 // Runs the matexport program against data sets served by the data-link stand-in from a scratch
 // installation folder, and checks its files byte for byte, its messages and its exit status.
+#include "write_faults.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -102,7 +106,10 @@ struct ProgramRun {
     int status = -1;
 };
 
-ProgramRun run_matexport(const std::vector<std::string> &args, rlim_t file_size_limit = RLIM_INFINITY)
+// file_size_limit: RLIMIT_FSIZE of the run; without_permission_override: the run has no way past
+// permission bits even as root (status 125 when that cannot be arranged).
+ProgramRun run_matexport(const std::vector<std::string> &args, rlim_t file_size_limit = RLIM_INFINITY,
+                         bool without_permission_override = false)
 {
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) return {};
@@ -115,6 +122,7 @@ ProgramRun run_matexport(const std::vector<std::string> &args, rlim_t file_size_
             const rlimit limit = {file_size_limit, file_size_limit};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
+        if (without_permission_override && !write_faults::give_up_permission_override()) _exit(125);
         std::vector<char *> argv{const_cast<char *>(MATEXPORT_PATH)};
         for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);
@@ -149,9 +157,9 @@ class MatexportTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root_ = fs::temp_directory_path() /
-                ("matexport_test_" + std::to_string(getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_'); // parameterised tests: "Test/Case"
+        root_ = fs::temp_directory_path() / ("matexport_test_" + std::to_string(getpid()) + "_" + name);
         fs::remove_all(root_);
         fs::create_directories(root_ / "!!data");
         fs::create_directories(root_ / "filters");
@@ -390,3 +398,83 @@ TEST_F(MatexportTest, FileThatCannotBeWrittenIsReportedAndLeavesTheOldOneInPlace
     EXPECT_EQ(2, run.status);
     EXPECT_NE(std::string::npos, run.out.find("cannot write ")) << run.out;
 }
+
+// ---- Write faults: each case keeps the earlier MAT-file byte for byte and leaves nothing else ----
+
+namespace {
+
+enum class WriteFault { ReadOnlyFolder, FullDisk, FullDiskPartWay, SizeLimit, NameIsAFolder };
+
+struct WriteFaultCase {
+    const char *name;
+    WriteFault fault;
+    const char *reason; // strerror text after "cannot write <path>: "
+};
+
+void PrintTo(const WriteFaultCase &c, std::ostream *out) { *out << c.name; }
+
+class MatexportWriteFaults : public MatexportTest, public ::testing::WithParamInterface<WriteFaultCase> {
+protected:
+    void TearDown() override
+    {
+        read_only_.reset();
+        disk_.reset(); // unmounted before the scratch folder is removed
+        MatexportTest::TearDown();
+    }
+    std::optional<write_faults::TinyDisk> disk_;
+    std::optional<write_faults::ReadOnlyFolder> read_only_;
+};
+
+} // namespace
+
+TEST_P(MatexportWriteFaults, ReportedWithStatus2AndTheEarlierFileKept)
+{
+    const WriteFaultCase &c = GetParam();
+    if (c.fault == WriteFault::ReadOnlyFolder) {
+        std::string reason;
+        if (!write_faults::permission_denial_works(&reason)) GTEST_SKIP() << "no folder without write permission: " << reason;
+    }
+    if (c.fault == WriteFault::FullDisk || c.fault == WriteFault::FullDiskPartWay) {
+        disk_.emplace(data(), 128 * 1024); // the data folder on 32 pages
+        if (!disk_->mounted()) GTEST_SKIP() << "no full disk: " << disk_->error();
+    }
+    write_parameters("sf 20\nfilter f\n");
+    write_filter("f", "SW 100000\n");
+    write_points(std::vector<double>(1000, 1.0), std::vector<double>(1000, -1.0));
+    ASSERT_EQ(0, run_matexport({"good"}).status);
+    const Bytes earlier = read_bytes(data() / "good.mat");
+    ASSERT_EQ(17864u, earlier.size()); // 5 pages
+    write_points(std::vector<double>(1000, 2.0), std::vector<double>(1000, -2.0)); // a different export
+
+    rlim_t limit = RLIM_INFINITY;
+    switch (c.fault) {
+    case WriteFault::ReadOnlyFolder: read_only_.emplace(data()); break;
+    case WriteFault::FullDisk: EXPECT_GT(disk_->fill(".filler"), 0u); break;
+    case WriteFault::FullDiskPartWay: EXPECT_GT(disk_->fill(".filler", 8192), 0u); break;
+    case WriteFault::SizeLimit: limit = 4096; break;
+    case WriteFault::NameIsAFolder:
+        fs::remove(data() / "good.mat");
+        fs::create_directories(data() / "good.mat" / "kept");
+        break;
+    }
+    const std::vector<std::string> before = write_faults::folder_entries(data());
+    const ProgramRun run = run_matexport({"good"}, limit, c.fault == WriteFault::ReadOnlyFolder);
+    ASSERT_NE(125, run.status) << "the run could not give up root's permission override";
+    EXPECT_EQ("cannot write " + (data() / "good.mat").string() + ": " + c.reason + "\n", run.out);
+    EXPECT_EQ(2, run.status);
+    if (c.fault == WriteFault::NameIsAFolder) {
+        EXPECT_EQ(std::vector<std::string>{"kept"}, write_faults::folder_entries(data() / "good.mat"));
+    } else {
+        EXPECT_EQ(earlier, read_bytes(data() / "good.mat"));
+    }
+    EXPECT_EQ(before, write_faults::folder_entries(data())) << "no partial file left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MatFile, MatexportWriteFaults,
+    ::testing::Values(WriteFaultCase{"FolderWithoutWritePermission", WriteFault::ReadOnlyFolder, "Permission denied"},
+                      WriteFaultCase{"FullDisk", WriteFault::FullDisk, "No space left on device"},
+                      WriteFaultCase{"FullDiskPartWay", WriteFault::FullDiskPartWay, "No space left on device"},
+                      WriteFaultCase{"FileSizeLimit", WriteFault::SizeLimit, "File too large"},
+                      WriteFaultCase{"NameIsAFolder", WriteFault::NameIsAFolder, "Is a directory"}),
+    [](const ::testing::TestParamInfo<WriteFaultCase> &info) { return std::string(info.param.name); });

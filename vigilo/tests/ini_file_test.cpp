@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <sstream>
 
@@ -103,7 +104,7 @@ TEST_F(IniFileOnDiskTest, SavesAndLoadsByteForByte)
     std::string error;
     ASSERT_TRUE(ini.Save(path.string(), &error)) << error;
     EXPECT_EQ(ReadAll(path), "[A]\r\nk=w\r\n;note");
-    EXPECT_FALSE(fs::exists(path.string() + ".new"));
+    EXPECT_EQ(1, std::distance(fs::directory_iterator(dir_), fs::directory_iterator())) << "no temporary file left";
 }
 
 TEST_F(IniFileOnDiskTest, AFileThatCannotBeReadIsNeverOverwritten)

@@ -1,15 +1,30 @@
 // The settings file beside the program: defaults, integers, booleans, renamed status bits and
-// channels, and saving that keeps everything else the user wrote.
+// channels, saving that keeps everything else the user wrote, and the program's answer to a
+// settings file that cannot be written.
 #include "fake_spectrometer.h"
+#include "write_faults.h"
 
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
 using vigilo::TForm1;
+namespace fs = std::filesystem;
+
+// The faults the program meets when it saves its settings at the end of a run.
+enum class WriteFault { None, ReadOnlyFolder, FullDisk, SizeLimit, NameIsAFolder };
+Q_DECLARE_METATYPE(WriteFault)
 
 class SettingsTest : public QObject {
     Q_OBJECT
@@ -244,6 +259,96 @@ private slots:
         QCOMPARE(Read(), QByteArray("[Layout]\nLeft=600\nTop=100\nWidth=500\nHeight=400\n\n"
                                     "[Options]\nTime=5\nADC1=0\nADC2=0\nADC3=0\nADC4=0\nADC5=0\n"
                                     "ADC6=0\nADC7=0\nADC8=0\nHeater=0\nMagnet=0\n"));
+    }
+
+    // The program itself, copied into a folder of its own (the settings file lies beside it), runs
+    // offscreen and quits at once; closing saves the settings, against each fault.
+    void writeFaults_data()
+    {
+        QTest::addColumn<WriteFault>("fault");
+        QTest::addColumn<QString>("reason"); // after "Vigilo: settings not saved to <path>: "
+        QTest::newRow("no fault") << WriteFault::None << QString();
+        QTest::newRow("folder without write permission") << WriteFault::ReadOnlyFolder << "Permission denied";
+        QTest::newRow("full disk") << WriteFault::FullDisk << "No space left on device";
+        QTest::newRow("file-size limit") << WriteFault::SizeLimit << "File too large";
+        QTest::newRow("name is a folder") << WriteFault::NameIsAFolder
+                                          << "the file could not be read, so it is left as it is";
+    }
+    void writeFaults()
+    {
+        QFETCH(WriteFault, fault);
+        QFETCH(QString, reason);
+        QTemporaryDir base;
+        QVERIFY(base.isValid());
+        const fs::path folder = base.filePath("program").toStdString();
+        fs::create_directory(folder);
+        fs::create_directory(base.filePath("runtime").toStdString());
+        fs::permissions(base.filePath("runtime").toStdString(), fs::perms::owner_all);
+
+        std::optional<write_faults::TinyDisk> disk;
+        if (fault == WriteFault::FullDisk) {
+            disk.emplace(folder, fs::file_size(VIGILO_PROGRAM) + 64 * 1024);
+            if (!disk->mounted())
+                QSKIP(("no full disk: " + disk->error()).c_str());
+        }
+        if (fault == WriteFault::ReadOnlyFolder) {
+            std::string why;
+            if (!write_faults::permission_denial_works(&why))
+                QSKIP(("no folder without write permission: " + why).c_str());
+        }
+        const fs::path program = folder / "Vigilo";
+        fs::copy_file(VIGILO_PROGRAM, program);
+        const fs::path settings = folder / "Vigilo.ini";
+        const std::string earlier = "; earlier settings\n[Layout]\nLeft=7\n"; // a save adds keys
+        std::ofstream(settings, std::ios::binary) << earlier;
+
+        std::optional<write_faults::ReadOnlyFolder> readOnly;
+        switch (fault) {
+        case WriteFault::None: break;
+        case WriteFault::ReadOnlyFolder: readOnly.emplace(folder); break;
+        case WriteFault::FullDisk: QVERIFY(disk->fill() > 0); break;
+        case WriteFault::SizeLimit: break;
+        case WriteFault::NameIsAFolder:
+            fs::remove(settings);
+            fs::create_directories(settings / "kept");
+            break;
+        }
+        const auto before = write_faults::folder_entries(folder);
+
+        QProcess run;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("XDG_RUNTIME_DIR", base.filePath("runtime"));
+        run.setProcessEnvironment(environment);
+        run.setChildProcessModifier([fault] {
+            if (fault == WriteFault::SizeLimit)
+                write_faults::limit_file_size(16); // the settings text is longer
+            if (fault == WriteFault::ReadOnlyFolder && !write_faults::give_up_permission_override())
+                ::_exit(125);
+        });
+        run.start(QString::fromStdString(program.string()), {"--grab", "/dev/null", "--grab-after", "0"});
+        QVERIFY(run.waitForFinished(60000));
+        QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(run.exitCode() != 125, "the run could not give up root's permission override");
+        const QString errors = QString::fromUtf8(run.readAllStandardError());
+
+        if (fault == WriteFault::None) {
+            QCOMPARE(errors, QString());
+            QCOMPARE(run.exitCode(), 0);
+            const std::string saved = write_faults::read_file(settings);
+            QVERIFY(saved.rfind(earlier, 0) == 0); // the user's lines kept, the new keys added
+            QVERIFY(saved.find("Magnet=0") != std::string::npos);
+            QCOMPARE(write_faults::folder_entries(folder), before);
+            return;
+        }
+        QCOMPARE(errors, "Vigilo: settings not saved to " + QString::fromStdString(settings.string()) + ": " +
+                             reason + "\n");
+        QCOMPARE(run.exitCode(), 1);
+        if (fault == WriteFault::NameIsAFolder)
+            QCOMPARE(write_faults::folder_entries(settings), std::vector<std::string>{"kept"});
+        else
+            QCOMPARE(write_faults::read_file(settings), earlier);
+        QCOMPARE(write_faults::folder_entries(folder), before); // nothing left behind
     }
 };
 

@@ -1,11 +1,11 @@
 // Temporary installation trees and program runs for the end-to-end tests.
 #include "sequence_run.h"
 
-#include <csignal>
+#include "write_faults.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,12 +68,11 @@ RunResult TempInstall::run(const std::string &program, const std::vector<std::st
         close(pipe_fds[1]);
         if (chdir(work_.c_str()) != 0) _exit(126);
         setenv("TESSORA_ROOT", root_.c_str(), 1);
+        // The program itself must turn a write beyond the limit into its error, not die of SIGXFSZ.
         if (options.file_size_limit_bytes >= 0) {
-            signal(SIGXFSZ, SIG_IGN); // a write beyond the limit then fails instead of killing
-            rlimit limit{static_cast<rlim_t>(options.file_size_limit_bytes),
-                         static_cast<rlim_t>(options.file_size_limit_bytes)};
-            setrlimit(RLIMIT_FSIZE, &limit);
+            write_faults::limit_file_size(static_cast<size_t>(options.file_size_limit_bytes));
         }
+        if (options.without_permission_override && !write_faults::give_up_permission_override()) _exit(125);
         std::vector<char *> argv;
         argv.push_back(const_cast<char *>(path.c_str()));
         for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));

@@ -14,6 +14,10 @@ struct RunResult {
 
 struct RunOptions {
     long file_size_limit_bytes = -1; // limit on files the program writes (-1: none)
+    // Run without root's way past permission bits, so that a folder of mode 0555 refuses the
+    // program's files (see tests/support/write_faults.h); the run ends with status 125 when that
+    // cannot be arranged.
+    bool without_permission_override = false;
 };
 
 class TempInstall {

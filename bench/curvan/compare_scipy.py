@@ -6,10 +6,11 @@ as a whole run (start, reading the file, fit, printing); scipy as np.loadtxt plu
 already running interpreter. The largest data set has 262145 points, the most curvan's data
 vectors hold (indices 0 to MAX_DATA_SIZE). scipy gets the model, the starting values and the
 bounds that curvan uses (computed the same way on the scaled data), and fits with its
-trust-region reflective method, the one it uses for bounded problems. The table shows the median
-time of a few runs, the ratio curvan / scipy (below 1: curvan is faster), and the largest relative
-difference between the two sets of fitted parameters, exponentials matched by rate; a BENCH line
-repeats each row.
+trust-region reflective method, the one it uses for bounded problems. The two take turns; the
+table shows the median time of their runs (21 each up to 4096 points, 3 above), the ratio
+curvan / scipy (below 1: curvan is faster), the largest relative difference between the two sets
+of fitted parameters, exponentials matched by rate, and the largest difference between the two
+fitted curves at the data's X values relative to the largest Y; a BENCH line repeats each row.
 """
 import math
 import os
@@ -86,13 +87,15 @@ def curve(x, exponentials, constant=0.0):
     return constant + sum(a * np.exp(-r * x) for a, r in exponentials)
 
 
-def timed(fn, repeats):
-    times, result = [], None
+def timed_in_turns(fns, repeats):
+    """Runs the functions in turn, repeats rounds; the median time and last result of each."""
+    times, results = [[] for _ in fns], [None for _ in fns]
     for _ in range(repeats):
-        start = time.perf_counter()
-        result = fn()
-        times.append(time.perf_counter() - start)
-    return statistics.median(times), result
+        for i, fn in enumerate(fns):
+            start = time.perf_counter()
+            results[i] = fn()
+            times[i].append(time.perf_counter() - start)
+    return [statistics.median(t) for t in times], results
 
 
 def main():
@@ -106,9 +109,9 @@ def main():
                 x, y = make_data(n, nexp, rng)
                 path = os.path.join(tmp, f"d{n}_{nexp}.txt")
                 np.savetxt(path, np.column_stack([x, y]), fmt="%.10g")
-                repeats = 5 if n <= 4096 else 1
-                tc, (pc, constant) = timed(lambda: fit_curvan(path, nexp), repeats)
-                ts, ps = timed(lambda: fit_scipy(path, nexp), repeats)
+                repeats = 21 if n <= 4096 else 3
+                (tc, ts), ((pc, constant), ps) = timed_in_turns(
+                    [lambda: fit_curvan(path, nexp), lambda: fit_scipy(path, nexp)], repeats)
                 diff = max(abs(a - b) / max(abs(b), 1e-300) for pa, pb in zip(pc, ps) for a, b in zip(pa, pb))
                 curve_diff = np.max(np.abs(curve(x, pc, constant) - curve(x, ps))) / np.max(np.abs(y))
                 rates_c = " ".join(f"{r:.5g}" for _, r in pc)

@@ -3,11 +3,14 @@
 
 Each data set is a noisy multi-exponential decay (X in ms) written to a text file. curvan is timed
 as a whole run (start, reading the file, fit, printing); scipy as np.loadtxt plus curve_fit in this
-already running interpreter. scipy gets the model, the starting values and the bounds that curvan
-uses (computed the same way on the scaled data), and fits with its trust-region reflective
-method, the one it uses for bounded problems. The table shows the median time of a few runs, the
-ratio scipy / curvan (above 1: curvan is faster), and the largest relative difference between the
-two sets of fitted parameters, exponentials matched by rate.
+already running interpreter. The largest data set has 262145 points, the most curvan's data
+vectors hold (indices 0 to MAX_DATA_SIZE). scipy gets the model, the starting values and the
+bounds that curvan uses (computed the same way on the scaled data), and fits with its
+trust-region reflective method, the one it uses for bounded problems. The two take turns; the
+table shows the median time of their runs (21 each up to 4096 points, 3 above), the ratio
+curvan / scipy (below 1: curvan is faster), the largest relative difference between the two sets
+of fitted parameters, exponentials matched by rate, and the largest difference between the two
+fitted curves at the data's X values relative to the largest Y; a BENCH line repeats each row.
 """
 import math
 import os
@@ -21,7 +24,7 @@ import numpy as np
 from scipy.optimize import curve_fit
 
 CURVAN = sys.argv[1]
-SIZES = [24, 256, 4096, 65536, 262144]
+SIZES = [24, 256, 4096, 65536, 262145]
 TRUTH = {  # (amplitude, T2 in ms) per exponential
     1: [(1.0, 50.0)],
     2: [(0.6, 20.0), (0.4, 150.0)],
@@ -72,41 +75,51 @@ def fit_scipy(path, nexp):
 
 
 def fit_curvan(path, nexp):
+    """The exponentials (amplitude, rate) sorted by rate, and the constant term."""
     r = subprocess.run([CURVAN, path, "/e", str(nexp)], capture_output=True, text=True, check=True)
     v = [float(s) for s in r.stdout.split()]
     if len(v) != 2 * nexp + 1:
         raise RuntimeError(r.stdout)
-    return sorted([(v[2 * k + 1], v[2 * k + 2]) for k in range(nexp)], key=lambda p: p[1])
+    return sorted([(v[2 * k + 1], v[2 * k + 2]) for k in range(nexp)], key=lambda p: p[1]), v[0]
 
 
-def timed(fn, repeats):
-    times, result = [], None
+def curve(x, exponentials, constant=0.0):
+    return constant + sum(a * np.exp(-r * x) for a, r in exponentials)
+
+
+def timed_in_turns(fns, repeats):
+    """Runs the functions in turn, repeats rounds; the median time and last result of each."""
+    times, results = [[] for _ in fns], [None for _ in fns]
     for _ in range(repeats):
-        start = time.perf_counter()
-        result = fn()
-        times.append(time.perf_counter() - start)
-    return statistics.median(times), result
+        for i, fn in enumerate(fns):
+            start = time.perf_counter()
+            results[i] = fn()
+            times[i].append(time.perf_counter() - start)
+    return [statistics.median(t) for t in times], results
 
 
 def main():
     rng = np.random.default_rng(7)
     print("curvan (whole run) against scipy.optimize.curve_fit (loadtxt + trf fit), median times")
-    print(f"{'points':>8} {'exps':>4} {'curvan ms':>10} {'scipy ms':>10} {'scipy/curvan':>13} "
-          f"{'max rel diff':>13}  rates per ms (curvan | scipy)")
+    print(f"{'points':>8} {'exps':>4} {'curvan ms':>10} {'scipy ms':>10} {'curvan/scipy':>13} "
+          f"{'max rel diff':>13} {'curve diff':>11}  rates per ms (curvan | scipy)")
     with tempfile.TemporaryDirectory() as tmp:
         for n in SIZES:
             for nexp in (1, 2, 3):
                 x, y = make_data(n, nexp, rng)
                 path = os.path.join(tmp, f"d{n}_{nexp}.txt")
                 np.savetxt(path, np.column_stack([x, y]), fmt="%.10g")
-                repeats = 5 if n <= 4096 else 1
-                tc, pc = timed(lambda: fit_curvan(path, nexp), repeats)
-                ts, ps = timed(lambda: fit_scipy(path, nexp), repeats)
+                repeats = 21 if n <= 4096 else 3
+                (tc, ts), ((pc, constant), ps) = timed_in_turns(
+                    [lambda: fit_curvan(path, nexp), lambda: fit_scipy(path, nexp)], repeats)
                 diff = max(abs(a - b) / max(abs(b), 1e-300) for pa, pb in zip(pc, ps) for a, b in zip(pa, pb))
+                curve_diff = np.max(np.abs(curve(x, pc, constant) - curve(x, ps))) / np.max(np.abs(y))
                 rates_c = " ".join(f"{r:.5g}" for _, r in pc)
                 rates_s = " ".join(f"{r:.5g}" for _, r in ps)
-                print(f"{n:>8} {nexp:>4} {tc * 1e3:>10.1f} {ts * 1e3:>10.1f} {ts / tc:>13.2f} {diff:>13.2e}  "
-                      f"{rates_c} | {rates_s}", flush=True)
+                print(f"{n:>8} {nexp:>4} {tc * 1e3:>10.1f} {ts * 1e3:>10.1f} {tc / ts:>13.2f} {diff:>13.2e} {curve_diff:>11.1e}  "
+                      f"{rates_c} | {rates_s}")
+                print(f"BENCH\tcurvan\t{n} points, {nexp} exp\t{tc * 1e3:.3f}\t{ts * 1e3:.3f}\tms\t{tc / ts:.2f}\t"
+                      f"scipy curve_fit; params within {diff:.1e}, curves {curve_diff:.0e}", flush=True)
 
 
 if __name__ == "__main__":

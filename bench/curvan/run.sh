@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Fits the same relaxation data sets (24 to 262144 points, 1 to 3 exponentials) with curvan and
-# with scipy.optimize.curve_fit, and prints the time ratio and the parameter differences.
+# Fits the same relaxation data sets (24 to 262145 points, the most curvan takes; 1 to 3
+# exponentials) with curvan and with scipy.optimize.curve_fit, and prints the time ratio, the
+# parameter differences and BENCH lines.
 # Needs BUILD_DIR (the absolute build folder); runs in about a minute.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)

@@ -1,10 +1,13 @@
 // Times building and saving the MAT-file image of the largest data set the data link can deliver
-// (262,144 points) against writing the same number of bytes with a plain fwrite, and prints ratios.
+// (262,144 points) against writing the same number of bytes with a plain fwrite (with and without
+// fsync, since mat_save syncs before it renames), and prints ratios and BENCH lines. Times are
+// the medians of the repetitions, the three writers taking turns.
 //
 // Usage: matexport_bench folder [repetitions]
 #include "mat_image.h"
 #include "mat_save.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -53,6 +56,12 @@ void plain_fwrite(const std::string &path, const std::vector<uint8_t> &bytes, bo
     fclose(file);
 }
 
+double median_ms(std::vector<double> seconds)
+{
+    std::sort(seconds.begin(), seconds.end());
+    return 1e3 * seconds[seconds.size() / 2];
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -62,7 +71,7 @@ int main(int argc, char **argv)
         return 2;
     }
     const std::string folder = argv[1];
-    const int repetitions = argc > 2 ? atoi(argv[2]) : 20;
+    const int repetitions = argc > 2 ? std::max(1, atoi(argv[2])) : 21;
     std::vector<double> re(kPoints), im(kPoints);
     for (uint32_t k = 0; k < kPoints; ++k) {
         re[k] = 8000.0 * std::exp(-double(k) / 800.0) * std::cos(0.04 * k);
@@ -70,31 +79,34 @@ int main(int argc, char **argv)
     }
 
     MatImage image;
-    double build_s = 0, save_s = 0, fwrite_s = 0, fwrite_sync_s = 0;
+    std::vector<double> build_save_s, fwrite_s, fwrite_sync_s;
     const std::string mat_path = folder + "/bench.mat";
     const std::string raw_path = folder + "/bench.raw";
     for (int r = 0; r < repetitions; ++r) {
         auto start = std::chrono::steady_clock::now();
         build_image(image, re, im);
-        build_s += seconds_since(start);
-        start = std::chrono::steady_clock::now();
         if (mat_save(image, mat_path.c_str()) != 0) { perror("mat_save"); return 1; }
-        save_s += seconds_since(start);
+        build_save_s.push_back(seconds_since(start));
 
         const std::vector<uint8_t> bytes(image.bytes.begin(), image.bytes.begin() + image.position);
         start = std::chrono::steady_clock::now();
         plain_fwrite(raw_path, bytes, false);
-        fwrite_s += seconds_since(start);
+        fwrite_s.push_back(seconds_since(start));
         start = std::chrono::steady_clock::now();
         plain_fwrite(raw_path, bytes, true);
-        fwrite_sync_s += seconds_since(start);
+        fwrite_sync_s.push_back(seconds_since(start));
     }
-    printf("file of %u points, %u bytes, %d repetitions (mean ms each)\n", kPoints, image.position, repetitions);
-    printf("  build image            %8.3f ms\n", 1e3 * build_s / repetitions);
-    printf("  mat_save              %8.3f ms  (write beside, fsync, rename)\n", 1e3 * save_s / repetitions);
-    printf("  plain fwrite           %8.3f ms\n", 1e3 * fwrite_s / repetitions);
-    printf("  plain fwrite + fsync   %8.3f ms\n", 1e3 * fwrite_sync_s / repetitions);
-    printf("ratio (build + mat_save) / plain fwrite:         %.2f\n", (build_s + save_s) / fwrite_s);
-    printf("ratio (build + mat_save) / plain fwrite + fsync: %.2f\n", (build_s + save_s) / fwrite_sync_s);
+    const double mat_ms = median_ms(build_save_s), plain_ms = median_ms(fwrite_s),
+                 sync_ms = median_ms(fwrite_sync_s);
+    printf("file of %u points, %u bytes, median of %d repetitions\n", kPoints, image.position, repetitions);
+    printf("  build image + mat_save %8.3f ms  (write beside, fsync, rename)\n", mat_ms);
+    printf("  plain fwrite           %8.3f ms\n", plain_ms);
+    printf("  plain fwrite + fsync   %8.3f ms\n", sync_ms);
+    printf("ratio (build + mat_save) / plain fwrite:         %.2f\n", mat_ms / plain_ms);
+    printf("ratio (build + mat_save) / plain fwrite + fsync: %.2f\n", mat_ms / sync_ms);
+    printf("BENCH\tmatexport\tbuild + save image, %u points\t%.3f\t%.3f\tms\t%.2f\tfwrite of the same bytes\n",
+           kPoints, mat_ms, plain_ms, mat_ms / plain_ms);
+    printf("BENCH\tmatexport\tbuild + save image, %u points\t%.3f\t%.3f\tms\t%.2f\tfwrite + fsync of the same bytes\n",
+           kPoints, mat_ms, sync_ms, mat_ms / sync_ms);
     return 0;
 }

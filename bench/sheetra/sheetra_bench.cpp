@@ -1,7 +1,8 @@
-// sheetra_bench [REPEATS]: writes a data worksheet of 65536 rows (three number columns, a full
-// parameter table, environment and history) and times Read_NMR_XLS_ABX on it against the
-// baseline of reading the same file sequentially into memory. Prints both times per read (in
-// milliseconds, the median of the repeats, the two interleaved) and their ratio.
+// sheetra_bench [REPEATS]: writes the largest data worksheet the reader takes in (65536 rows of
+// three number columns, the full parameter table of 513 rows, environment and history of 257 rows
+// each, every label 255 characters long) and times Read_NMR_XLS_ABX on it against the baseline
+// of reading the same file sequentially into memory. Prints both times per read (in
+// milliseconds, the median of the repeats, the two interleaved), their ratio, and a BENCH line.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -29,10 +30,13 @@ sheetra_test::Biff2Writer large_worksheet() {
     w.number(row, 0, 1000.0 / (1.0 + r));
     w.number(row, 1, -500.0 / (1.0 + r));
   }
+  // Labels of the longest length a cell holds.
+  const auto longest = [](std::string text) { return text.append(255 - text.size(), '.'); };
   for (uint16_t r = 0; r < SHEETRA_PARAMETER_ROWS; ++r)
-    w.label(r, 3, "PARAM" + std::to_string(r)).label(r, 4, std::to_string(r * 3.25));
-  for (uint16_t r = 0; r < 20; ++r) w.label(r, 6, "ENV" + std::to_string(r)).label(r, 7, "value");
-  for (uint16_t r = 0; r < 20; ++r) w.label(r, 9, "history line " + std::to_string(r));
+    w.label(r, 3, longest("PARAM" + std::to_string(r))).label(r, 4, longest(std::to_string(r * 3.25)));
+  for (uint16_t r = 0; r < SHEETRA_ENVIRONMENT_ROWS; ++r)
+    w.label(r, 6, longest("ENV" + std::to_string(r))).label(r, 7, longest("value"));
+  for (uint16_t r = 0; r < SHEETRA_HISTORY_ROWS; ++r) w.label(r, 9, longest("history line " + std::to_string(r)));
   w.eof();
   return w;
 }
@@ -86,11 +90,20 @@ int main(int argc, char **argv) {
     sheetra.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
   }
   const double plain_ms = median_ms(plain), sheetra_ms = median_ms(sheetra);
-  std::printf("worksheet: %d rows, %d parameters, %.1f MB; median of %d reads\n", rows, parameters,
-              std::filesystem::file_size(path) / 1e6, repeats);
+  const double megabytes = std::filesystem::file_size(path) / 1e6;
+  if (rows != 65536 || parameters != SHEETRA_PARAMETER_ROWS || environment != SHEETRA_ENVIRONMENT_ROWS ||
+      history != SHEETRA_HISTORY_ROWS) {
+    std::fprintf(stderr, "worksheet read back as %d rows, %d parameters, %d environment, %d history\n", rows,
+                 parameters, environment, history);
+    return 1;
+  }
+  std::printf("worksheet: %d rows, %d parameters, %d environment, %d history, %.1f MB; median of %d reads\n",
+              rows, parameters, environment, history, megabytes, repeats);
   std::printf("plain sequential read into memory: %8.3f ms per read\n", plain_ms);
   std::printf("Read_NMR_XLS_ABX:                  %8.3f ms per read\n", sheetra_ms);
   std::printf("ratio Read_NMR_XLS_ABX / plain read: %.2f\n", sheetra_ms / plain_ms);
+  std::printf("BENCH\tSheetra\tread %d rows, full tables (%.1f MB)\t%.3f\t%.3f\tms\t%.2f\tplain read of the file\n",
+              rows, megabytes, sheetra_ms, plain_ms, sheetra_ms / plain_ms);
   std::filesystem::remove_all(dir);
   return 0;
 }

@@ -6,4 +6,7 @@ if [[ ! -x "$bench" ]]; then
   echo "vigilo_bench not built (TESSORA_BUILD_GUI=OFF?); skipped"
   exit 0
 fi
-QT_QPA_PLATFORM=offscreen "$bench"
+# Qt wants a private runtime folder; give it one for the run.
+runtime=$(mktemp -d /tmp/vigilo-bench.XXXXXX)
+trap 'rm -rf "$runtime"' EXIT
+XDG_RUNTIME_DIR=$runtime QT_QPA_PLATFORM=offscreen "$bench"

@@ -132,5 +132,14 @@ int main(int argc, char **argv)
     std::printf("  memory after 6 hours:                    %10ld kB   ratio %.2f (to 3 hours %.2f)\n",
                 sixHoursKilobytes, double(sixHoursKilobytes) / startKilobytes,
                 double(sixHoursKilobytes) / threeHoursKilobytes);
+    std::printf("BENCH\tVigilo\ttick, 10 x 21700 points\t%.1f\t%.1f\tus\t%.2f\ttick, nearly empty traces\n",
+                full.tickMicroseconds, empty.tickMicroseconds, full.tickMicroseconds / empty.tickMicroseconds);
+    std::printf("BENCH\tVigilo\ttick + redraw, 10 x 21700 points\t%.1f\t%.1f\tus\t%.2f\ttick + redraw, nearly empty\n",
+                full.redrawnMicroseconds, empty.redrawnMicroseconds,
+                full.redrawnMicroseconds / empty.redrawnMicroseconds);
+    std::printf("BENCH\tVigilo\tmemory after 6 hours\t%ld\t%ld\tkB\t%.2f\tmemory at start-up\n", sixHoursKilobytes,
+                startKilobytes, double(sixHoursKilobytes) / startKilobytes);
+    std::printf("BENCH\tVigilo\tmemory after 6 hours\t%ld\t%ld\tkB\t%.2f\tmemory after 3 hours\n", sixHoursKilobytes,
+                threeHoursKilobytes, double(sixHoursKilobytes) / threeHoursKilobytes);
     return 0;
 }

@@ -42,6 +42,9 @@ const char *const kMessages[] = {
     "Too many loops opened",           // 25
     "Too many loop structure entries", // 26
     "Cannot write program file",       // 27
+    "Shape file line not a number",    // 28
+    "Shape has no samples",            // 29
+    "Table memory full",               // 30
 };
 constexpr int kTableSize = static_cast<int>(sizeof kMessages / sizeof kMessages[0]);
 const char kUndefined[] = "Undefined error";

@@ -2,7 +2,7 @@
  *
  * The first error prints "Sequence Error <code>" and its message on standard output and ends the
  * process with the code as exit status; the host reads the status to decide whether to load the
- * program file. Codes 1 to 27 come from the library, 900 to 999 from the sequence programs (their
+ * program file. Codes 1 to 30 come from the library, 900 to 999 from the sequence programs (their
  * own timing checks, with a message given through seq_error_text). 10001 is printed by the exit
  * check when a program returns without finishing; it does not change the exit status.
  */
@@ -36,6 +36,9 @@ enum SeqErrorCode {
     SEQ_ERR_TOO_MANY_LOOPS_OPENED = 25,  // a sixth loop_begin in one program
     SEQ_ERR_STRUCTURE_TOO_LONG = 26,     // more than 100 loop and acquisition entries
     SEQ_ERR_PROGRAM_FILE = 27,           // the .bin could not be created or fully written
+    SEQ_ERR_SHAPE_LINE_NOT_A_NUMBER = 28, // a shape-file line that does not start with a number
+    SEQ_ERR_SHAPE_EMPTY = 29,            // a gradient or shaped pulse with no shape sample to play
+    SEQ_ERR_TABLE_MEMORY_FULL = 30,      // gradient rows or pulse samples beyond the table memory
     SEQ_ERR_UNFINISHED = 10001,          // exit check: the program never reached seq_end
 };
 

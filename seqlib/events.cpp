@@ -5,6 +5,7 @@
 #include "config.h"
 #include "errors.h"
 #include "image.h"
+#include "shaped_pulse.h"
 
 #include <cmath>
 
@@ -177,9 +178,9 @@ void add_event(double duration_us, uint32_t control)
         put_event(control, 0.5);
         set_pending(218 + d, 0);
         put_event(control, duration_us - 1.5);
+    } else if (seq_events.shaped_pulse_pending) {
+        put_shaped_pulse(duration_us, control);
     } else {
-        // A pending shaped RF pulse (set_shaped_pulse) is expanded here by the shaped-pulse code
-        // once it exists; until then nothing can make one pending.
         put_event(control, duration_us);
     }
     seq_events.shaped_pulse_pending = false;

@@ -11,6 +11,7 @@
 #include "program_structure.h"
 #include "rf_settings.h"
 #include "shapes.h"
+#include "table_gradients.h"
 #include "table_memory.h"
 
 #include <cstdlib>
@@ -46,6 +47,7 @@ void seq_reset_process()
     table_reset();
     gradients_reset();
     shapes_reset();
+    table_gradients_reset();
 }
 
 void seq_init(int argc, const char *const argv[])

@@ -4,8 +4,8 @@
  * image words 103, 104, 105. The axis map ties each logical gradient axis X, Y, Z (slots 0 to 2)
  * to a physical axis: its amplitude opcode (141, 143, 144) and its column in a gradient table.
  * A GradientSpec ties a shape to an amplitude; one spec per logical axis can be selected for the
- * next gradient pulse. The gradient pulse itself writes its rows into the table memory
- * (table_memory.h) and plays them.
+ * next gradient pulse. The gradient pulse itself (gradient_pulse.h) writes its rows into the
+ * table memory (table_memory.h) and plays them.
  */
 #ifndef SEQLIB_GRADIENTS_H
 #define SEQLIB_GRADIENTS_H

@@ -10,7 +10,12 @@
  *   acquisition.h        set_data_points, read_filter, acquire, acq_time, acq_lead_time
  *   program_structure.h  seq_begin, loop_begin, loop_end, seq_end, set_trigger, set_dummy_scans
  *   program_file.h       the compiled .bin file
- *   gradients.h, shapes.h, table_memory.h   gradient pieces and the table memory
+ *   gradients.h          shims and the gradient axis map
+ *   gradient_pulse.h     make_gradient, gradient_x/y/z, gradient_pulse
+ *   shapes.h             built-in shapes and load_shape
+ *   shaped_pulse.h       load_rf_shape, set_shaped_pulse
+ *   table_gradients.h    add_table_gradient, gradient_table
+ *   table_memory.h       the table memory after the image
  *   image.h              the pulse programmer's memory image
  *
  * Times are in microseconds unless a name says otherwise (RD is given in milliseconds by the
@@ -24,6 +29,7 @@
 #include "errors.h"
 #include "events.h"
 #include "frame.h"
+#include "gradient_pulse.h"
 #include "gradients.h"
 #include "image.h"
 #include "params.h"
@@ -31,7 +37,9 @@
 #include "program_file.h"
 #include "program_structure.h"
 #include "rf_settings.h"
+#include "shaped_pulse.h"
 #include "shapes.h"
+#include "table_gradients.h"
 #include "table_memory.h"
 
 #endif

@@ -63,7 +63,187 @@ def check_fid(p, docs):
               f"{pulse['phase']}, {acq['receiver_phase']}")
 
 
+def check_header_lists(p, docs, lists):
+    """Scans, dummy scans, data points and the phase lists {number: steps} of the program."""
+    h = docs[0]["header"]
+    check("scans and data points", h["scans"] == int(p["NS"]) and h["dummy_scans"] == int(p["DS"])
+          and h["data_points"] == int(p["SI"]))
+    steps = {entry["list"]: entry["steps"] for entry in h["phase_lists"]}
+    for number, expected in lists.items():
+        check(f"phase list {number}", steps.get(number) == expected, f"{steps.get(number)}, expected {expected}")
+
+
+def check_gradient_pair(name, pulse, ramps, p, amplitude, tick):
+    """A ramp up, the plateau D3 and a ramp down of GRT each on X, D1 after the pulse's end."""
+    up, down = ramps
+    for ramp in ramps:
+        near(f"{name}: ramp lasts GRT", ramp["duration_us"], float(p["GRT"]), tick)
+        check(f"{name}: amplitude on X", [(a["axis"], a["amplitude"]) for a in ramp["axes"]] == [("X", amplitude)],
+              str(ramp["axes"]))
+    near(f"{name}: D1 after the pulse", up["start_us"] - pulse["end_us"], float(p["D1"]), tick)
+    near(f"{name}: plateau D3", down["start_us"] - up["end_us"], float(p["D3"]), tick)
+
+
+def check_pass_phases(name, k, pulses_and_lists, acquisition, receiver_steps):
+    for pulse, steps in pulses_and_lists:
+        expected = int(steps[k % len(steps)])
+        check(f"{name} pass {k + 1}: pulse phase", pulse["phase"] == expected, f"{pulse['phase']}, expected {expected}")
+    expected = int(receiver_steps[k % len(receiver_steps)])
+    check(f"{name} pass {k + 1}: receiver phase", acquisition["receiver_phase"] == expected)
+
+
+def check_pgse(p, docs):
+    """90° and 180° pulses D4 apart, a gradient pair after each, the acquisition of the echo.
+    The delay B adds the acquisition lead, so the middle of the data window lies
+    D4 + D5 + 2 x LEAD after the 180° pulse's centre."""
+    check_header_lists(p, docs, {1: "0213", 2: "1122", 3: "0213"})
+    tick = timeline.tick_us(docs[0])
+    g1, g2 = int(float(p["G1"])), int(float(p["G2"]))
+    for k, doc in enumerate(docs):
+        scan = doc["scan"]
+        pulses, acqs, grads = scan["rf_pulses"], scan["acquisitions"], scan["gradient_pulses"]
+        check(f"pass {k + 1}: two pulses, one acquisition, four gradient ramps",
+              len(pulses) == 2 and len(acqs) == 1 and len(grads) == 4)
+        if len(pulses) != 2 or len(acqs) != 1 or len(grads) != 4:
+            return
+        p90, p180, acq = pulses[0], pulses[1], acqs[0]
+        near("P90", p90["duration_us"], float(p["P90"]), tick)
+        near("P180", p180["duration_us"], float(p["P180"]), tick)
+        near("relaxation delay", p90["start_us"] - p90["enable_lead_us"], 2601 + float(p["RD"]) * 1000, tick)
+        near("D4 between the pulse centres", p180["centre_us"] - p90["centre_us"], float(p["D4"]), tick)
+        check_gradient_pair("first gradient", p90, grads[0:2], p, g1, tick)
+        check_gradient_pair("second gradient", p180, grads[2:4], p, g2, tick)
+        near("echo", acq["centre_us"] - p180["centre_us"], float(p["D4"]) + float(p["D5"]) + 2 * acq["lead_us"], 2 * tick)
+        check("acquisition after the last ramp, B and DEAD",
+              acq["start_us"] - grads[3]["end_us"] >= float(p["DEAD"]) + 0.2 - tick)
+        check_pass_phases("pgse", k, [(p90, "0213"), (p180, "1122")], acq, "0213")
+
+
+def check_stecpmg(p, docs):
+    """Three 90° pulses with a gradient pair after the first two, then a CPMG train: the third 90°
+    and the first 180° pulse TAU apart, each echo TAU after its 180° pulse and TAU before the
+    next, so the 180° pulses lie 2 x TAU apart."""
+    check_header_lists(p, docs, {1: "0213", 2: "0213", 3: "1122", 4: "0213", 5: "2031"})
+    tick = timeline.tick_us(docs[0])
+    echoes, tau = int(p["ECHOES"]), float(p["TAU"])
+    g1, g2 = int(float(p["G1"])), int(float(p["G2"]))
+    for k, doc in enumerate(docs):
+        scan = doc["scan"]
+        pulses, acqs, grads = scan["rf_pulses"], scan["acquisitions"], scan["gradient_pulses"]
+        check(f"pass {k + 1}: 3 + {echoes} pulses, {echoes} acquisitions, four gradient ramps",
+              len(pulses) == 3 + echoes and len(acqs) == echoes and len(grads) == 4)
+        if len(pulses) != 3 + echoes or len(acqs) != echoes or len(grads) != 4:
+            return
+        for pulse in pulses[:3]:
+            near("P90", pulse["duration_us"], float(p["P90"]), tick)
+        check_gradient_pair("first gradient", pulses[0], grads[0:2], {**p, "D3": p["D2"]}, g1, tick)
+        check_gradient_pair("second gradient", pulses[1], grads[2:4], p, g2, tick)
+        # The pulses gate RF alone, so seqdump counts no enable lead into them: take the lead
+        # from the event that ends where the third pulse starts.
+        lead = [step for step in scan["steps"] if abs(step["start_us"] + step["duration_us"] - pulses[2]["start_us"]) < tick / 2]
+        check("an event ends where the third pulse starts", len(lead) == 1)
+        if lead:
+            near("D5 - D3 to the third pulse's lead", lead[0]["start_us"] - grads[3]["end_us"],
+                 float(p["D5"]) - float(p["D3"]), tick)
+        near("TAU to the first 180° pulse", pulses[3]["centre_us"] - pulses[2]["centre_us"], tau, tick)
+        for e in range(echoes):
+            refocus = pulses[3 + e]
+            near("P180", refocus["duration_us"], float(p["P180"]), tick)
+            near(f"echo {e + 1} TAU after its 180° pulse", acqs[e]["centre_us"] - refocus["centre_us"], tau, 2 * tick)
+            if e + 1 < echoes:
+                near(f"echo {e + 1} TAU before the next 180° pulse",
+                     pulses[4 + e]["centre_us"] - acqs[e]["centre_us"], tau, 2 * tick)
+            check_pass_phases("stecpmg", k, [(refocus, "1122")], acqs[e], "0213")
+        check_pass_phases("stecpmg", k, [(pulses[0], "0213"), (pulses[1], "2031"), (pulses[2], "0213")],
+                          acqs[0], "0213")
+
+
+def check_pre_cycles(name, grads, per_cycle, cycles, tick):
+    """C1 pre-cycles play the measured cycle's gradients with its timing."""
+    check(f"{name}: {cycles} pre-cycles of {per_cycle} gradient ramps and the measured cycle",
+          len(grads) == per_cycle * (cycles + 1), str(len(grads)))
+    if len(grads) != per_cycle * (cycles + 1) or cycles == 0:
+        return
+    period = grads[per_cycle]["start_us"] - grads[0]["start_us"]
+    for i in range(per_cycle, len(grads)):
+        near(f"{name}: ramp {i + 1} one cycle after ramp {i + 1 - per_cycle}",
+             grads[i]["start_us"] - grads[i - per_cycle]["start_us"], period, tick)
+        check(f"{name}: same amplitude as one cycle before",
+              grads[i]["axes"][0]["amplitude"] == grads[i - per_cycle]["axes"][0]["amplitude"])
+
+
+def check_pgste(p, docs):
+    """Three 90° pulses (centres of the first two D2 apart, D4 from the end of the second to the
+    start of the third), an encoding and a decoding gradient pair, C1 pre-cycles with the
+    gradients alone. The middle of the data window lies D2 + D5 + 2 x LEAD after the third
+    pulse's centre (the delay B adds the acquisition lead)."""
+    check_header_lists(p, docs, {1: "0213", 2: "0213", 3: "2031", 4: "0213"})
+    tick = timeline.tick_us(docs[0])
+    cycles = max(0, int(float(p["C1"])))
+    g1, g2 = int(float(p["G1"])), int(float(p["G2"]))
+    for k, doc in enumerate(docs):
+        scan = doc["scan"]
+        pulses, acqs, grads = scan["rf_pulses"], scan["acquisitions"], scan["gradient_pulses"]
+        check(f"pass {k + 1}: three pulses, one acquisition", len(pulses) == 3 and len(acqs) == 1)
+        check_pre_cycles("pgste", grads, 4, cycles, tick)
+        if len(pulses) != 3 or len(acqs) != 1 or len(grads) < 4:
+            return
+        for ramp in grads:
+            near("ramp lasts GRT", ramp["duration_us"], float(p["GRT"]), tick)
+        for pulse in pulses:
+            near("P90", pulse["duration_us"], float(p["P90"]), tick)
+        measured = grads[-4:]
+        near("D2 between the first two pulses", pulses[1]["centre_us"] - pulses[0]["centre_us"], float(p["D2"]), tick)
+        near("D4 from the second pulse to the third", pulses[2]["start_us"] - pulses[1]["end_us"], float(p["D4"]), tick)
+        check_gradient_pair("encoding gradient", pulses[0], measured[0:2], p, g1, tick)
+        check_gradient_pair("decoding gradient", pulses[2], measured[2:4], p, g2, tick)
+        near("echo", acqs[0]["centre_us"] - pulses[2]["centre_us"],
+             float(p["D2"]) + float(p["D5"]) + 2 * acqs[0]["lead_us"], 2 * tick)
+        check_pass_phases("pgste", k, [(pulses[0], "0213"), (pulses[1], "2031"), (pulses[2], "0213")],
+                          acqs[0], "0213")
+
+
+def check_bpgste(p, docs):
+    """Two bipolar gradient periods (90°, gradient, 180°, gradient; pulse centres D2 / 2 apart)
+    around the storage pulses D4 apart, C1 pre-cycles with the gradients alone, each cycle
+    starting D7 before its first pulse. The middle of the data window lies D2 / 2 + D5 + 2 x LEAD
+    after the last 180° pulse's centre (the delay T3 adds the acquisition lead)."""
+    check_header_lists(p, docs, {1: "0213", 2: "0213", 3: "2031", 4: "0213", 5: "1100"})
+    tick = timeline.tick_us(docs[0])
+    cycles = max(0, int(p["C1"]))
+    amplitudes = [int(p[f"G{i}"]) for i in (1, 2, 3, 4)]
+    half = 0.5 * float(p["D2"])
+    for k, doc in enumerate(docs):
+        scan = doc["scan"]
+        pulses, acqs, grads = scan["rf_pulses"], scan["acquisitions"], scan["gradient_pulses"]
+        check(f"pass {k + 1}: five pulses, one acquisition", len(pulses) == 5 and len(acqs) == 1)
+        check_pre_cycles("bpgste", grads, 8, cycles, tick)
+        if len(pulses) != 5 or len(acqs) != 1 or len(grads) < 8:
+            return
+        for ramp in grads:
+            near("ramp lasts GRT", ramp["duration_us"], float(p["GRT"]), tick)
+        for i, length in enumerate(["P90", "P180", "P90", "P90", "P180"]):
+            near(f"pulse {i + 1} length", pulses[i]["duration_us"], float(p[length]), tick)
+        centres = [pulse["centre_us"] for pulse in pulses]
+        for (a, b), spacing in zip([(0, 1), (1, 2), (2, 3), (3, 4)], [half, half, float(p["D4"]), half]):
+            near(f"pulses {a + 1} and {b + 1}", centres[b] - centres[a], spacing, tick)
+        measured = grads[-8:]
+        for pair, pulse_index in enumerate([0, 1, 3, 4]):
+            check_gradient_pair(f"gradient pair {pair + 1}", pulses[pulse_index], measured[2 * pair:2 * pair + 2],
+                                p, amplitudes[pair], tick)
+        if cycles > 0:
+            period = grads[8]["start_us"] - grads[0]["start_us"]
+            start = 2601 + float(p["RD"]) * 1000 + cycles * period
+            near("D7 from the cycle's start to the first pulse's lead",
+                 pulses[0]["start_us"] - pulses[0]["enable_lead_us"] - start,
+                 float(p["D7"]) - pulses[0]["enable_lead_us"], tick)
+        near("echo", acqs[0]["centre_us"] - centres[4], half + float(p["D5"]) + 2 * acqs[0]["lead_us"], 2 * tick)
+        check_pass_phases("bpgste", k, [(pulses[0], "0213"), (pulses[1], "1100"), (pulses[2], "2031"),
+                                        (pulses[3], "0213"), (pulses[4], "1100")], acqs[0], "0213")
+
+
 CHECKS = {"fid": check_fid}
+CHECKS.update({"pgse": check_pgse, "stecpmg": check_stecpmg, "pgste": check_pgste, "bpgste": check_bpgste})
 
 name = os.path.splitext(os.path.basename(PROGRAM))[0]
 if not os.path.exists(PROGRAM) or not os.path.exists(PARAMETERS) or name not in CHECKS:

@@ -118,7 +118,7 @@ TEST_F(SeqlibTest, ErrorMessagesAndUndefinedCodes)
     EXPECT_STREQ("Too many loops opened", seq_error_message(25));
     EXPECT_STREQ("Too many loop structure entries", seq_error_message(26));
     EXPECT_STREQ("Cannot write program file", seq_error_message(27));
-    for (int code : {0, 9, 28, 899, 1000, 10001}) {
+    for (int code : {0, 9, 31, 899, 1000, 10001}) {
         EXPECT_STREQ("Undefined error", seq_error_message(code)) << code;
     }
 }

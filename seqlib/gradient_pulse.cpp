@@ -1,0 +1,149 @@
+// Gradient specs, axis selection and the gradient pulse with its table rows and events.
+#include "gradient_pulse.h"
+
+#include "errors.h"
+#include "events.h"
+#include "table_memory.h"
+
+#include <cmath>
+#include <climits>
+
+namespace {
+
+constexpr int OPCODE_GRADIENT_ADDRESS = 139;
+constexpr int OPCODE_GRADIENT_ROWS = 140;
+constexpr int OPCODE_GRADIENT_LINE_X = 180; // 181, 182 for Y, Z
+constexpr double kAxisEventUs = 0.5;
+constexpr double kAddressEventUs = 5.5;
+constexpr double kRowsEventUs = 4.0;
+constexpr double kFixedEventsUs = 9.5; // the address and rows events
+
+uint32_t table_rows[GRADIENT_TABLE_ROWS * GRADIENT_AXES];
+
+bool has_samples(const GradientSpec *spec)
+{
+    return spec->shape != nullptr && spec->shape->count >= 1 && spec->shape->count <= SHAPE_MAX_SAMPLES;
+}
+
+// Fills the rows of the selected axes and returns the row count R (0 after an error).
+int fill_table_rows()
+{
+    int rows = 0;
+    bool any = false;
+    for (uint32_t &word : table_rows) word = 0;
+    for (int axis = 0; axis < GRADIENT_AXES; ++axis) {
+        const GradientSpec *spec = seq_gradients.selected[axis];
+        if (spec == nullptr) continue;
+        any = true;
+        if (!has_samples(spec)) {
+            seq_error(SEQ_ERR_SHAPE_EMPTY);
+            return 0;
+        }
+        const Shape &shape = *spec->shape;
+        const int column = seq_gradients.axis[axis].column;
+        for (int row = 0; row < GRADIENT_TABLE_ROWS; ++row) {
+            const int32_t sample = shape.samples[row < shape.count ? row : shape.count - 1];
+            table_rows[GRADIENT_AXES * row + column] = static_cast<uint32_t>(sample);
+        }
+        if (shape.count > rows) rows = shape.count;
+    }
+    if (!any) seq_error(SEQ_ERR_SHAPE_EMPTY);
+    return rows;
+}
+
+void fill_spec(GradientSpec *spec, const Shape *shape, int line, int amplitude)
+{
+    *spec = GradientSpec{GRADIENT_SPEC_MARKER, line, amplitude, shape};
+}
+
+} // namespace
+
+void make_gradient(GradientSpec *spec, const Shape *shape, int amplitude)
+{
+    fill_spec(spec, shape, -1, amplitude);
+}
+
+void make_gradient_line(GradientSpec *spec, const Shape *shape, int line)
+{
+    fill_spec(spec, shape, line, 0);
+}
+
+void make_gradient_line_amplitude(GradientSpec *spec, const Shape *shape, int line, int amplitude)
+{
+    fill_spec(spec, shape, line, amplitude);
+}
+
+int gradient_amplitude(double value)
+{
+    if (std::isnan(value)) return 0;
+    if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
+    if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+int gradient_x(const GradientSpec *spec)
+{
+    seq_gradients.selected[0] = spec;
+    return 0;
+}
+
+int gradient_y(const GradientSpec *spec)
+{
+    seq_gradients.selected[1] = spec;
+    return 0;
+}
+
+int gradient_z(const GradientSpec *spec)
+{
+    seq_gradients.selected[2] = spec;
+    return 0;
+}
+
+int gradient_pulse(double duration_us)
+{
+    const int rows = fill_table_rows();
+    if (rows == 0) return 0;
+    const int address = table_append(table_rows, GRADIENT_AXES * rows);
+    if (address < 0) {
+        seq_error(SEQ_ERR_TABLE_MEMORY_FULL);
+        return 0;
+    }
+
+    int axis_events = 0;
+    for (int axis = 0; axis < GRADIENT_AXES; ++axis) {
+        const GradientSpec *spec = seq_gradients.selected[axis];
+        if (spec == nullptr) continue;
+        if (spec->line >= 0) {
+            set_control(OPCODE_GRADIENT_LINE_X + axis, 1u << (spec->line & 31));
+        } else {
+            set_control(seq_gradients.axis[axis].amplitude_opcode, static_cast<uint32_t>(spec->amplitude));
+        }
+        put_event(0, kAxisEventUs);
+        ++axis_events;
+    }
+    const double s_us = kAxisEventUs * axis_events;
+
+    const double playback_us = duration_us - s_us - kFixedEventsUs;
+    const double row_ticks = std::trunc(playback_us * seq_events.clock_mhz / rows);
+    // Written so that a duration that is not a number counts as too short.
+    if (!(row_ticks >= GRADIENT_MIN_ROW_TICKS)) {
+        seq_error(SEQ_ERR_SHAPE_TIME_TOO_SHORT);
+        return 0;
+    }
+    if (row_ticks > static_cast<double>(INT32_MAX)) {
+        seq_error(SEQ_ERR_EVENT_TOO_LONG);
+        return 0;
+    }
+    const int32_t n = static_cast<int32_t>(row_ticks);
+    const double remainder_us = playback_us - static_cast<double>(n) * rows / seq_events.clock_mhz;
+
+    set_pending(OPCODE_GRADIENT_ADDRESS, static_cast<uint32_t>(address));
+    put_event(0, kAddressEventUs);
+    set_pending(OPCODE_GRADIENT_ROWS, static_cast<uint32_t>(rows));
+    put_event(0, kRowsEventUs + remainder_us);
+    const int cell = claim_event_cell();
+    if (cell >= 0) write_event(cell, CONTROL_GRADIENT_PLAYBACK, OPCODE_PLAIN, n, 0);
+
+    clear_gradient_selection();
+    return 0;
+}

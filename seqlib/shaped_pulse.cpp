@@ -1,0 +1,107 @@
+// The shaped RF pulse: loading its samples into the table memory and its events.
+#include "shaped_pulse.h"
+
+#include "config.h"
+#include "errors.h"
+#include "events.h"
+#include "shapes.h"
+#include "table_memory.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr int OPCODE_SHAPE_ADDRESS = 137;
+constexpr int OPCODE_SHAPE_POINTS = 138;
+constexpr double kTurnRadians = 6.283184;
+constexpr int kMinPointTicks = 400;
+
+} // namespace
+
+void load_rf_shape(RfShape *out, const char *name)
+{
+    FILE *file = open_shape_file(name);
+    if (file == nullptr) return;
+
+    static double amplitude[SHAPE_FILE_MAX_LINES];
+    static double phase[SHAPE_FILE_MAX_LINES];
+    int count = 0;
+    double largest = 0;
+    double values[2];
+    bool too_long = false;
+    while (read_shape_line(file, values, 2)) {
+        if (count == SHAPE_FILE_MAX_LINES) {
+            too_long = true;
+            break;
+        }
+        amplitude[count] = values[0];
+        phase[count] = values[1];
+        if (std::fabs(values[0]) > largest) largest = std::fabs(values[0]);
+        ++count;
+    }
+    fclose(file);
+    if (count == 0 || too_long) {
+        seq_error(SEQ_ERR_SHAPE_NOT_FOUND);
+        return;
+    }
+
+    static uint32_t words[SHAPE_FILE_MAX_LINES];
+    for (int i = 0; i < count; ++i) {
+        const int32_t phase_steps = static_cast<int32_t>(phase[i] / kTurnRadians * 16383);
+        const int32_t level = largest > 0 ? static_cast<int32_t>(amplitude[i] * 65535 / largest) : 0;
+        // The amplitude keeps to its 16 bits so that a negative one cannot spoil the phase.
+        words[i] = (static_cast<uint32_t>(phase_steps) << 16) | (static_cast<uint32_t>(level) & 0xFFFFu);
+    }
+    const int address = table_append(words, count);
+    if (address < 0) {
+        seq_error(SEQ_ERR_TABLE_MEMORY_FULL);
+        return;
+    }
+    *out = RfShape{address, count};
+}
+
+int set_shaped_pulse(int table_address, int points)
+{
+    if (table_address < 0) {
+        seq_error(SEQ_ERR_TABLE_MEMORY_FULL);
+        return 0;
+    }
+    if (points < 1) {
+        seq_error(SEQ_ERR_SHAPE_EMPTY);
+        return 0;
+    }
+    set_control(OPCODE_SHAPE_ADDRESS, static_cast<uint32_t>(table_address));
+    seq_events.shaped_pulse_pending = true;
+    seq_events.shaped_table_address = table_address;
+    seq_events.shaped_points = points;
+    return 0;
+}
+
+void put_shaped_pulse(double duration_us, uint32_t control)
+{
+    const int points = seq_events.shaped_points;
+    const double play_us = duration_us - 40;
+    const double point_ticks = std::trunc(play_us * seq_events.clock_mhz / points);
+    // Written so that a duration that is not a number counts as too short.
+    if (!(point_ticks >= kMinPointTicks)) {
+        seq_error(SEQ_ERR_SHAPE_TIME_TOO_SHORT);
+        return;
+    }
+    if (point_ticks > static_cast<double>(INT32_MAX)) {
+        seq_error(SEQ_ERR_EVENT_TOO_LONG);
+        return;
+    }
+    const int32_t n = static_cast<int32_t>(point_ticks);
+    const double gap_us = (play_us - static_cast<double>(n) * points / seq_events.clock_mhz) / 2 + 10;
+
+    put_event(control, 10); // carries opcode 137, set by set_shaped_pulse
+    set_pending(OPCODE_SHAPE_POINTS, static_cast<uint32_t>(points));
+    put_event(control, gap_us);
+    const int cell = claim_event_cell();
+    if (cell >= 0) {
+        write_event(cell, rf_gate_bit(seq_config.rf_line[1]) | CONTROL_SHAPED_PLAYBACK | control, OPCODE_PLAIN, n, 0);
+    }
+    put_event(control, gap_us + 10);
+}

@@ -1,0 +1,32 @@
+// Gradient value tables.
+#include "table_gradients.h"
+
+#include "errors.h"
+
+TableGradientList seq_table_gradients;
+
+void table_gradients_reset()
+{
+    seq_table_gradients = TableGradientList{};
+}
+
+int add_table_gradient(int value)
+{
+    TableGradientList &list = seq_table_gradients;
+    if (list.count >= TABLE_GRADIENTS) {
+        seq_error(SEQ_ERR_TOO_MANY_GRADIENTS);
+        return -1;
+    }
+    list.specs[list.count] = GradientSpec{GRADIENT_SPEC_MARKER, -1, value, builtin_shape("square_up")};
+    return list.count++;
+}
+
+void gradient_table(int *values, int n, int step)
+{
+    const long long first = -static_cast<long long>(n / 2) * step;
+    if (first < -32768 || first > 32767) {
+        seq_error(SEQ_ERR_TABLE_GRADIENT_TOO_LARGE);
+        return;
+    }
+    for (int i = 0; i < n; ++i) values[i] = static_cast<int>(first + static_cast<long long>(i) * step);
+}

@@ -1,0 +1,106 @@
+// pgse: pulsed-field-gradient spin echo for diffusion measurements. A 90° pulse, a gradient pulse
+// (ramp up, plateau, ramp down on logical axis X), a 180° pulse D4 after the 90° pulse (centre to
+// centre), a second gradient pulse of the same shape, and the acquisition of the echo.
+#include "seqlib.h"
+
+namespace {
+
+Shape ramp_up, ramp_down; // the ramp shapes GSH1 and GSH2
+
+// Plays the spec on logical gradient axis X for duration_us microseconds.
+void gradient(const GradientSpec &spec, double duration_us)
+{
+    gradient_x(&spec);
+    gradient_pulse(duration_us);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    seq_init(argc, argv);
+
+    int ns, ds, si;
+    double p90_us, p180_us, rg_percent, sf_mhz, dead_us, rd_ms, rfa;
+    double d1_us, d3_us, d4_us, d5_us, grt_us, g1, g2;
+    char filter[PAR_VALUE_SIZE], trigger[PAR_VALUE_SIZE], gsh1[PAR_VALUE_SIZE], gsh2[PAR_VALUE_SIZE];
+    par_int("NS", &ns);                             par_units("NS", nullptr);
+    par_int("DS", &ds);                             par_units("DS", nullptr);
+    par_double("P90", &p90_us);                     par_units("P90", nullptr);
+    par_double("P180", &p180_us);                   par_units("P180", nullptr);
+    par_double("RG", &rg_percent);                  par_units("RG", nullptr);
+    par_double("SF", &sf_mhz);                      par_units("SF", nullptr);
+    par_double("DEAD", &dead_us);                   par_units("DEAD", nullptr);
+    par_double("RD", &rd_ms);                       par_units("RD", nullptr);
+    par_double("RFA", &rfa);                        par_units("RFA", nullptr);
+    par_int("SI", &si);                             par_units("SI", nullptr);
+    par_double("D1", &d1_us);                       par_units("D1", nullptr);
+    par_double("D3", &d3_us);                       par_units("D3", nullptr);
+    par_double("D4", &d4_us);                       par_units("D4", nullptr);
+    par_double("D5", &d5_us);                       par_units("D5", nullptr);
+    par_double("GRT", &grt_us);                     par_units("GRT", nullptr);
+    par_double("G1", &g1);                          par_units("G1", nullptr);
+    par_double("G2", &g2);                          par_units("G2", nullptr);
+    par_string("Filter", filter, sizeof filter);    par_units("Filter", nullptr);
+    par_string("Trigger", trigger, sizeof trigger); par_units("Trigger", nullptr);
+    par_string("GSH1", gsh1, sizeof gsh1);          par_units("GSH1", nullptr);
+    par_string("GSH2", gsh2, sizeof gsh2);          par_units("GSH2", nullptr);
+    par_list_exit();
+
+    set_frequency(sf_mhz);
+    set_rf_amplitude(rfa);
+    set_data_points(si);
+    set_receiver_gain(rg_percent);
+    set_phase_list(1, "0213"); // 90° pulse
+    set_phase_list(2, "1122"); // 180° pulse
+    set_phase_list(3, "0213"); // receiver
+    read_filter(filter);
+    set_trigger(trigger);
+    set_dummy_scans(ds);
+
+    load_shape(&ramp_up, gsh1);
+    load_shape(&ramp_down, gsh2);
+    GradientSpec g1_up, g1_down, g2_up, g2_down;
+    make_gradient(&g1_up, &ramp_up, truncated_int(g1));
+    make_gradient(&g1_down, &ramp_down, truncated_int(g1));
+    make_gradient(&g2_up, &ramp_up, truncated_int(g2));
+    make_gradient(&g2_down, &ramp_down, truncated_int(g2));
+
+    const double txe_us = seq_config.tx_enable_time;
+    const double aq_us = seq_acq.acq_time;
+    const double lead_us = seq_acq.acq_lead_time;
+    // From the end of the first gradient pulse to the start of the 180° pulse's enable lead.
+    const double a_us = d4_us - (0.5 * p90_us + 0.5 * p180_us + d3_us + d1_us + 2 * grt_us);
+    // From the centre of the 180° pulse to the end of the second gradient pulse.
+    const double s_us = 0.5 * p180_us + d1_us + d3_us + 2 * grt_us;
+    // From the end of the second gradient pulse to the dead time.
+    const double b_us = d4_us - (s_us + dead_us + 0.5 * aq_us - d5_us) + lead_us;
+    if (txe_us > a_us || b_us < 0.2) seq_error_text(901, "D4 too short");
+
+    seq_begin(ns);
+    const int rf1 = seq_config.rf_line[1];
+    const uint32_t enable = tx_enable_bit(rf1);
+    const uint32_t pulse = enable | rf_gate_bit(rf1);
+    add_event(rd_ms * 1000, 0);                                          // relaxation delay
+    add_event(txe_us, enable + phase_control(rf_gate_bit(rf1), 1));      // enable lead
+    add_event(p90_us, pulse);                                            // 90° pulse
+    add_event(d1_us, 0);
+    gradient(g1_up, grt_us);
+    add_event(d3_us, 0);                                                 // plateau
+    gradient(g1_down, grt_us);
+    add_event(a_us - txe_us, 0);                                         // to the 180° pulse
+    add_event(txe_us, enable + phase_control(rf_gate_bit(rf1), 2));      // enable lead
+    add_event(p180_us, pulse);                                           // 180° pulse
+    add_event(d1_us, 0);
+    gradient(g2_up, grt_us);
+    add_event(d3_us, 0);                                                 // plateau
+    gradient(g2_down, grt_us);
+    add_event(b_us, 0);                                                  // to the dead time
+    add_event(dead_us, 0 + phase_control(PHASE_RECEIVER, 3));            // dead time
+    acquire(0);
+    add_event(10, 0 + phase_advance(1));
+    add_event(10, 0 + phase_advance(2));
+    add_event(10, 0 + phase_advance(3));
+    seq_end(50000, 0);
+    return 0;
+}

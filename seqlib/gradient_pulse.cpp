@@ -73,14 +73,6 @@ void make_gradient_line_amplitude(GradientSpec *spec, const Shape *shape, int li
     fill_spec(spec, shape, line, amplitude);
 }
 
-int gradient_amplitude(double value)
-{
-    if (std::isnan(value)) return 0;
-    if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
-    if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
-    return static_cast<int>(value);
-}
-
 int gradient_x(const GradientSpec *spec)
 {
     seq_gradients.selected[0] = spec;

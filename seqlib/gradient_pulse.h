@@ -36,10 +36,6 @@ void make_gradient(GradientSpec *spec, const Shape *shape, int amplitude);
 void make_gradient_line(GradientSpec *spec, const Shape *shape, int line);
 void make_gradient_line_amplitude(GradientSpec *spec, const Shape *shape, int line, int amplitude);
 
-// A gradient amplitude from a real parameter: truncated toward zero, held within the int range
-// (a value that is not a number gives 0).
-int gradient_amplitude(double value);
-
 // Selects the spec for the next gradient pulse on logical axis X, Y or Z; return 0. The spec (and
 // its shape) must live until that pulse.
 int gradient_x(const GradientSpec *spec);

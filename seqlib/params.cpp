@@ -171,3 +171,11 @@ void params_reset()
     seq_params.loaded = false;
     seq_params.units_count = 0;
 }
+
+int truncated_int(double value)
+{
+    if (value != value) return 0;
+    if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
+    if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
+    return static_cast<int>(value);
+}

@@ -66,4 +66,8 @@ void write_par_listing();
 
 void params_reset();
 
+// A real parameter as an integer (gradient amplitudes, counts): truncated toward zero and held
+// within the int range; a value that is not a number gives 0.
+int truncated_int(double value);
+
 #endif

@@ -207,13 +207,13 @@ TEST_F(SeqlibTest, GradientPulseIntoAFullTableMemory)
     EXPECT_EXIT(gradient_pulse(1000), ExitedWithCode(30), "") << "never the address -1";
 }
 
-TEST(GradientAmplitude, TruncatedTowardZeroWithinRange)
+TEST(TruncatedInt, TruncatedTowardZeroWithinRange)
 {
-    EXPECT_EQ(12, gradient_amplitude(12.7));
-    EXPECT_EQ(-3, gradient_amplitude(-3.9));
-    EXPECT_EQ(2147483647, gradient_amplitude(1e12));
-    EXPECT_EQ(-2147483647 - 1, gradient_amplitude(-1e12));
-    EXPECT_EQ(0, gradient_amplitude(0.0 / 0.0));
+    EXPECT_EQ(12, truncated_int(12.7));
+    EXPECT_EQ(-3, truncated_int(-3.9));
+    EXPECT_EQ(2147483647, truncated_int(1e12));
+    EXPECT_EQ(-2147483647 - 1, truncated_int(-1e12));
+    EXPECT_EQ(0, truncated_int(0.0 / 0.0));
 }
 
 TEST(TableGradients, ListAndValueTable)

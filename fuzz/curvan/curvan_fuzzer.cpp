@@ -11,6 +11,8 @@
 #include "options.h"
 #include "run_error.h"
 
+#include "../common/scratch_folder.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +28,8 @@ constexpr int kIterationLimit = 5;
 const std::string &data_path()
 {
     static const std::string path = [] {
-        char name[] = "/tmp/curvan-fuzz.XXXXXX";
+        std::string pattern = fuzzcommon::scratch_folder() + "/curvan-fuzz.XXXXXX";
+        char *name = pattern.data();
         const int fd = mkstemp(name);
         if (fd < 0) std::abort();
         close(fd);

@@ -1,6 +1,7 @@
 // The temporary installation tree and the guarded runs of the sequence library's fuzz targets.
 #include "install_tree.h"
 
+#include "../common/scratch_folder.h"
 #include "seqlib.h"
 
 #include <cstdio>
@@ -25,7 +26,8 @@ struct LeftRun {
 
 std::string make_root()
 {
-    char folder[] = "/tmp/tessora-fuzz.XXXXXX";
+    std::string pattern = fuzzcommon::scratch_folder() + "/tessora-fuzz.XXXXXX";
+    char *folder = pattern.data();
     if (mkdtemp(folder) == nullptr) std::abort();
     const fs::path root = folder;
     const fs::path sample = TESSORA_SAMPLE_ROOT;

@@ -9,6 +9,8 @@
 #include "ini_file.h"
 #include "settings_values.h"
 
+#include "../common/scratch_folder.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -31,7 +33,8 @@ void require(bool holds)
 const std::string &settings_path()
 {
     static const std::string path = [] {
-        char name[] = "/tmp/vigilo-fuzz.XXXXXX";
+        std::string pattern = fuzzcommon::scratch_folder() + "/vigilo-fuzz.XXXXXX";
+        char *name = pattern.data();
         const int fd = mkstemp(name);
         if (fd < 0) std::abort();
         close(fd);

@@ -5,39 +5,26 @@
 #include "install_tree.h"
 #include "seqlib.h"
 
-#include <cstdlib>
-#include <dirent.h>
+#include <cstdio>
 #include <set>
-#include <string>
-#include <unistd.h>
 
 namespace {
 
 // The library raises a bad-line error (28) while it holds the shape file open; a sequence
-// program ends there, which closes the file, but a fuzz run goes on. Its FILE record is left to
-// the leak check's suppression below; its descriptor is closed here so that runs do not run out.
-std::set<int> open_descriptors()
+// program ends there, which closes the file, but a fuzz run goes on. The target is linked with
+// fopen and fclose wrapped (-Wl,--wrap), so that files the library left open are closed after
+// each run: nothing leaks, and the runs never run out of descriptors.
+std::set<FILE *> &files_open()
 {
-    std::set<int> found;
-    if (DIR *folder = opendir("/proc/self/fd")) {
-        while (const dirent *entry = readdir(folder)) {
-            if (entry->d_name[0] != '.') found.insert(atoi(entry->d_name));
-        }
-        closedir(folder);
-    }
-    return found;
+    static std::set<FILE *> files;
+    return files;
 }
+bool tracking = false; // only files opened during a run are the library's
 
-void close_shape_files_left_open(const std::set<int> &before)
+void close_files_left_open()
 {
-    const std::string shapes = seqfuzz::install_file("shapes/");
-    for (int fd : open_descriptors()) {
-        if (before.count(fd) != 0) continue;
-        char target[4096];
-        const std::string link = "/proc/self/fd/" + std::to_string(fd);
-        const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
-        if (n > 0 && std::string(target, static_cast<size_t>(n)).compare(0, shapes.size(), shapes) == 0) close(fd);
-    }
+    const std::set<FILE *> left = files_open();
+    for (FILE *file : left) fclose(file);
 }
 
 void gradient_from_shape(void *)
@@ -76,17 +63,30 @@ void rf_pulse_from_shape(void *)
 
 }  // namespace
 
-extern "C" const char *__lsan_default_suppressions()
+extern "C" FILE *__real_fopen(const char *path, const char *mode);
+extern "C" int __real_fclose(FILE *file);
+
+extern "C" FILE *__wrap_fopen(const char *path, const char *mode)
 {
-    return "leak:open_shape_file\n";
+    FILE *file = __real_fopen(path, mode);
+    if (file != nullptr && tracking) files_open().insert(file);
+    return file;
+}
+
+extern "C" int __wrap_fclose(FILE *file)
+{
+    files_open().erase(file);
+    return __real_fclose(file);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     seqfuzz::write_install_file("shapes/FuzzShape.txt", data, size);
-    const std::set<int> before = open_descriptors();
+    tracking = true;
     seqfuzz::guarded_run(gradient_from_shape, nullptr);
+    close_files_left_open();
     seqfuzz::guarded_run(rf_pulse_from_shape, nullptr);
-    close_shape_files_left_open(before);
+    close_files_left_open();
+    tracking = false;
     return 0;
 }

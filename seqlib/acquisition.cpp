@@ -82,14 +82,16 @@ void read_filter(const char *name)
             while (*value == ' ' || *value == '\t') ++value;
 
             if (strcasecmp(key, "CIC") == 0) {
-                int cic = int_value(value);
+                // The register takes the low 32 bits of decimation - 1; the arithmetic is kept
+                // wide enough that no value of the file overflows it.
+                int64_t cic = int_value(value);
                 if (seq_config.hardware_type == HARDWARE_SLOW_CLOCK) cic = 2 * cic / 5;
                 set_words({26, 91, 95, 99}, static_cast<uint32_t>(cic - 1));
             } else if (strcasecmp(key, "FilterControl") == 0) {
                 set_words({84, 85, 86, 87}, static_cast<uint32_t>(int_value(value)));
             } else if (strcasecmp(key, "DropPoints") == 0) {
                 seq_acq.drop_points = int_value(value);
-                set_words({25, 90, 94, 98}, static_cast<uint32_t>(seq_acq.drop_points - 1));
+                set_words({25, 90, 94, 98}, static_cast<uint32_t>(int64_t{seq_acq.drop_points} - 1));
             } else if (strcasecmp(key, "GroupDelay") == 0) {
                 seq_acq.group_delay_us = strtod(value, nullptr);
             } else if (strcasecmp(key, "SW") == 0) {

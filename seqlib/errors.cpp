@@ -11,6 +11,7 @@ struct ErrorState {
     char program_text[256]; // message of the sequence program's code (900 to 999)
 };
 ErrorState state;
+SeqErrorExit error_exit = nullptr; // not part of ErrorState: a reset keeps it
 
 const char *const kMessages[] = {
     nullptr,
@@ -66,6 +67,7 @@ void seq_error(int code)
     printf("%s\n", message);
     fflush(stdout);
     if (code > 9999 && message == kUndefined) return;
+    if (error_exit != nullptr) error_exit(code);
     exit(code);
 }
 
@@ -80,6 +82,11 @@ void seq_error_text(int code, const char *text)
 int seq_error_count()
 {
     return state.calls;
+}
+
+void seq_set_error_exit(SeqErrorExit handler)
+{
+    error_exit = handler;
 }
 
 void errors_reset()

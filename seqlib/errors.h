@@ -62,4 +62,12 @@ int seq_error_count();
 // Forgets earlier errors (process start; for test programs that start several runs).
 void errors_reset();
 
+/* What the first error does after printing, in place of ending the process. Sequence programs
+ * never set one. A program that runs many sequences in one process (the fuzz targets) sets a
+ * handler that leaves the run, for instance by throwing, so that an input the library refuses is
+ * not mistaken for a crash. A handler that returns still ends the process with the code; nullptr
+ * restores the plain exit. The handler outlives errors_reset and seq_reset_process. */
+using SeqErrorExit = void (*)(int code);
+void seq_set_error_exit(SeqErrorExit handler);
+
 #endif

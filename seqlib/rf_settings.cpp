@@ -161,7 +161,9 @@ int rg_lookup(double gain_percent)
     if (g >= 100) return codes[10];
     const int k = static_cast<int>(g / 10);
     if (k > 9) return codes[10];
-    return int_truncated(codes[k] + (g - 10 * k) / 10 * (codes[k + 1] - codes[k]));
+    // The step between two lines is taken as a real: codes far apart would overflow an int.
+    const double step = static_cast<double>(codes[k + 1]) - codes[k];
+    return int_truncated(codes[k] + (g - 10 * k) / 10 * step);
 }
 
 void set_receiver_gain_row(int row, double gain_percent)

@@ -18,6 +18,17 @@ constexpr int OPCODE_SHAPE_POINTS = 138;
 constexpr double kTurnRadians = 6.283184;
 constexpr int kMinPointTicks = 400;
 
+// The 16 phase bits of a sample word: the phase in steps of a turn / 16383, truncated toward zero,
+// taken modulo 2^16 before any conversion, so that a phase of any size (a shape file may hold
+// any real) gives the bits of its step count instead of overflowing the conversion to int.
+// A phase too large to count in steps gives 0.
+uint32_t phase_bits(double phase_rad)
+{
+    const double steps = std::trunc(phase_rad / kTurnRadians * 16383);
+    if (!std::isfinite(steps)) return 0;
+    return static_cast<uint32_t>(static_cast<int32_t>(std::fmod(steps, 65536.0))) & 0xFFFFu;
+}
+
 } // namespace
 
 void load_rf_shape(RfShape *out, const char *name)
@@ -49,10 +60,9 @@ void load_rf_shape(RfShape *out, const char *name)
 
     static uint32_t words[SHAPE_FILE_MAX_LINES];
     for (int i = 0; i < count; ++i) {
-        const int32_t phase_steps = static_cast<int32_t>(phase[i] / kTurnRadians * 16383);
         const int32_t level = largest > 0 ? static_cast<int32_t>(amplitude[i] * 65535 / largest) : 0;
         // The amplitude keeps to its 16 bits so that a negative one cannot spoil the phase.
-        words[i] = (static_cast<uint32_t>(phase_steps) << 16) | (static_cast<uint32_t>(level) & 0xFFFFu);
+        words[i] = (phase_bits(phase[i]) << 16) | (static_cast<uint32_t>(level) & 0xFFFFu);
     }
     const int address = table_append(words, count);
     if (address < 0) {

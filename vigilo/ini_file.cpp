@@ -166,19 +166,24 @@ void IniFile::SetValue(const std::string &section, const std::string &key, const
         }
         if (lines_[insertAfter].ending.empty())
             lines_[insertAfter].ending = newLine;
+        // A new line ends as the line before it. An ending of its own could join the next line's
+        // when the file is read again: a lone "\r" before an empty line's "\n" reads as one "\r\n",
+        // and the empty line would be gone.
         lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAfter) + 1,
-                      Line{key + "=" + value, newLine});
+                      Line{key + "=" + value, lines_[insertAfter].ending});
         return;
     }
 
+    std::string ending = newLine;
     if (!lines_.empty()) {
         if (lines_.back().ending.empty())
             lines_.back().ending = newLine;
+        ending = lines_.back().ending; // as above: "\r" then an empty line's "\n" would join
         if (!Trim(lines_.back().text).empty())
-            lines_.push_back({"", newLine});
+            lines_.push_back({"", ending});
     }
-    lines_.push_back({"[" + section + "]", newLine});
-    lines_.push_back({key + "=" + value, newLine});
+    lines_.push_back({"[" + section + "]", ending});
+    lines_.push_back({key + "=" + value, ending});
 }
 
 std::string IniFile::Text() const

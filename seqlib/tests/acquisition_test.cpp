@@ -34,6 +34,23 @@ TEST_F(SeqlibTest, FilterOnSlowHardwareScalesDecimationAndOverhead)
     EXPECT_DOUBLE_EQ(12.5 * 2.5 + 80, seq_acq.acq_lead_time);
 }
 
+TEST_F(SeqlibTest, FilterValuesAtTheEndsOfTheIntRangeGiveTheirLow32Bits)
+{
+    // Decimation and dropped points are held to the int range, then less one; the words take the
+    // low 32 bits of the exact result.
+    install.write_root_file("filters/f", "CIC -9999999999\nDropPoints -2147483648\n");
+    start();
+    read_filter("f");
+    EXPECT_EQ(0x7FFFFFFFu, word(26));
+    EXPECT_EQ(0x7FFFFFFFu, word(25));
+
+    config("[Hardware]\nType=2\n");
+    install.write_root_file("filters/f", "CIC 2000000000\n");
+    start();
+    read_filter("f");
+    EXPECT_EQ(799999999u, word(26)) << "2/5 of the decimation on type 2, without overflow";
+}
+
 TEST_F(SeqlibTest, FilterLinesNeedABlankAndKeysIgnoreCase)
 {
     install.write_root_file("filters/f", "sw 50000\nOverhead\t99\nCIC=7\ndroppoints   3\r\nOther 5\nSW 200000\n");

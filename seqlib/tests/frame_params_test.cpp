@@ -142,3 +142,49 @@ TEST_F(SeqlibTest, ErrorsEndTheProcessWithTheirCode)
     EXPECT_EXIT(seq_error(0), ExitedWithCode(0), "");
     EXPECT_EXIT(seq_error_text(901, "Tau too short"), ExitedWithCode(901 & 0xFF), "");
 }
+
+namespace {
+
+struct LeftRun {
+    int code;
+};
+
+[[noreturn]] void leave_run(int code)
+{
+    throw LeftRun{code};
+}
+
+void return_from_handler(int) {}
+
+} // namespace
+
+TEST_F(SeqlibTest, AnErrorExitHandlerLeavesTheRunInPlaceOfTheProcess)
+{
+    // The handler outlives seq_reset_process; the guard clears it whatever happens here.
+    struct ClearHandler {
+        ~ClearHandler() { seq_set_error_exit(nullptr); }
+    } clear_handler;
+    start("NS 1\n");
+    seq_set_error_exit(leave_run);
+    testing::internal::CaptureStdout();
+    int left = 0;
+    try {
+        add_event(0.1, 0);
+    } catch (const LeftRun &run) {
+        left = run.code;
+    }
+    EXPECT_EQ("Sequence Error 2\nEvent too short\n", testing::internal::GetCapturedStdout());
+    EXPECT_EQ(SEQ_ERR_EVENT_TOO_SHORT, left);
+
+    seq_reset_process();
+    start("NS 1\n");
+    EXPECT_EQ(0, seq_error_count()) << "a reset forgets the error but keeps the handler";
+    EXPECT_THROW(seq_error(SEQ_ERR_PULSE_TOO_LONG), LeftRun);
+
+    seq_set_error_exit(return_from_handler);
+    start();
+    EXPECT_EXIT(seq_error(SEQ_ERR_PULSE_TOO_LONG), ExitedWithCode(8), "") << "a handler that returns";
+    seq_set_error_exit(nullptr);
+    start();
+    EXPECT_EXIT(seq_error(SEQ_ERR_PULSE_TOO_LONG), ExitedWithCode(8), "");
+}

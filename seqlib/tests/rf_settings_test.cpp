@@ -87,6 +87,14 @@ TEST_F(GainTableTest, ShortTableRepeatsItsLastCode)
     EXPECT_EQ(25, rg_lookup(100));
 }
 
+TEST_F(GainTableTest, CodesFarApartInterpolateWithoutOverflow)
+{
+    table("-2000000000\n2000000000\n");
+    EXPECT_EQ(0, rg_lookup(5));
+    EXPECT_EQ(1000000000, rg_lookup(7.5));
+    EXPECT_EQ(2000000000, rg_lookup(100));
+}
+
 TEST_F(GainTableTest, MissingTableWarnsAndUsesThePercent)
 {
     start();

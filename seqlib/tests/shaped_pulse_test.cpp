@@ -19,6 +19,20 @@ TEST_F(SeqlibTest, RfShapeSampleWords)
     EXPECT_EQ(0xF0010000u | 1u, seq_table[7]) << "-4095 phase steps; the amplitude keeps to 16 bits";
 }
 
+TEST_F(SeqlibTest, RfShapePhasesOfManyTurnsKeepTheLow16BitsOfTheirSteps)
+{
+    // 1e6 rad is 2607435975 steps, beyond an int; 1e300 and 1e308 rad are beyond counting.
+    install.write_root_file("shapes/turns.txt", "1 1e6\n1 -1e6\n1 1e300\n1 1.7e308\n");
+    start();
+    RfShape shape{};
+    load_rf_shape(&shape, "turns");
+    ASSERT_EQ(4, shape.points);
+    EXPECT_EQ(0x50C7FFFFu, seq_table[0]);
+    EXPECT_EQ(0xAF39FFFFu, seq_table[1]);
+    EXPECT_EQ(0x0000FFFFu, seq_table[2]);
+    EXPECT_EQ(0x0000FFFFu, seq_table[3]);
+}
+
 TEST_F(SeqlibTest, ShapedPulseEvents)
 {
     start();

@@ -76,6 +76,21 @@ TEST(IniFileTest, EmptySectionGetsItsKeyBelowTheHeader)
     EXPECT_EQ(ini.Text(), "[Options]\nTime=5\n[Layout]\nLeft=1\n");
 }
 
+TEST(IniFileTest, AddedLinesKeepTheirPlaceWhenTheFileIsReadAgain)
+{
+    // Mixed line ends: a new line must not end so that it joins the next line, or the blank line
+    // before a new section, into one "\r\n" line when the file is read again.
+    struct Case {
+        const char *text, *section, *expected;
+    };
+    for (const Case &c : {Case{"[Layout]\rTop=1\n\n", "Layout", "[Layout]\rTop=1\nLeft=5\n\n"},
+                          Case{"a=1\n[Options]\r", "Layout", "a=1\n[Options]\r\r[Layout]\rLeft=5\r"}}) {
+        IniFile ini = IniFile::FromText(c.text);
+        ini.SetValue(c.section, "Left", "5");
+        EXPECT_EQ(ini.Text(), c.expected) << c.text;
+    }
+}
+
 class IniFileOnDiskTest : public ::testing::Test {
 protected:
     void SetUp() override

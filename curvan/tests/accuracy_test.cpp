@@ -93,10 +93,13 @@ Points Read(const std::string &path) {
 
 // y = truth model at x, plus Gaussian noise of the given standard deviation (fixed seed).
 Points Synthetic(const std::vector<double> &x, const std::vector<double> &truth, double sigma) {
-  std::mt19937 rng(12345);
-  std::normal_distribution<double> noise(0.0, sigma);
   Points p{x, {}};
-  for (double xi : x) p.y.push_back(Model(truth, xi) + (sigma > 0 ? noise(rng) : 0.0));
+  for (double xi : x) p.y.push_back(Model(truth, xi));
+  if (sigma > 0) { // a normal distribution needs a positive standard deviation
+    std::mt19937 rng(12345);
+    std::normal_distribution<double> noise(0.0, sigma);
+    for (double &yi : p.y) yi += noise(rng);
+  }
   return p;
 }
 

@@ -12,7 +12,7 @@
 
 namespace curvan {
 
-// Checks every argument against a short-option specification such as "he:dai:t:" (a letter
+// Checks every argument against a short-option string such as "he:dai:t:" (a letter
 // followed by ':' takes a value). Returns the message of the first fault, or "" when all is well.
 std::string CheckOptions(const std::vector<std::string> &args, const std::string &shortOptions);
 

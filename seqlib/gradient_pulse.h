@@ -36,7 +36,7 @@ void make_gradient(GradientSpec *spec, const Shape *shape, int amplitude);
 void make_gradient_line(GradientSpec *spec, const Shape *shape, int line);
 void make_gradient_line_amplitude(GradientSpec *spec, const Shape *shape, int line, int amplitude);
 
-// Selects the spec for the next gradient pulse on logical axis X, Y or Z; return 0. The spec (and
+// Selects the GradientSpec for the next gradient pulse on logical axis X, Y or Z; return 0. The GradientSpec (and
 // its shape) must live until that pulse.
 int gradient_x(const GradientSpec *spec);
 int gradient_y(const GradientSpec *spec);

@@ -20,7 +20,7 @@ struct Gradients {
     GradientSpec up[4], down[4]; // G1 to G4
 };
 
-// Plays the spec on logical gradient axis X for duration_us microseconds.
+// Plays the GradientSpec on logical gradient axis X for duration_us microseconds.
 void gradient(const GradientSpec &spec, double duration_us)
 {
     gradient_x(&spec);

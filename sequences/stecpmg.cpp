@@ -8,7 +8,7 @@ namespace {
 
 Shape ramp_up, ramp_down; // the ramp shapes GSH1 and GSH2
 
-// Plays the spec on logical gradient axis X for duration_us microseconds.
+// Plays the GradientSpec on logical gradient axis X for duration_us microseconds.
 void gradient(const GradientSpec &spec, double duration_us)
 {
     gradient_x(&spec);

@@ -139,3 +139,9 @@ int gradient_pulse(double duration_us)
     clear_gradient_selection();
     return 0;
 }
+
+int gradient_pulse_x(const GradientSpec *spec, double duration_us)
+{
+    gradient_x(spec);
+    return gradient_pulse(duration_us);
+}

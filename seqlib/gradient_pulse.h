@@ -45,4 +45,8 @@ int gradient_z(const GradientSpec *spec);
 // Appends the gradient pulse of duration_us microseconds for the selected axes; returns 0.
 int gradient_pulse(double duration_us);
 
+// The gradient pulse of every diffusion program: the GradientSpec alone on logical axis X, played for
+// duration_us microseconds (gradient_x, then gradient_pulse).
+int gradient_pulse_x(const GradientSpec *spec, double duration_us);
+
 #endif

@@ -20,21 +20,14 @@ struct Gradients {
     GradientSpec up[4], down[4]; // G1 to G4
 };
 
-// Plays the GradientSpec on logical gradient axis X for duration_us microseconds.
-void gradient(const GradientSpec &spec, double duration_us)
-{
-    gradient_x(&spec);
-    gradient_pulse(duration_us);
-}
-
 // Delay D1, the gradient pair of amplitude k (ramp up, plateau D3, ramp down), then T1 less the
 // enable lead.
 void gradient_period_half(const Timing &t, const Gradients &g, int k, double after_us)
 {
     add_event(t.d1_us, 0);
-    gradient(g.up[k], t.grt_us);
+    gradient_pulse_x(&g.up[k], t.grt_us);
     add_event(t.d3_us, 0);
-    gradient(g.down[k], t.grt_us);
+    gradient_pulse_x(&g.down[k], t.grt_us);
     add_event(after_us, 0);
 }
 

@@ -7,13 +7,6 @@ namespace {
 
 Shape ramp_up, ramp_down; // the ramp shapes GSH1 and GSH2
 
-// Plays the GradientSpec on logical gradient axis X for duration_us microseconds.
-void gradient(const GradientSpec &spec, double duration_us)
-{
-    gradient_x(&spec);
-    gradient_pulse(duration_us);
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -85,16 +78,16 @@ int main(int argc, char *argv[])
     add_event(txe_us, enable + phase_control(rf_gate_bit(rf1), 1));      // enable lead
     add_event(p90_us, pulse);                                            // 90° pulse
     add_event(d1_us, 0);
-    gradient(g1_up, grt_us);
+    gradient_pulse_x(&g1_up, grt_us);
     add_event(d3_us, 0);                                                 // plateau
-    gradient(g1_down, grt_us);
+    gradient_pulse_x(&g1_down, grt_us);
     add_event(a_us - txe_us, 0);                                         // to the 180° pulse
     add_event(txe_us, enable + phase_control(rf_gate_bit(rf1), 2));      // enable lead
     add_event(p180_us, pulse);                                           // 180° pulse
     add_event(d1_us, 0);
-    gradient(g2_up, grt_us);
+    gradient_pulse_x(&g2_up, grt_us);
     add_event(d3_us, 0);                                                 // plateau
-    gradient(g2_down, grt_us);
+    gradient_pulse_x(&g2_down, grt_us);
     add_event(b_us, 0);                                                  // to the dead time
     add_event(dead_us, 0 + phase_control(PHASE_RECEIVER, 3));            // dead time
     acquire(0);

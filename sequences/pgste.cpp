@@ -9,13 +9,6 @@ namespace {
 
 Shape ramp_up, ramp_down; // the ramp shapes GSH1 and GSH2
 
-// Plays the GradientSpec on logical gradient axis X for duration_us microseconds.
-void gradient(const GradientSpec &spec, double duration_us)
-{
-    gradient_x(&spec);
-    gradient_pulse(duration_us);
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -94,9 +87,9 @@ int main(int argc, char *argv[])
     add_event(txe_us, 0);
     add_event(p90_us, 0);
     add_event(d1_us, 0);
-    gradient(g1_up, grt_us);
+    gradient_pulse_x(&g1_up, grt_us);
     add_event(d3_us, 0);
-    gradient(g1_down, grt_us);
+    gradient_pulse_x(&g1_down, grt_us);
     add_event(a_us - txe_us, 0);
     add_event(txe_us, 0);
     add_event(p90_us, 0);
@@ -104,9 +97,9 @@ int main(int argc, char *argv[])
     add_event(txe_us, 0);
     add_event(p90_us, 0);
     add_event(d1_us, 0);
-    gradient(g2_up, grt_us);
+    gradient_pulse_x(&g2_up, grt_us);
     add_event(d3_us, 0);
-    gradient(g2_down, grt_us);
+    gradient_pulse_x(&g2_down, grt_us);
     add_event(b_us, 0);
     add_event(dead_us, 0);
     add_event(aq_us, 0);                                         // in place of the acquisition
@@ -116,9 +109,9 @@ int main(int argc, char *argv[])
     add_event(txe_us, enable + phase_control(gate, 1));          // enable lead
     add_event(p90_us, pulse);                                    // first 90° pulse
     add_event(d1_us, 0);
-    gradient(g1_up, grt_us);                                     // encoding gradient
+    gradient_pulse_x(&g1_up, grt_us);                                     // encoding gradient
     add_event(d3_us, 0);
-    gradient(g1_down, grt_us);
+    gradient_pulse_x(&g1_down, grt_us);
     add_event(a_us - txe_us, 0);
     add_event(txe_us, enable + phase_control(gate, 3));          // enable lead
     add_event(p90_us, pulse);                                    // second 90° pulse
@@ -126,9 +119,9 @@ int main(int argc, char *argv[])
     add_event(txe_us, enable + phase_control(gate, 4));          // enable lead
     add_event(p90_us, pulse);                                    // third 90° pulse
     add_event(d1_us, 0);
-    gradient(g2_up, grt_us);                                     // decoding gradient
+    gradient_pulse_x(&g2_up, grt_us);                                     // decoding gradient
     add_event(d3_us, 0);
-    gradient(g2_down, grt_us);
+    gradient_pulse_x(&g2_down, grt_us);
     add_event(b_us, 0);                                          // to the dead time
     add_event(dead_us, 0 + phase_control(PHASE_RECEIVER, 2));    // dead time
     acquire(0);

@@ -8,13 +8,6 @@ namespace {
 
 Shape ramp_up, ramp_down; // the ramp shapes GSH1 and GSH2
 
-// Plays the GradientSpec on logical gradient axis X for duration_us microseconds.
-void gradient(const GradientSpec &spec, double duration_us)
-{
-    gradient_x(&spec);
-    gradient_pulse(duration_us);
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -87,15 +80,15 @@ int main(int argc, char *argv[])
     add_event(txe_us, enable + phase_control(gate, 4));          // enable lead
     add_event(p90_us, gate);                                     // first 90° pulse
     add_event(d1_us, 0);
-    gradient(g1_up, grt_us);
+    gradient_pulse_x(&g1_up, grt_us);
     add_event(d2_us, 0);                                         // plateau
-    gradient(g1_down, grt_us);
+    gradient_pulse_x(&g1_down, grt_us);
     add_event(txe_us, enable + phase_control(gate, 5));          // enable lead
     add_event(p90_us, gate);                                     // second 90° pulse
     add_event(d1_us, 0);
-    gradient(g2_up, grt_us);
+    gradient_pulse_x(&g2_up, grt_us);
     add_event(d3_us, 0);                                         // plateau
-    gradient(g2_down, grt_us);
+    gradient_pulse_x(&g2_down, grt_us);
     add_event(d5_us - d3_us, 0);                                 // to the third pulse
     add_event(txe_us, enable + phase_control(gate, 1));          // enable lead
     add_event(p90_us, gate);                                     // third 90° pulse

@@ -6,7 +6,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev
   libgsl-dev libnlopt-dev libnlopt-cxx-dev          # curvan's optimisers
-  qt6-base-dev qt6-charts-dev xvfb xauth            # Vigilo, and a display for its tests
+  qt6-base-dev qt6-charts-dev libqt6opengl6-dev     # Vigilo (Qt Charts needs Qt's OpenGL package)
+  xvfb xauth                                        # a display for Vigilo's tests
   clang libclang-rt-14-dev                          # fuzzers and sanitizer builds
   python3 python3-xlrd python3-scipy python3-numpy  # independent readers of our worksheets and MAT-files
 )

@@ -13,6 +13,6 @@ double Divide(double a, double b);
 // a * b, or a RunError when the product overflows.
 double Multiply(double a, double b);
 
-} // namespace curvan
+}  // namespace curvan
 
 #endif

@@ -10,20 +10,20 @@ namespace curvan {
 
 class curvanclass {
 public:
-  // args are the arguments after the program name.
-  explicit curvanclass(std::vector<std::string> args) : args_(std::move(args)) {}
+    // args are the arguments after the program name.
+    explicit curvanclass(std::vector<std::string> args) : args_(std::move(args)) {}
 
-  // Runs DoRun, catching and printing an error raised inside it. Returns the exit status:
-  // 0 after a fit, the help or an option error; 1 after an error of the run.
-  int Run();
+    // Runs DoRun, catching and printing an error raised inside it. Returns the exit status:
+    // 0 after a fit, the help or an option error; 1 after an error of the run.
+    int Run();
 
 private:
-  void DoRun();
-  void ReadOptionValues(const std::vector<std::string> &options);
-  void ShowError(const std::string &message) const;
+    void DoRun();
+    void ReadOptionValues(const std::vector<std::string> &options);
+    void ShowError(const std::string &message) const;
 
-  std::vector<std::string> args_;
-  int exitStatus_ = 0;
+    std::vector<std::string> args_;
+    int exitStatus_ = 0;
 };
 
 // The lines of the help text, blank lines included.
@@ -36,6 +36,6 @@ void DestroyArrays();
 // Prints B[0..2*NumExp], one "%30.14f" line each.
 void PrintResults();
 
-} // namespace curvan
+}  // namespace curvan
 
 #endif

@@ -18,4 +18,4 @@ std::int32_t DataType = T2_DATA;
 double YScale = 1.0;
 double XScale = 1.0;
 
-} // namespace curvan
+}  // namespace curvan

@@ -9,37 +9,45 @@ namespace {
 
 constexpr char kCtrlZ = 26;
 
-bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-} // namespace
-
-bool DataReader::AtEnd() const { return at_ >= text_.size() || text_[at_] == kCtrlZ; }
-
-double DataReader::ReadNumber() {
-  if (at_ >= text_.size()) throw RunError("Invalid input");
-  while (at_ < text_.size() && IsSeparator(text_[at_])) {
-    if (text_[at_] == kCtrlZ) throw RunError("Invalid input");
-    ++at_;
-  }
-  if (at_ >= text_.size()) return 0.0;
-  const std::size_t from = at_;
-  while (at_ < text_.size() && !IsSeparator(text_[at_])) ++at_;
-  double value = 0.0;
-  if (!ParseDecimalReal(text_.substr(from, at_ - from), value)) throw RunError("Invalid input");
-  return value;
+bool IsSeparator(char c)
+{
+    return static_cast<unsigned char>(c) <= 32;
 }
 
-void DataReader::SkipLine() {
-  while (at_ < text_.size()) {
-    const char c = text_[at_];
-    if (c == kCtrlZ) return;
-    ++at_;
-    if (c == '\n') return;
-    if (c == '\r') {
-      if (at_ < text_.size() && text_[at_] == '\n') ++at_;
-      return;
+}  // namespace
+
+bool DataReader::AtEnd() const
+{
+    return at_ >= text_.size() || text_[at_] == kCtrlZ;
+}
+
+double DataReader::ReadNumber()
+{
+    if (at_ >= text_.size()) throw RunError("Invalid input");
+    while (at_ < text_.size() && IsSeparator(text_[at_])) {
+        if (text_[at_] == kCtrlZ) throw RunError("Invalid input");
+        ++at_;
     }
-  }
+    if (at_ >= text_.size()) return 0.0;
+    const std::size_t from = at_;
+    while (at_ < text_.size() && !IsSeparator(text_[at_])) ++at_;
+    double value = 0.0;
+    if (!ParseDecimalReal(text_.substr(from, at_ - from), value)) throw RunError("Invalid input");
+    return value;
 }
 
-} // namespace curvan
+void DataReader::SkipLine()
+{
+    while (at_ < text_.size()) {
+        const char c = text_[at_];
+        if (c == kCtrlZ) return;
+        ++at_;
+        if (c == '\n') return;
+        if (c == '\r') {
+            if (at_ < text_.size() && text_[at_] == '\n') ++at_;
+            return;
+        }
+    }
+}
+
+}  // namespace curvan

@@ -12,25 +12,25 @@ namespace curvan {
 
 class DataReader {
 public:
-  explicit DataReader(std::string text) : text_(std::move(text)) {}
+    explicit DataReader(std::string text) : text_(std::move(text)) {}
 
-  // True at the physical end of the text or before a Ctrl-Z.
-  bool AtEnd() const;
+    // True at the physical end of the text or before a Ctrl-Z.
+    bool AtEnd() const;
 
-  // Skips separators, line ends included, then reads one number. At the physical end after some
-  // separators were skipped, the number reads as 0. A RunError "Invalid input" when the text was
-  // at its end before anything was skipped, when a Ctrl-Z is met while skipping, or when the
-  // characters read do not form a decimal real.
-  double ReadNumber();
+    // Skips separators, line ends included, then reads one number. At the physical end after some
+    // separators were skipped, the number reads as 0. A RunError "Invalid input" when the text was
+    // at its end before anything was skipped, when a Ctrl-Z is met while skipping, or when the
+    // characters read do not form a decimal real.
+    double ReadNumber();
 
-  // Skips the rest of the current line and its line end (stops before a Ctrl-Z).
-  void SkipLine();
+    // Skips the rest of the current line and its line end (stops before a Ctrl-Z).
+    void SkipLine();
 
 private:
-  std::string text_;
-  std::size_t at_ = 0;
+    std::string text_;
+    std::size_t at_ = 0;
 };
 
-} // namespace curvan
+}  // namespace curvan
 
 #endif

@@ -28,6 +28,6 @@ void InitFittingParameters();
 // rates divided by XScale.
 void ScaleParametersBack();
 
-} // namespace curvan
+}  // namespace curvan
 
 #endif

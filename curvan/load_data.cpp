@@ -15,83 +15,88 @@ namespace curvan {
 namespace {
 
 // The file-error texts of the instrument PC's run-time library, by the system's error number.
-std::string FileErrorText(int error) {
-  switch (error) {
-  case ENOENT: return "File not found";
-  case ENOTDIR: return "Path not found";
-  case EACCES:
-  case EPERM:
-  case EISDIR: return "Access denied";
-  case ENAMETOOLONG:
-  case EINVAL: return "Invalid filename";
-  case EMFILE:
-  case ENFILE: return "Too many open files";
-  case EIO: return "Disk read error";
-  default: return std::strerror(error);
-  }
-}
-
-std::string ReadAll(int fd) {
-  std::string text;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got == 0) return text;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw RunError(FileErrorText(errno));
+std::string FileErrorText(int error)
+{
+    switch (error) {
+    case ENOENT: return "File not found";
+    case ENOTDIR: return "Path not found";
+    case EACCES:
+    case EPERM:
+    case EISDIR: return "Access denied";
+    case ENAMETOOLONG:
+    case EINVAL: return "Invalid filename";
+    case EMFILE:
+    case ENFILE: return "Too many open files";
+    case EIO: return "Disk read error";
+    default: return std::strerror(error);
     }
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
 }
 
-} // namespace
-
-std::string ReadWholeFile(const std::string &fileName) {
-  if (fileName.empty()) return ReadAll(STDIN_FILENO);
-  if (fileName.find('\0') != std::string::npos) throw RunError("Invalid filename");
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    int error = errno;
-    // A missing folder on the way is reported as such, not as a missing file.
-    const std::string::size_type slash = fileName.find_last_of('/');
-    struct stat folder {};
-    if (error == ENOENT && slash != std::string::npos && slash > 0 &&
-        ::stat(fileName.substr(0, slash).c_str(), &folder) != 0)
-      error = ENOTDIR;
-    throw RunError(FileErrorText(error));
-  }
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    throw RunError(FileErrorText(EISDIR));
-  }
-  try {
-    std::string text = ReadAll(fd);
-    ::close(fd);
-    return text;
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
+std::string ReadAll(int fd)
+{
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got == 0) return text;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw RunError(FileErrorText(errno));
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
 }
 
-void LoadData(const std::string &fileName) {
-  DataReader file(ReadWholeFile(fileName));
-  std::int32_t counter = 0;
-  while (!file.AtEnd()) {
-    const double x = file.ReadNumber();
-    const double y = file.ReadNumber();
-    file.SkipLine();
-    // The vectors hold indices 0 to MAX_DATA_SIZE; a further point is refused, never stored.
-    if (counter > MAX_DATA_SIZE)
-      throw RunError("Too many data points: at most " + std::to_string(MAX_DATA_SIZE + 1) + " can be fitted");
-    XValues[counter] = x;
-    YValues[counter] = y;
-    ++counter;
-  }
-  NumValues = counter;
-  if (NumValues == 0) throw RunError("No data points in the file");
+}  // namespace
+
+std::string ReadWholeFile(const std::string &fileName)
+{
+    if (fileName.empty()) return ReadAll(STDIN_FILENO);
+    if (fileName.find('\0') != std::string::npos) throw RunError("Invalid filename");
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        int error = errno;
+        // A missing folder on the way is reported as such, not as a missing file.
+        const std::string::size_type slash = fileName.find_last_of('/');
+        struct stat folder {};
+        if (error == ENOENT && slash != std::string::npos && slash > 0 &&
+            ::stat(fileName.substr(0, slash).c_str(), &folder) != 0)
+            error = ENOTDIR;
+        throw RunError(FileErrorText(error));
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        throw RunError(FileErrorText(EISDIR));
+    }
+    try {
+        std::string text = ReadAll(fd);
+        ::close(fd);
+        return text;
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
 }
 
-} // namespace curvan
+void LoadData(const std::string &fileName)
+{
+    DataReader file(ReadWholeFile(fileName));
+    std::int32_t counter = 0;
+    while (!file.AtEnd()) {
+        const double x = file.ReadNumber();
+        const double y = file.ReadNumber();
+        file.SkipLine();
+        // The vectors hold indices 0 to MAX_DATA_SIZE; a further point is refused, never stored.
+        if (counter > MAX_DATA_SIZE)
+            throw RunError("Too many data points: at most " + std::to_string(MAX_DATA_SIZE + 1) +
+                           " can be fitted");
+        XValues[counter] = x;
+        YValues[counter] = y;
+        ++counter;
+    }
+    NumValues = counter;
+    if (NumValues == 0) throw RunError("No data points in the file");
+}
+
+}  // namespace curvan

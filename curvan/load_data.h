@@ -17,6 +17,6 @@ std::string ReadWholeFile(const std::string &fileName);
 // points than the vectors, and "No data points ..." for a file without any.
 void LoadData(const std::string &fileName);
 
-} // namespace curvan
+}  // namespace curvan
 
 #endif

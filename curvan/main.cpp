@@ -5,10 +5,11 @@
 
 #include "curvan_app.h"
 
-int main(int argc, char **argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  auto *Application = new curvan::curvanclass(std::move(args));
-  const int status = Application->Run();
-  delete Application;
-  return status;
+int main(int argc, char **argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    auto *Application = new curvan::curvanclass(std::move(args));
+    const int status = Application->Run();
+    delete Application;
+    return status;
 }

@@ -12,113 +12,131 @@
 namespace curvan {
 namespace {
 
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
-std::string InvalidOption(int position, const std::string &text) {
-  return "Invalid option at position " + std::to_string(position) + ": \"" + text + "\"";
+char Lower(char c)
+{
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
 
-std::string NeedsArgument(int position, char letter) {
-  return "Option at position " + std::to_string(position) + " needs an argument : " + std::string(1, letter);
+std::string InvalidOption(int position, const std::string &text)
+{
+    return "Invalid option at position " + std::to_string(position) + ": \"" + text + "\"";
+}
+
+std::string NeedsArgument(int position, char letter)
+{
+    return "Option at position " + std::to_string(position) +
+           " needs an argument : " + std::string(1, letter);
 }
 
 // Index in args of the last argument that is "/" and the letter, or -1.
-int FindOption(const std::vector<std::string> &args, char letter) {
-  for (int i = static_cast<int>(args.size()) - 1; i >= 0; --i) {
-    const std::string &a = args[i];
-    if (a.size() == 2 && a[0] == '/' && Lower(a[1]) == Lower(letter)) return i;
-  }
-  return -1;
-}
-
-} // namespace
-
-std::string CheckOptions(const std::vector<std::string> &args, const std::string &shortOptions) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string &a = args[i];
-    const int position = static_cast<int>(i) + 1;
-    if (a.empty() || a[0] != '/') continue;
-    if (a.size() == 1) return InvalidOption(position, a);
-    if (a[1] == '/') return InvalidOption(position, a.substr(2, a.find('=', 2) - 2));
-    for (std::size_t j = 1; j < a.size(); ++j) {
-      const char c = Lower(a[j]);
-      const std::string::size_type at = shortOptions.find(c);
-      if (c == ':' || at == std::string::npos) return InvalidOption(position, std::string(1, c));
-      const bool takesValue = at + 1 < shortOptions.size() && shortOptions[at + 1] == ':';
-      if (!takesValue) continue;
-      const bool last = j + 1 == a.size();
-      const bool valueFollows = i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != '/';
-      if (!last || !valueFollows) return NeedsArgument(position, c);
-      ++i; // the value is consumed, not examined
-      break;
+int FindOption(const std::vector<std::string> &args, char letter)
+{
+    for (int i = static_cast<int>(args.size()) - 1; i >= 0; --i) {
+        const std::string &a = args[i];
+        if (a.size() == 2 && a[0] == '/' && Lower(a[1]) == Lower(letter)) return i;
     }
-  }
-  return "";
+    return -1;
 }
 
-bool HasOption(const std::vector<std::string> &args, char letter) { return FindOption(args, letter) >= 0; }
+}  // namespace
 
-std::string GetOptionValue(const std::vector<std::string> &args, char letter) {
-  const int at = FindOption(args, letter);
-  if (at < 0 || at + 1 >= static_cast<int>(args.size())) return "";
-  const std::string &value = args[at + 1];
-  return !value.empty() && value[0] == '-' ? "" : value;
+std::string CheckOptions(const std::vector<std::string> &args, const std::string &shortOptions)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string &a = args[i];
+        const int position = static_cast<int>(i) + 1;
+        if (a.empty() || a[0] != '/') continue;
+        if (a.size() == 1) return InvalidOption(position, a);
+        if (a[1] == '/') return InvalidOption(position, a.substr(2, a.find('=', 2) - 2));
+        for (std::size_t j = 1; j < a.size(); ++j) {
+            const char c = Lower(a[j]);
+            const std::string::size_type at = shortOptions.find(c);
+            if (c == ':' || at == std::string::npos) return InvalidOption(position, std::string(1, c));
+            const bool takesValue = at + 1 < shortOptions.size() && shortOptions[at + 1] == ':';
+            if (!takesValue) continue;
+            const bool last = j + 1 == a.size();
+            const bool valueFollows = i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != '/';
+            if (!last || !valueFollows) return NeedsArgument(position, c);
+            ++i;  // the value is consumed, not examined
+            break;
+        }
+    }
+    return "";
 }
 
-std::int32_t StrToInt(const std::string &text) {
-  std::size_t k = 0;
-  bool negative = false;
-  if (k < text.size() && (text[k] == '+' || text[k] == '-')) negative = text[k++] == '-';
-  if (k == text.size()) throw RunError("\"" + text + "\" is an invalid integer");
-  std::int64_t value = 0;
-  for (; k < text.size(); ++k) {
-    if (!std::isdigit(static_cast<unsigned char>(text[k]))) throw RunError("\"" + text + "\" is an invalid integer");
-    value = value * 10 + (text[k] - '0');
-    if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1)
-      throw RunError("\"" + text + "\" is an invalid integer");
-  }
-  if (negative) value = -value;
-  if (value > std::numeric_limits<std::int32_t>::max()) throw RunError("\"" + text + "\" is an invalid integer");
-  return static_cast<std::int32_t>(value);
+bool HasOption(const std::vector<std::string> &args, char letter)
+{
+    return FindOption(args, letter) >= 0;
 }
 
-bool IsDecimalReal(const std::string &text) {
-  std::size_t k = 0;
-  const std::size_t n = text.size();
-  auto digits = [&]() {
-    const std::size_t from = k;
-    while (k < n && std::isdigit(static_cast<unsigned char>(text[k]))) ++k;
-    return k - from;
-  };
-  if (k < n && (text[k] == '+' || text[k] == '-')) ++k;
-  std::size_t mantissa = digits();
-  if (k < n && text[k] == '.') {
-    ++k;
-    mantissa += digits();
-  }
-  if (mantissa == 0) return false;
-  if (k < n && (text[k] == 'e' || text[k] == 'E')) {
-    ++k;
+std::string GetOptionValue(const std::vector<std::string> &args, char letter)
+{
+    const int at = FindOption(args, letter);
+    if (at < 0 || at + 1 >= static_cast<int>(args.size())) return "";
+    const std::string &value = args[at + 1];
+    return !value.empty() && value[0] == '-' ? "" : value;
+}
+
+std::int32_t StrToInt(const std::string &text)
+{
+    std::size_t k = 0;
+    bool negative = false;
+    if (k < text.size() && (text[k] == '+' || text[k] == '-')) negative = text[k++] == '-';
+    if (k == text.size()) throw RunError("\"" + text + "\" is an invalid integer");
+    std::int64_t value = 0;
+    for (; k < text.size(); ++k) {
+        if (!std::isdigit(static_cast<unsigned char>(text[k])))
+            throw RunError("\"" + text + "\" is an invalid integer");
+        value = value * 10 + (text[k] - '0');
+        if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1)
+            throw RunError("\"" + text + "\" is an invalid integer");
+    }
+    if (negative) value = -value;
+    if (value > std::numeric_limits<std::int32_t>::max())
+        throw RunError("\"" + text + "\" is an invalid integer");
+    return static_cast<std::int32_t>(value);
+}
+
+bool IsDecimalReal(const std::string &text)
+{
+    std::size_t k = 0;
+    const std::size_t n = text.size();
+    auto digits = [&]() {
+        const std::size_t from = k;
+        while (k < n && std::isdigit(static_cast<unsigned char>(text[k]))) ++k;
+        return k - from;
+    };
     if (k < n && (text[k] == '+' || text[k] == '-')) ++k;
-    if (digits() == 0) return false;
-  }
-  return k == n;
+    std::size_t mantissa = digits();
+    if (k < n && text[k] == '.') {
+        ++k;
+        mantissa += digits();
+    }
+    if (mantissa == 0) return false;
+    if (k < n && (text[k] == 'e' || text[k] == 'E')) {
+        ++k;
+        if (k < n && (text[k] == '+' || text[k] == '-')) ++k;
+        if (digits() == 0) return false;
+    }
+    return k == n;
 }
 
-bool ParseDecimalReal(const std::string &text, double &value) {
-  if (!IsDecimalReal(text)) return false;
-  // The program never changes the C locale, so strtod reads the point as the decimal separator.
-  errno = 0;
-  const double v = std::strtod(text.c_str(), nullptr);
-  if (errno == ERANGE && std::isinf(v)) return false;
-  value = v;
-  return true;
+bool ParseDecimalReal(const std::string &text, double &value)
+{
+    if (!IsDecimalReal(text)) return false;
+    // The program never changes the C locale, so strtod reads the point as the decimal separator.
+    errno = 0;
+    const double v = std::strtod(text.c_str(), nullptr);
+    if (errno == ERANGE && std::isinf(v)) return false;
+    value = v;
+    return true;
 }
 
-double StrToFloat(const std::string &text) {
-  double value = 0.0;
-  if (!ParseDecimalReal(text, value)) throw RunError("\"" + text + "\" is an invalid float");
-  return value;
+double StrToFloat(const std::string &text)
+{
+    double value = 0.0;
+    if (!ParseDecimalReal(text, value)) throw RunError("\"" + text + "\" is an invalid float");
+    return value;
 }
 
-} // namespace curvan
+}  // namespace curvan

@@ -40,6 +40,6 @@ bool IsDecimalReal(const std::string &text);
 // (a number too small for a double reads as zero).
 bool ParseDecimalReal(const std::string &text, double &value);
 
-} // namespace curvan
+}  // namespace curvan
 
 #endif

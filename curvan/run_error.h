@@ -9,9 +9,9 @@ namespace curvan {
 
 class RunError : public std::runtime_error {
 public:
-  explicit RunError(const std::string &message) : std::runtime_error(message) {}
+    explicit RunError(const std::string &message) : std::runtime_error(message) {}
 };
 
-} // namespace curvan
+}  // namespace curvan
 
 #endif

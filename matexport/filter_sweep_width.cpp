@@ -16,7 +16,7 @@ size_t digits_at(const char *s)
     return n;
 }
 
-} // namespace
+}  // namespace
 
 double leading_decimal(const char *text)
 {
@@ -47,7 +47,7 @@ double sweep_width_from_filter(FILE *file)
     while (fgets(line, sizeof line, file) != nullptr) {
         size_t length = strlen(line);
         if (length > 0 && line[length - 1] == '\n') line[--length] = '\0';
-        char *space = strchr(line, ' '); // only a space separates key and value
+        char *space = strchr(line, ' ');  // only a space separates key and value
         if (space == nullptr) continue;
         *space = '\0';
         const char *value = space + 1;

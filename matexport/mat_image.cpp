@@ -23,7 +23,7 @@ void put_zeros(MatImage &image, size_t count)
     }
 }
 
-} // namespace
+}  // namespace
 
 void mat_reset(MatImage &image, size_t file_bytes)
 {
@@ -37,7 +37,8 @@ void mat_put_bytes(MatImage &image, const void *data, size_t count)
     size_t end = image.position + count;
     // Callers size the image beforehand with mat_reset; growing here only keeps a miscount from
     // writing past the buffer.
-    if (end > image.bytes.size()) image.bytes.resize(end > 2 * image.bytes.size() ? end : 2 * image.bytes.size());
+    if (end > image.bytes.size())
+        image.bytes.resize(end > 2 * image.bytes.size() ? end : 2 * image.bytes.size());
     memcpy(image.bytes.data() + image.position, data, count);
     image.position = static_cast<uint32_t>(end);
 }
@@ -68,9 +69,9 @@ void mat_put_header(MatImage &image)
     memcpy(header, kHeaderText, sizeof kHeaderText - 1);
     static_assert(sizeof kHeaderText - 1 <= kHeaderTextField);
     // Bytes 116 to 123, the subsystem data offset, stay zero.
-    header[124] = 0x00; // version 0x0100
+    header[124] = 0x00;  // version 0x0100
     header[125] = 0x01;
-    header[126] = 'I'; // endian indicator: "IM" as stored bytes means little-endian
+    header[126] = 'I';  // endian indicator: "IM" as stored bytes means little-endian
     header[127] = 'M';
     mat_put_bytes(image, header, sizeof header);
 }
@@ -82,15 +83,14 @@ void mat_put_field_name(MatImage &image, const char *text)
     mat_put_bytes(image, slot, sizeof slot);
 }
 
-void mat_put_matrix_head(MatImage &image, uint32_t byte_count, uint32_t flags, int32_t rows,
-                         int32_t columns)
+void mat_put_matrix_head(MatImage &image, uint32_t byte_count, uint32_t flags, int32_t rows, int32_t columns)
 {
     mat_put_tag(image, miMATRIX, byte_count);
     const uint32_t array_flags[2] = {flags, 0};
     mat_put_element(image, miUINT32, sizeof array_flags, array_flags);
     const int32_t dimensions[2] = {rows, columns};
     mat_put_element(image, miINT32, sizeof dimensions, dimensions);
-    mat_put_tag(image, miINT8, 0); // structure fields carry no array name
+    mat_put_tag(image, miINT8, 0);  // structure fields carry no array name
 }
 
 void mat_put_double_field(MatImage &image, double value)

@@ -12,12 +12,12 @@
 
 // Data types of the format used here.
 enum : uint32_t {
-    miINT8 = 1,    // array names, field names
-    miUINT16 = 4,  // characters
-    miINT32 = 5,   // dimensions, field-name length
-    miUINT32 = 6,  // array flags
-    miDOUBLE = 9,  // numbers
-    miMATRIX = 14, // arrays
+    miINT8 = 1,     // array names, field names
+    miUINT16 = 4,   // characters
+    miINT32 = 5,    // dimensions, field-name length
+    miUINT32 = 6,   // array flags
+    miDOUBLE = 9,   // numbers
+    miMATRIX = 14,  // arrays
 };
 
 // Array classes used here; mxCOMPLEX_FLAG is or'ed into the flags word of a complex array.
@@ -30,11 +30,11 @@ enum : uint32_t {
 
 // The image has room for this many bytes from the start; mat_reset gives it more when a larger
 // file is to be built, so a data set never has to be cut to fit.
-constexpr size_t kMatImageCapacity = 2113536; // 2 MiB + 16 KiB
+constexpr size_t kMatImageCapacity = 2113536;  // 2 MiB + 16 KiB
 
 struct MatImage {
-    std::vector<uint8_t> bytes = std::vector<uint8_t>(kMatImageCapacity); // bytes[0, position) are the file
-    uint32_t position = 0; // bytes appended so far
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(kMatImageCapacity);  // bytes[0, position) are the file
+    uint32_t position = 0;                                                 // bytes appended so far
 };
 
 // Starts a new file: the write position goes back to 0, and the buffer is made large enough for a
@@ -42,7 +42,10 @@ struct MatImage {
 void mat_reset(MatImage &image, size_t file_bytes);
 
 // Number of bytes an element of `count` data bytes takes with its padding to a multiple of 8.
-constexpr uint32_t mat_padded(uint32_t count) { return (count + 7u) & ~7u; }
+constexpr uint32_t mat_padded(uint32_t count)
+{
+    return (count + 7u) & ~7u;
+}
 
 void mat_put_bytes(MatImage &image, const void *data, size_t count);
 void mat_put_tag(MatImage &image, uint32_t type, uint32_t byte_count);
@@ -56,14 +59,19 @@ void mat_put_field_name(MatImage &image, const char *text);
 
 // The first four sub-elements shared by every array element: the miMATRIX tag with `byte_count`,
 // the array flags, the dimensions rows x columns, and an empty array name.
-void mat_put_matrix_head(MatImage &image, uint32_t byte_count, uint32_t flags, int32_t rows,
-                         int32_t columns);
+void mat_put_matrix_head(MatImage &image, uint32_t byte_count, uint32_t flags, int32_t rows, int32_t columns);
 
 // Complete structure-field elements; the byte sizes they take (tag included) are given beside them.
 constexpr uint32_t kMatDoubleFieldBytes = 64;
 constexpr uint32_t kMatEmptyTextFieldBytes = 56;
-constexpr uint32_t mat_text_field_bytes(uint32_t length) { return 56 + mat_padded(2 * (length + 1)); }
-constexpr uint32_t mat_complex_row_bytes(uint32_t points) { return 64 + 16 * points; }
+constexpr uint32_t mat_text_field_bytes(uint32_t length)
+{
+    return 56 + mat_padded(2 * (length + 1));
+}
+constexpr uint32_t mat_complex_row_bytes(uint32_t points)
+{
+    return 64 + 16 * points;
+}
 
 void mat_put_double_field(MatImage &image, double value);
 // A 1 x (L+1) character array: the L characters, each widened from a signed byte to 16 bits,

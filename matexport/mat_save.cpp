@@ -45,7 +45,7 @@ bool write_all(int fd, const uint8_t *data, size_t count)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int mat_save(const MatImage &image, const char *path)
 {

@@ -22,7 +22,7 @@ namespace {
 constexpr int kExitMissingName = 1;
 constexpr int kExitFailed = 2;
 
-constexpr int32_t kReceiveCapacity = 262144; // points the data link may hand over
+constexpr int32_t kReceiveCapacity = 262144;  // points the data link may hand over
 double receive_real[kReceiveCapacity];
 double receive_imag[kReceiveCapacity];
 MatImage image;
@@ -36,9 +36,9 @@ constexpr double kDefaultFrequencyMHz = 20.0;
 const char kTitle[] = "Zyr NMR Data";
 const char kPulseProgram[] = "pulse1";
 const char *const kFieldNames[] = {
-    "data",  "sw",         "type",     "sfrq",        "ref",     "ph0",        "ph1",
-    "scale", "shift",      "title",    "pulprog",     "processing",          "spinrate",
-    "temperature",         "is_real",  "is_visible",  "has_peaks",
+    "data",     "sw",          "type",    "sfrq",       "ref",       "ph0",
+    "ph1",      "scale",       "shift",   "title",      "pulprog",   "processing",
+    "spinrate", "temperature", "is_real", "is_visible", "has_peaks",
 };
 constexpr uint32_t kFieldCount = sizeof kFieldNames / sizeof kFieldNames[0];
 constexpr uint32_t kFieldNameSlot = 32;
@@ -47,10 +47,10 @@ constexpr uint32_t kFieldNameSlot = 32;
 // (9 bytes padded to 16), the field-name length, the names, then the fields in order.
 constexpr uint32_t structure_bytes(uint32_t points)
 {
-    return 16 + 16 + (8 + 16) + 8 + (8 + kFieldCount * kFieldNameSlot) +
-           mat_complex_row_bytes(points) + 8 * kMatDoubleFieldBytes +
-           mat_text_field_bytes(sizeof kTitle - 1) + mat_text_field_bytes(sizeof kPulseProgram - 1) +
-           kMatEmptyTextFieldBytes + 5 * kMatDoubleFieldBytes;
+    return 16 + 16 + (8 + 16) + 8 + (8 + kFieldCount * kFieldNameSlot) + mat_complex_row_bytes(points) +
+           8 * kMatDoubleFieldBytes + mat_text_field_bytes(sizeof kTitle - 1) +
+           mat_text_field_bytes(sizeof kPulseProgram - 1) + kMatEmptyTextFieldBytes +
+           5 * kMatDoubleFieldBytes;
 }
 static_assert(kFieldCount == 17);
 static_assert(structure_bytes(0) == 1728 && structure_bytes(3) == 1776);
@@ -107,7 +107,7 @@ double read_spectrometer_frequency()
     return kDefaultFrequencyMHz;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -147,22 +147,22 @@ int main(int argc, char **argv)
     for (const char *field : kFieldNames) mat_put_field_name(image, field);
     mat_put_complex_row(image, receive_real, receive_imag, n);
 
-    mat_put_double_field(image, read_sweep_width()); // "sw", Hz
-    mat_put_double_field(image, 0.0);                // "type"
-    mat_put_double_field(image, read_spectrometer_frequency()); // "sfrq", MHz
-    mat_put_double_field(image, 0.0);   // "ref"
-    mat_put_double_field(image, 0.0);   // "ph0"
-    mat_put_double_field(image, 0.0);   // "ph1"
-    mat_put_double_field(image, 1.0);   // "scale"
-    mat_put_double_field(image, 0.0);   // "shift"
-    mat_put_text_field(image, kTitle);  // "title"
-    mat_put_text_field(image, kPulseProgram); // "pulprog"
-    mat_put_empty_text_field(image);    // "processing"
-    mat_put_double_field(image, 0.0);   // "spinrate"
-    mat_put_double_field(image, 300.0); // "temperature", K
-    mat_put_double_field(image, 1.0);   // "is_real"
-    mat_put_double_field(image, 1.0);   // "is_visible"
-    mat_put_double_field(image, 0.0);   // "has_peaks"
+    mat_put_double_field(image, read_sweep_width());             // "sw", Hz
+    mat_put_double_field(image, 0.0);                            // "type"
+    mat_put_double_field(image, read_spectrometer_frequency());  // "sfrq", MHz
+    mat_put_double_field(image, 0.0);                            // "ref"
+    mat_put_double_field(image, 0.0);                            // "ph0"
+    mat_put_double_field(image, 0.0);                            // "ph1"
+    mat_put_double_field(image, 1.0);                            // "scale"
+    mat_put_double_field(image, 0.0);                            // "shift"
+    mat_put_text_field(image, kTitle);                           // "title"
+    mat_put_text_field(image, kPulseProgram);                    // "pulprog"
+    mat_put_empty_text_field(image);                             // "processing"
+    mat_put_double_field(image, 0.0);                            // "spinrate"
+    mat_put_double_field(image, 300.0);                          // "temperature", K
+    mat_put_double_field(image, 1.0);                            // "is_real"
+    mat_put_double_field(image, 1.0);                            // "is_visible"
+    mat_put_double_field(image, 0.0);                            // "has_peaks"
 
     int status = 0;
     const std::string file_name = std::string(name) + ".mat";

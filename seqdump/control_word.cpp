@@ -30,21 +30,15 @@ std::vector<std::string> control_line_names(const ControlLines &lines)
 {
     std::vector<std::string> names;
     for (int line = 1; line <= kMaxRfLine; ++line) {
-        if (lines.gate(line))
-            names.push_back("RF gate " + std::to_string(line));
+        if (lines.gate(line)) names.push_back("RF gate " + std::to_string(line));
     }
-    if (lines.receiver)
-        names.emplace_back("receiver gate");
-    if (lines.mixer)
-        names.emplace_back("mixer (line 4)");
+    if (lines.receiver) names.emplace_back("receiver gate");
+    if (lines.mixer) names.emplace_back("mixer (line 4)");
     for (int line = 1; line <= 4; ++line) {
-        if (lines.enable(line))
-            names.push_back("TX enable " + std::to_string(line));
+        if (lines.enable(line)) names.push_back("TX enable " + std::to_string(line));
     }
-    if (lines.shape_playback)
-        names.emplace_back("shaped-pulse playback");
-    if (lines.gradient_playback)
-        names.emplace_back("gradient playback");
+    if (lines.shape_playback) names.emplace_back("shaped-pulse playback");
+    if (lines.gradient_playback) names.emplace_back("gradient playback");
     if (lines.other_bits) {
         char text[32];
         std::snprintf(text, sizeof text, "bits 0x%X", lines.other_bits);

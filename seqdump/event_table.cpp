@@ -45,10 +45,10 @@ void read_events(const ProgramFile &file, EventTable &table)
                               " ticks; every event lasts at least one tick");
         }
         table.events.push_back(e);
-        if (e.op.kind == OpKind::LastEvent)
-            return;
+        if (e.op.kind == OpKind::LastEvent) return;
     }
-    throw FormatError("the event table has no last event (opcode 16384) before the format marker at word 3072");
+    throw FormatError(
+        "the event table has no last event (opcode 16384) before the format marker at word 3072");
 }
 
 // Playback events take their rows from the row or point count set before them.
@@ -80,20 +80,22 @@ void attach_playback_rows(const ProgramFile &file, EventTable &table)
             throw FormatError(at_cell(e) + " plays a gradient table and a shaped pulse at once");
         if (e.lines.gradient_playback) {
             if (rows == 0)
-                throw FormatError(at_cell(e) + " plays a gradient table with no row count (opcode 140) before it");
+                throw FormatError(at_cell(e) +
+                                  " plays a gradient table with no row count (opcode 140) before it");
             if (gradient_address < 0 || gradient_address + 3 * rows > table_words) {
-                throw FormatError(at_cell(e) + " plays " + std::to_string(rows) + " gradient rows from table index " +
-                                  std::to_string(gradient_address) + ", outside the table memory of " +
-                                  std::to_string(table_words) + " words");
+                throw FormatError(at_cell(e) + " plays " + std::to_string(rows) +
+                                  " gradient rows from table index " + std::to_string(gradient_address) +
+                                  ", outside the table memory of " + std::to_string(table_words) + " words");
             }
             e.playback_rows = rows;
         } else if (e.lines.shape_playback) {
             if (points == 0)
-                throw FormatError(at_cell(e) + " plays a shaped pulse with no point count (opcode 138) before it");
+                throw FormatError(at_cell(e) +
+                                  " plays a shaped pulse with no point count (opcode 138) before it");
             if (shape_address < 0 || shape_address + points > table_words) {
-                throw FormatError(at_cell(e) + " plays " + std::to_string(points) + " shape points from table index " +
-                                  std::to_string(shape_address) + ", outside the table memory of " +
-                                  std::to_string(table_words) + " words");
+                throw FormatError(at_cell(e) + " plays " + std::to_string(points) +
+                                  " shape points from table index " + std::to_string(shape_address) +
+                                  ", outside the table memory of " + std::to_string(table_words) + " words");
             }
             e.playback_rows = points;
         }
@@ -108,7 +110,12 @@ void read_loops(const ProgramFile &file, EventTable &table)
         switch (e.op.kind) {
         case OpKind::ScanLoopEnd: {
             check_target(table, e, true);
-            Loop loop{LoopKind::Scan, e.op.index, e.opcode, e.signed_argument(), e.cell, 0,
+            Loop loop{LoopKind::Scan,
+                      e.op.index,
+                      e.opcode,
+                      e.signed_argument(),
+                      e.cell,
+                      0,
                       scan_loop_count_word(e.opcode)};
             loop.count = file.signed_at(loop.count_word);
             table.loops.push_back(loop);
@@ -124,13 +131,18 @@ void read_loops(const ProgramFile &file, EventTable &table)
         case OpKind::LoopEnd: {
             check_target(table, e, true);
             const int slot = e.op.index;
-            Loop loop{slot == 3 ? LoopKind::Epilogue : LoopKind::Counted, slot, e.opcode, e.signed_argument(),
-                      e.cell, 0, loop_slot_count_word(slot)};
+            Loop loop{slot == 3 ? LoopKind::Epilogue : LoopKind::Counted,
+                      slot,
+                      e.opcode,
+                      e.signed_argument(),
+                      e.cell,
+                      0,
+                      loop_slot_count_word(slot)};
             loop.count = static_cast<int64_t>(file.signed_at(loop.count_word)) + 1;
             if (loop.count < 1) {
-                throw FormatError(at_cell(e) + " closes loop slot " + std::to_string(slot) + " whose count word " +
-                                  std::to_string(loop.count_word) + " gives " + std::to_string(loop.count) +
-                                  " passes; a loop runs at least once");
+                throw FormatError(at_cell(e) + " closes loop slot " + std::to_string(slot) +
+                                  " whose count word " + std::to_string(loop.count_word) + " gives " +
+                                  std::to_string(loop.count) + " passes; a loop runs at least once");
             }
             table.loops.push_back(loop);
             break;
@@ -138,8 +150,8 @@ void read_loops(const ProgramFile &file, EventTable &table)
         case OpKind::Continue: check_target(table, e, false); break;
         case OpKind::ListLength:
             if (e.argument > 31) {
-                throw FormatError(at_cell(e) + " gives phase list " + std::to_string(e.op.index) + " a length of " +
-                                  std::to_string(static_cast<uint64_t>(e.argument) + 1) +
+                throw FormatError(at_cell(e) + " gives phase list " + std::to_string(e.op.index) +
+                                  " a length of " + std::to_string(static_cast<uint64_t>(e.argument) + 1) +
                                   "; a list holds at most 32 steps");
             }
             table.list_length[static_cast<std::size_t>(e.op.index)] = static_cast<int>(e.argument) + 1;
@@ -147,12 +159,10 @@ void read_loops(const ProgramFile &file, EventTable &table)
         default: break;
         }
     }
-    if (!scan_end_seen)
-        throw FormatError("the event table has no scan-loop end (opcode 2)");
+    if (!scan_end_seen) throw FormatError("the event table has no scan-loop end (opcode 2)");
     for (Event &e : table.events) {
         for (const Loop &loop : table.loops) {
-            if (loop.start_cell <= e.cell && e.cell <= loop.end_cell)
-                ++e.depth;
+            if (loop.start_cell <= e.cell && e.cell <= loop.end_cell) ++e.depth;
         }
     }
 }
@@ -162,8 +172,7 @@ void read_loops(const ProgramFile &file, EventTable &table)
 const Loop *EventTable::scan_loop() const
 {
     for (const Loop &loop : loops) {
-        if (loop.kind == LoopKind::Scan && loop.opcode == 2)
-            return &loop;
+        if (loop.kind == LoopKind::Scan && loop.opcode == 2) return &loop;
     }
     return nullptr;
 }
@@ -176,7 +185,8 @@ EventTable read_event_table(const ProgramFile &file)
     attach_playback_rows(file, table);
     read_loops(file, table);
     const int32_t reference = file.signed_at(word::kReferenceCell);
-    if (reference != -1 && (reference < kFirstEventCell || reference % 2 != 0 || reference > table.events.back().cell)) {
+    if (reference != -1 &&
+        (reference < kFirstEventCell || reference % 2 != 0 || reference > table.events.back().cell)) {
         throw FormatError("reference cell (word 4002) is " + std::to_string(reference) +
                           ", neither -1 nor an event cell");
     }

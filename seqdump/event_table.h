@@ -39,23 +39,26 @@ enum class LoopKind { Scan, Counted, Epilogue };
 
 struct Loop {
     LoopKind kind = LoopKind::Counted;
-    int slot = 0;          // loop slot 0 to 5 (3 is the epilogue's); scan loops: 0 for the first
+    int slot = 0;  // loop slot 0 to 5 (3 is the epilogue's); scan loops: 0 for the first
     uint32_t opcode = 0;
-    int start_cell = 0;    // first cell of the body
-    int end_cell = 0;      // cell of the event that closes it
-    int64_t count = 0;     // passes: count words hold count - 1; a scan loop's word holds NS
-    int count_word = 0;    // header word the count comes from
+    int start_cell = 0;  // first cell of the body
+    int end_cell = 0;    // cell of the event that closes it
+    int64_t count = 0;   // passes: count words hold count - 1; a scan loop's word holds NS
+    int count_word = 0;  // header word the count comes from
 };
 
 struct EventTable {
-    int clock = 100;                  // ticks per microsecond
-    std::vector<Event> events;        // from cell 256 to the last event
-    std::vector<Loop> loops;          // in the order of their closing events
-    std::size_t scan_end = 0;         // index of the first scan-loop end (opcode 2)
-    std::size_t scan_start = 0;       // index of the trigger point the scan loop returns to
-    std::array<int, 7> list_length{}; // [n] = length of phase list n from its length event, 0 if none
+    int clock = 100;                   // ticks per microsecond
+    std::vector<Event> events;         // from cell 256 to the last event
+    std::vector<Loop> loops;           // in the order of their closing events
+    std::size_t scan_end = 0;          // index of the first scan-loop end (opcode 2)
+    std::size_t scan_start = 0;        // index of the trigger point the scan loop returns to
+    std::array<int, 7> list_length{};  // [n] = length of phase list n from its length event, 0 if none
 
-    std::size_t index_of_cell(int cell) const { return static_cast<std::size_t>((cell - kFirstEventCell) / 2); }
+    std::size_t index_of_cell(int cell) const
+    {
+        return static_cast<std::size_t>((cell - kFirstEventCell) / 2);
+    }
     bool holds_cell(int cell) const
     {
         return cell >= kFirstEventCell && cell % 2 == 0 && index_of_cell(cell) < events.size();

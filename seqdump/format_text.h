@@ -19,8 +19,7 @@ inline std::string format_text(const char *fmt, ...)
     const int length = std::vsnprintf(nullptr, 0, fmt, args);
     va_end(args);
     std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-    if (length > 0)
-        std::vsnprintf(text.data(), text.size() + 1, fmt, again);
+    if (length > 0) std::vsnprintf(text.data(), text.size() + 1, fmt, again);
     va_end(again);
     return text;
 }

@@ -21,8 +21,7 @@ void add_frequency(std::vector<NamedWord> &out, const ProgramFile &file, const s
                    double clock_hz, int bits)
 {
     const uint32_t w = file.at(n);
-    if (w != 0)
-        out.push_back({name, n, w, tuning_word_mhz(w, clock_hz, bits)});
+    if (w != 0) out.push_back({name, n, w, tuning_word_mhz(w, clock_hz, bits)});
 }
 
 void decode_rf(const ProgramFile &file, Header &h)
@@ -32,8 +31,7 @@ void decode_rf(const ProgramFile &file, Header &h)
             const int w = kType3TransmitterWords[line - 1];
             const std::string name = "transmitter line " + std::to_string(line);
             add_frequency(h.transmitter_frequencies, file, name, w, h.transmitter_clock_hz, 32);
-            if (file.at(w + 8) != 0)
-                h.rf_amplitudes.push_back(named(file, name, w + 8));
+            if (file.at(w + 8) != 0) h.rf_amplitudes.push_back(named(file, name, w + 8));
         }
         for (int receiver = 0; receiver <= 4; ++receiver) {
             add_frequency(h.receiver_frequencies, file, "receiver " + std::to_string(receiver),
@@ -50,8 +48,8 @@ void decode_rf(const ProgramFile &file, Header &h)
     for (int line = 1; line <= 4; ++line) {
         const std::string name = line == 4 ? "line 4 (or mixer)" : "line " + std::to_string(line);
         add_frequency(h.transmitter_frequencies, file, name, 5 + line, h.transmitter_clock_hz, 32);
-        h.rf_amplitudes.push_back(named(file, line == 4 ? "line 4 (or mixer)" : "line " + std::to_string(line),
-                                        13 + line));
+        h.rf_amplitudes.push_back(
+            named(file, line == 4 ? "line 4 (or mixer)" : "line " + std::to_string(line), 13 + line));
     }
     add_frequency(h.receiver_frequencies, file, "receiver (rows 1, 2, 4)", 28, h.receiver_clock_hz, 30);
     add_frequency(h.receiver_frequencies, file, "receiver (row 3)", 92, h.receiver_clock_hz, 30);
@@ -114,8 +112,7 @@ Header decode_header(const ProgramFile &file, const EventTable &table)
     h.dummy_scans = file.signed_at(word::kDummyScans);
     h.data_points = file.signed_at(word::kDataPoints);
     h.dwell_us = file.double_at(word::kDwellLow);
-    if (std::isfinite(h.dwell_us) && h.dwell_us > 0)
-        h.spectral_width_hz = 1e6 / h.dwell_us;
+    if (std::isfinite(h.dwell_us) && h.dwell_us > 0) h.spectral_width_hz = 1e6 / h.dwell_us;
     h.acquisition_time_us = h.dwell_us * h.data_points;
     decode_rf(file, h);
     decode_filter_and_loops(file, h);

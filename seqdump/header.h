@@ -33,20 +33,20 @@ struct Header {
     int clock_ticks_per_us = 100;
     double transmitter_clock_hz = 400e6;
     double receiver_clock_hz = 100e6;
-    int32_t scans = 0;         // NS of the first scan loop (word 27)
-    int32_t dummy_scans = 0;   // word 39
-    int32_t data_points = 0;   // SI (word 19)
-    double dwell_us = 0.0;     // words 4004, 4005
-    double spectral_width_hz = 0.0;   // 1 / dwell
-    double acquisition_time_us = 0.0; // SI x dwell
+    int32_t scans = 0;                               // NS of the first scan loop (word 27)
+    int32_t dummy_scans = 0;                         // word 39
+    int32_t data_points = 0;                         // SI (word 19)
+    double dwell_us = 0.0;                           // words 4004, 4005
+    double spectral_width_hz = 0.0;                  // 1 / dwell
+    double acquisition_time_us = 0.0;                // SI x dwell
     std::vector<NamedWord> transmitter_frequencies;  // MHz, from 32-bit tuning words
     std::vector<NamedWord> receiver_frequencies;     // MHz, from 30-bit tuning words
     std::vector<NamedWord> rf_amplitudes;
-    std::vector<NamedWord> gain_codes;               // value = code without the 0x10000 flag
-    std::vector<NamedWord> decimation_words;         // CIC - 1
-    std::vector<NamedWord> drop_point_words;         // DropPoints - 1
+    std::vector<NamedWord> gain_codes;        // value = code without the 0x10000 flag
+    std::vector<NamedWord> decimation_words;  // CIC - 1
+    std::vector<NamedWord> drop_point_words;  // DropPoints - 1
     std::vector<NamedWord> filter_control_words;
-    std::vector<NamedWord> loop_counts;              // value = passes (word + 1)
+    std::vector<NamedWord> loop_counts;  // value = passes (word + 1)
     std::vector<NamedWord> shims;
     int32_t points_per_scan = 0;     // word 88
     int32_t transfer_divider = 0;    // word 4095

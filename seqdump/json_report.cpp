@@ -13,7 +13,11 @@ void named_words(JsonWriter &j, std::string_view key, const std::vector<NamedWor
 {
     j.key(key).begin_array();
     for (const NamedWord &w : words) {
-        j.begin_object().field("name", w.name).field("word", w.word).field("raw", w.raw).field("value", w.value);
+        j.begin_object()
+            .field("name", w.name)
+            .field("word", w.word)
+            .field("raw", w.raw)
+            .field("value", w.value);
         j.end_object();
     }
     j.end_array();
@@ -60,12 +64,10 @@ void events(JsonWriter &j, const ProgramDump &dump)
     for (const Event &e : table.events) {
         j.begin_object().field("cell", e.cell).field("depth", e.depth);
         j.field("duration_us", table.us(e.total_ticks())).field("ticks", e.ticks);
-        if (e.playback_rows > 0)
-            j.field("playback_rows", e.playback_rows);
+        if (e.playback_rows > 0) j.field("playback_rows", e.playback_rows);
         j.field("control", e.control);
         j.key("lines").begin_array();
-        for (const std::string &line : control_line_names(e.lines))
-            j.value(line);
+        for (const std::string &line : control_line_names(e.lines)) j.value(line);
         j.end_array();
         j.field("opcode", e.opcode).field("opcode_name", e.op.name);
         if (argument_is_signed(e.op.kind))
@@ -77,7 +79,9 @@ void events(JsonWriter &j, const ProgramDump &dump)
     j.end_array();
     j.key("loops").begin_array();
     for (const Loop &loop : table.loops) {
-        const char *kind = loop.kind == LoopKind::Scan ? "scan" : loop.kind == LoopKind::Counted ? "counted" : "epilogue";
+        const char *kind = loop.kind == LoopKind::Scan      ? "scan"
+                           : loop.kind == LoopKind::Counted ? "counted"
+                                                            : "epilogue";
         j.begin_object().field("kind", kind).field("slot", loop.slot).field("opcode", loop.opcode);
         j.field("start_cell", loop.start_cell).field("end_cell", loop.end_cell).field("count", loop.count);
         j.field("count_word", loop.count_word).end_object();
@@ -112,9 +116,14 @@ void scan(JsonWriter &j, const ProgramDump &dump)
     j.field("total_us", s.total_us).field("total_ticks", s.total_ticks);
     j.key("rf_pulses").begin_array();
     for (const RfPulse &p : s.rf_pulses) {
-        j.begin_object().field("line", p.line).field("first_cell", p.first_cell).field("last_cell", p.last_cell);
+        j.begin_object()
+            .field("line", p.line)
+            .field("first_cell", p.first_cell)
+            .field("last_cell", p.last_cell);
         j.field("start_us", p.start_us).field("centre_us", p.centre_us).field("end_us", p.end_us);
-        j.field("duration_us", p.duration_us).field("start_ticks", p.start_ticks).field("end_ticks", p.end_ticks);
+        j.field("duration_us", p.duration_us)
+            .field("start_ticks", p.start_ticks)
+            .field("end_ticks", p.end_ticks);
         phase(j, "phase", p.phase, p.phase_list);
         j.field("enable_lead_us", p.enable_lead_us).field("shaped", p.shaped);
         loops(j, p.loops);
@@ -125,7 +134,9 @@ void scan(JsonWriter &j, const ProgramDump &dump)
     for (const Acquisition &a : s.acquisitions) {
         j.begin_object().field("cell", a.cell);
         j.field("start_us", a.start_us).field("centre_us", a.centre_us).field("end_us", a.end_us);
-        j.field("duration_us", a.duration_us).field("lead_us", a.lead_us).field("data_start_us", a.data_start_us);
+        j.field("duration_us", a.duration_us)
+            .field("lead_us", a.lead_us)
+            .field("data_start_us", a.data_start_us);
         j.field("start_ticks", a.start_ticks).field("end_ticks", a.end_ticks);
         phase(j, "receiver_phase", a.receiver_phase, a.receiver_list);
         j.field("channel", a.channel).field("accumulate", a.accumulate);
@@ -139,12 +150,13 @@ void scan(JsonWriter &j, const ProgramDump &dump)
         j.field("start_us", g.start_us).field("end_us", g.end_us).field("duration_us", g.duration_us);
         j.field("start_ticks", g.start_ticks).field("end_ticks", g.end_ticks);
         j.field("playback_start_us", g.playback_start_us).field("playback_us", g.playback_us);
-        j.field("table_address", g.table_address).field("rows", g.rows).field("ticks_per_row", g.ticks_per_row);
+        j.field("table_address", g.table_address)
+            .field("rows", g.rows)
+            .field("ticks_per_row", g.ticks_per_row);
         j.key("axes").begin_array();
         for (const GradientAxis &ax : g.axes) {
             j.begin_object().field("axis", kAxisNames[ax.axis]).field("amplitude", ax.amplitude);
-            if (ax.line >= 0)
-                j.field("line", ax.line);
+            if (ax.line >= 0) j.field("line", ax.line);
             j.field("first_sample", ax.first_sample).field("last_sample", ax.last_sample);
             j.field("peak_sample", ax.peak_sample).field("end_value", ax.end_value).end_object();
         }

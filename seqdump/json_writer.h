@@ -77,7 +77,11 @@ public:
         return *this;
     }
 
-    template <typename T> JsonWriter &field(std::string_view name, T v) { return key(name).value(v); }
+    template <typename T>
+    JsonWriter &field(std::string_view name, T v)
+    {
+        return key(name).value(v);
+    }
 
 private:
     JsonWriter &open(char bracket)
@@ -100,8 +104,7 @@ private:
             return;
         }
         if (!first_.empty()) {
-            if (!first_.back())
-                out_ << ',';
+            if (!first_.back()) out_ << ',';
             first_.back() = false;
         }
     }

@@ -54,8 +54,7 @@ int main(int argc, char **argv)
         } else if (arg == "--json") {
             json = true;
         } else if (arg == "--svg" || arg == "--pass") {
-            if (i + 1 >= argc)
-                return usage_error(arg + " needs a value");
+            if (i + 1 >= argc) return usage_error(arg + " needs a value");
             const std::string value = argv[++i];
             if (arg == "--svg") {
                 svg_path = value;
@@ -63,7 +62,8 @@ int main(int argc, char **argv)
                 char *end = nullptr;
                 const long n = std::strtol(value.c_str(), &end, 10);
                 if (value.empty() || *end != '\0' || n < 1 || n > 1000000)
-                    return usage_error("--pass takes a whole number from 1 to 1000000, not \"" + value + "\"");
+                    return usage_error("--pass takes a whole number from 1 to 1000000, not \"" + value +
+                                       "\"");
                 pass = static_cast<int>(n);
             }
         } else if (!arg.empty() && arg[0] == '-') {
@@ -74,12 +74,10 @@ int main(int argc, char **argv)
             return usage_error("one file at a time (got " + path + " and " + arg + ")");
         }
     }
-    if (path.empty())
-        return usage_error("no file given");
+    if (path.empty()) return usage_error("no file given");
     if (json && (header || events || scan))
         return usage_error("--json prints everything; leave out --header, --events and --scan");
-    if (!header && !events && !scan && !json)
-        header = events = scan = true;
+    if (!header && !events && !scan && !json) header = events = scan = true;
 
     seqdump::ProgramDump dump;
     try {
@@ -91,10 +89,10 @@ int main(int argc, char **argv)
 
     if (!svg_path.empty()) {
         std::ofstream out(svg_path, std::ios::binary);
-        if (out)
-            seqdump::write_svg(out, dump);
+        if (out) seqdump::write_svg(out, dump);
         if (!out || !out.flush()) {
-            std::cerr << "seqdump: " << svg_path << ": cannot write the diagram: " << std::strerror(errno) << "\n";
+            std::cerr << "seqdump: " << svg_path << ": cannot write the diagram: " << std::strerror(errno)
+                      << "\n";
             return 1;
         }
     }

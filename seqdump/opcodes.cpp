@@ -24,7 +24,10 @@ OpcodeInfo describe_opcode(uint32_t op)
     case 28: return {OpKind::Continue, 0, "continue at cell"};
     case 16384: return {OpKind::LastEvent, 0, "last event"};
     case 44: return {OpKind::Prologue, 0, "zero memory"};
-    case 65: case 66: case 81: case 178: return {OpKind::Prologue, 0, "prologue " + n(op)};
+    case 65:
+    case 66:
+    case 81:
+    case 178: return {OpKind::Prologue, 0, "prologue " + n(op)};
     case 107: return {OpKind::WaitTrigger, 0, "wait for trigger"};
     case 103: return {OpKind::DataSetup, 0, "data buffer set-up"};
     case 104: return {OpKind::DataSetup, 0, "data buffer set-up 104"};
@@ -41,7 +44,10 @@ OpcodeInfo describe_opcode(uint32_t op)
     case 74: return {OpKind::Serial, 0, "serial control"};
     case 120: return {OpKind::Serial, 0, "serial byte"};
     case 121: return {OpKind::Serial, 0, "serial reply wait"};
-    case 54: case 96: case 97: case 32768: return {OpKind::LibraryControl, 0, "control " + n(op)};
+    case 54:
+    case 96:
+    case 97:
+    case 32768: return {OpKind::LibraryControl, 0, "control " + n(op)};
     default: break;
     }
     if (op >= 12 && op <= 18 && op != 16) {

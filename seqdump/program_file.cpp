@@ -98,8 +98,7 @@ ProgramFile parse_program_file(std::span<const uint8_t> bytes)
         }
         for (std::size_t i = 0; i < static_cast<std::size_t>(kBlockTableWords); ++i) {
             const std::size_t index = b * kBlockTableWords + i;
-            if (index >= file.table.size())
-                break;
+            if (index >= file.table.size()) break;
             file.table[index] = static_cast<int32_t>(le_word(bytes, base + 2 + i));
         }
     }
@@ -109,14 +108,11 @@ ProgramFile parse_program_file(std::span<const uint8_t> bytes)
 ProgramFile read_program_file(const std::string &path)
 {
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
-        throw FormatError("cannot open: it is a folder");
+    if (std::filesystem::is_directory(path, ec)) throw FormatError("cannot open: it is a folder");
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw FormatError(std::string("cannot open: ") + std::strerror(errno));
+    if (!in) throw FormatError(std::string("cannot open: ") + std::strerror(errno));
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw FormatError("cannot read the file");
+    if (in.bad()) throw FormatError("cannot read the file");
     return parse_program_file(bytes);
 }
 

@@ -27,12 +27,12 @@ public:
 inline constexpr int kImageWords = 4096;
 inline constexpr std::size_t kImageBytes = 16384;
 inline constexpr std::size_t kBlockBytes = 8192;
-inline constexpr int kBlockTableWords = 2046;      // table words carried by one block
-inline constexpr uint32_t kBlockTag = 3;           // first word of every table block
-inline constexpr int kTableMemoryWords = 524288;   // capacity of the table memory
+inline constexpr int kBlockTableWords = 2046;     // table words carried by one block
+inline constexpr uint32_t kBlockTag = 3;          // first word of every table block
+inline constexpr int kTableMemoryWords = 524288;  // capacity of the table memory
 inline constexpr uint32_t kFormatMarker = 0x10061504;
-inline constexpr int kFormatMarkerWord = 3072;     // also the end of the event area
-inline constexpr int kFirstEventCell = 256;        // cell N covers words 2N and 2N+1
+inline constexpr int kFormatMarkerWord = 3072;               // also the end of the event area
+inline constexpr int kFirstEventCell = 256;                  // cell N covers words 2N and 2N+1
 inline constexpr int kEndEventCell = kFormatMarkerWord / 2;  // first cell past the event area
 
 // Header words by number.

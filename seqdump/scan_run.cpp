@@ -42,8 +42,7 @@ public:
         out.clock = table_.clock;
         out.start_cell = table_.events[table_.scan_start].cell;
         out.end_cell = table_.events[table_.scan_end].cell;
-        for (int p = 1; p <= passes; ++p)
-            run_pass(p == passes ? &out : nullptr);
+        for (int p = 1; p <= passes; ++p) run_pass(p == passes ? &out : nullptr);
         return out;
     }
 
@@ -68,19 +67,16 @@ private:
             const Event &e = table_.events[index];
             const bool phase_set = apply_opcode(e);
             const int64_t length = event_length(e);
-            if (out)
-                record(*out, e, index, t, length, phase_set);
+            if (out) record(*out, e, index, t, length, phase_set);
             play_gradient(out, e, t);
             t += length;
-            if (index == table_.scan_end)
-                break;
+            if (index == table_.scan_end) break;
             index = next_index(e, index);
         }
         if (out) {
             out->total_ticks = t;
             out->total_us = table_.us(t);
-            for (auto &trace : out->gradient_trace)
-                trace.push_back({t, trace.back().value});
+            for (auto &trace : out->gradient_trace) trace.push_back({t, trace.back().value});
         }
     }
 
@@ -125,8 +121,7 @@ private:
             break;
         case OpKind::GradientLine: {
             int line = 0;
-            while (line < 31 && !(e.argument & (1u << line)))
-                ++line;
+            while (line < 31 && !(e.argument & (1u << line))) ++line;
             gradient_line_[list] = line;
             group_axes_ |= 1u << list;
             break;
@@ -144,7 +139,8 @@ private:
     {
         const auto words = static_cast<int64_t>(file_.table.size());
         if (e.lines.gradient_playback) {
-            if (gradient_address_ < 0 || gradient_rows_ < 1 || gradient_address_ + 3 * gradient_rows_ > words) {
+            if (gradient_address_ < 0 || gradient_rows_ < 1 ||
+                gradient_address_ + 3 * gradient_rows_ > words) {
                 throw FormatError("gradient playback at cell " + std::to_string(e.cell) + " reads " +
                                   std::to_string(gradient_rows_) + " rows from table index " +
                                   std::to_string(gradient_address_) + ", outside the table memory of " +
@@ -180,8 +176,7 @@ private:
     {
         if (!trace.empty() && trace.back().ticks == ticks) {
             trace.back().value = value;
-            if (trace.size() >= 2 && trace[trace.size() - 2].value == value)
-                trace.pop_back();
+            if (trace.size() >= 2 && trace[trace.size() - 2].value == value) trace.pop_back();
         } else if (trace.empty() || trace.back().value != value) {
             trace.push_back({ticks, value});
         }
@@ -228,8 +223,9 @@ private:
             next = table_.index_of_cell(e.signed_argument());
         }
         if (next < table_.scan_start || next > table_.scan_end) {
-            throw FormatError("event at cell " + std::to_string(e.cell) + " (" + e.op.name + ") jumps to cell " +
-                              std::to_string(e.signed_argument()) + ", outside the scan loop (cells " +
+            throw FormatError("event at cell " + std::to_string(e.cell) + " (" + e.op.name +
+                              ") jumps to cell " + std::to_string(e.signed_argument()) +
+                              ", outside the scan loop (cells " +
                               std::to_string(table_.events[table_.scan_start].cell) + " to " +
                               std::to_string(table_.events[table_.scan_end].cell) + ")");
         }
@@ -243,7 +239,8 @@ private:
             if (loop->start_cell <= cell && cell <= end) {
                 const auto it = remaining_.find(end);
                 const int64_t count = std::max<int64_t>(loop->count, 1);
-                passes.push_back({loop->start_cell, end, it == remaining_.end() ? 1 : count - it->second, count});
+                passes.push_back(
+                    {loop->start_cell, end, it == remaining_.end() ? 1 : count - it->second, count});
             }
         }
         // Outermost loop first.
@@ -253,12 +250,12 @@ private:
         return passes;
     }
 
-    void record(ScanTimeline &out, const Event &e, std::size_t index, int64_t t, int64_t length, uint32_t phase_set)
+    void record(ScanTimeline &out, const Event &e, std::size_t index, int64_t t, int64_t length,
+                uint32_t phase_set)
     {
         out.steps.push_back({index, t, length});
         record_rf(out, e, t, length, phase_set);
-        if (e.lines.receiver)
-            record_acquisition(out, e, t, length);
+        if (e.lines.receiver) record_acquisition(out, e, t, length);
         if (e.lines.gradient_playback)
             record_gradient(out, e, t, length);
         else if (is_gradient_setup(e) && group_start_ < 0)
@@ -321,7 +318,8 @@ private:
         a.start_us = out.us(t);
         a.end_us = out.us(t + length);
         a.duration_us = out.us(length);
-        const double aq = std::isfinite(header_.acquisition_time_us) ? std::max(0.0, header_.acquisition_time_us) : 0.0;
+        const double aq =
+            std::isfinite(header_.acquisition_time_us) ? std::max(0.0, header_.acquisition_time_us) : 0.0;
         a.lead_us = a.duration_us - aq;
         a.data_start_us = std::max(a.start_us, a.end_us - aq);
         a.centre_us = (a.data_start_us + a.end_us) / 2;
@@ -372,8 +370,7 @@ private:
             ax.end_value = scale * ax.last_sample / kFullScale + 0.0;
             // An axis belongs to the pulse when its set-up came with it, or, without set-up
             // events, when its column holds samples.
-            if ((group_axes_ & (1u << axis)) || (group_axes_ == 0 && nonzero))
-                g.axes.push_back(ax);
+            if ((group_axes_ & (1u << axis)) || (group_axes_ == 0 && nonzero)) g.axes.push_back(ax);
         }
         g.loops = loop_passes(e.cell);
         out.gradient_pulses.push_back(g);
@@ -405,8 +402,7 @@ private:
 
 ScanTimeline run_scan(const ProgramFile &file, const EventTable &table, const Header &header, int pass)
 {
-    if (pass < 1)
-        pass = 1;
+    if (pass < 1) pass = 1;
     return ScanMachine(file, table, header).run(pass);
 }
 

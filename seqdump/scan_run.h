@@ -42,8 +42,8 @@ struct RfPulse {
     int first_cell = 0, last_cell = 0;
     int64_t start_ticks = 0, end_ticks = 0;
     double start_us = 0, centre_us = 0, end_us = 0, duration_us = 0;
-    int phase = -1;          // phase value 0 to 3 of the line, -1 when none was set
-    int phase_list = 0;      // the list it came from, 0 when none
+    int phase = -1;             // phase value 0 to 3 of the line, -1 when none was set
+    int phase_list = 0;         // the list it came from, 0 when none
     double enable_lead_us = 0;  // how long the line's transmitter enable was on before the pulse
     bool shaped = false;
     std::vector<LoopPass> loops;
@@ -58,21 +58,21 @@ struct Acquisition {
     double centre_us = 0;      // centre of the data window: the echo point of the acquisition
     int receiver_phase = -1;   // 0 to 3, -1 when none was set
     int receiver_list = 0;
-    int channel = 0;           // receiver channel from the argument, 0 when it names none
+    int channel = 0;  // receiver channel from the argument, 0 when it names none
     bool accumulate = false;
     std::vector<LoopPass> loops;
 };
 
 struct GradientAxis {
-    int axis = 0;             // 0 X, 1 Y, 2 Z (physical)
-    int32_t amplitude = 0;    // amplitude register, when set by opcode 141/143/144
-    int line = -1;            // gradient line switched (opcode 180 to 182), -1 when driven by amplitude
+    int axis = 0;           // 0 X, 1 Y, 2 Z (physical)
+    int32_t amplitude = 0;  // amplitude register, when set by opcode 141/143/144
+    int line = -1;          // gradient line switched (opcode 180 to 182), -1 when driven by amplitude
     int32_t first_sample = 0, last_sample = 0, peak_sample = 0;  // table column, -32767 to 32767
-    double end_value = 0;     // output held after the pulse: amplitude x last sample / 32767
+    double end_value = 0;  // output held after the pulse: amplitude x last sample / 32767
 };
 
 struct GradientPulse {
-    int cell = 0;             // cell of the playback event
+    int cell = 0;  // cell of the playback event
     int64_t start_ticks = 0, end_ticks = 0;
     double start_us = 0, end_us = 0, duration_us = 0;  // from the first set-up event to the playback's end
     double playback_start_us = 0, playback_us = 0;     // the rows alone: rows x ticks per row

@@ -38,7 +38,7 @@ void set_words(const int (&words)[4], uint32_t value)
     for (int word : words) seq_image[word] = value;
 }
 
-} // namespace
+}  // namespace
 
 void acquisition_reset()
 {
@@ -55,8 +55,7 @@ void update_acq_timing()
     const double overhead_factor = seq_config.hardware_type == HARDWARE_SLOW_CLOCK ? 2.5 : 1.0;
     seq_acq.dwell_us = 1000000.0 / seq_acq.sw_hz;
     seq_acq.acq_time = seq_acq.dwell_us * seq_acq.data_points;
-    seq_acq.acq_lead_time = seq_acq.overhead_us * overhead_factor +
-                            seq_acq.dwell_us * seq_acq.drop_points;
+    seq_acq.acq_lead_time = seq_acq.overhead_us * overhead_factor + seq_acq.dwell_us * seq_acq.drop_points;
 }
 
 void set_data_points(int points)
@@ -108,9 +107,8 @@ void read_filter(const char *name)
 void set_sweep_width(double sw_hz)
 {
     const double c = std::trunc(50000000.0 / sw_hz - 1);
-    const uint32_t word = (c > -2147483648.0 && c < 2147483648.0)
-                              ? static_cast<uint32_t>(static_cast<int32_t>(c))
-                              : 0;
+    const uint32_t word =
+        (c > -2147483648.0 && c < 2147483648.0) ? static_cast<uint32_t>(static_cast<int32_t>(c)) : 0;
     set_words({26, 91, 95, 99}, word);
     update_acq_timing();
 }
@@ -142,7 +140,7 @@ void acquire_event(uint32_t control, uint32_t argument)
 {
     if (seq_config.mix_amplitude > 0) control |= CONTROL_MIXER_LINE;
     const double duration_us = seq_acq.acq_lead_time + seq_acq.acq_time;
-    seq_structure.points_per_scan += seq_acq.data_points; // provisional; recomputed at the scan end
+    seq_structure.points_per_scan += seq_acq.data_points;  // provisional; recomputed at the scan end
 
     const int cell = claim_event_cell();
     if (cell < 0) return;
@@ -163,9 +161,12 @@ void acquire_event(uint32_t control, uint32_t argument)
     seq_events.pending_arg = 0;
     seq_events.pending_controls = 0;
 
-    if (seq_acq.data_points < 1) seq_error(SEQ_ERR_NO_DATA_POINTS);
-    else if (seq_acq.sw_hz < 0.1) seq_error(SEQ_ERR_SW_NOT_DEFINED);
-    else if ((static_cast<double>(seq_acq.drop_points) + seq_acq.data_points) / seq_acq.sw_hz > duration_us / 1000000.0)
+    if (seq_acq.data_points < 1)
+        seq_error(SEQ_ERR_NO_DATA_POINTS);
+    else if (seq_acq.sw_hz < 0.1)
+        seq_error(SEQ_ERR_SW_NOT_DEFINED);
+    else if ((static_cast<double>(seq_acq.drop_points) + seq_acq.data_points) / seq_acq.sw_hz >
+             duration_us / 1000000.0)
         seq_error(SEQ_ERR_ACQ_TIME_TOO_SHORT);
     if (!ticks_fit) seq_error(SEQ_ERR_EVENT_TOO_LONG);
 

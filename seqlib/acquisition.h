@@ -17,18 +17,18 @@
 constexpr int MAX_ACQUISITIONS = 31;
 
 struct AcquisitionState {
-    double sw_hz;          // spectral width, Hz (default 1000000)
-    double overhead_us;    // filter overhead, microseconds (default 1.0)
-    int drop_points;       // points dropped by the filter (default 0)
-    double group_delay_us; // filter group delay, microseconds (kept, not used)
-    int data_points;       // SI, points per acquisition
-    double dwell_us;       // 1000000 / SW
-    double acq_time;       // dwell x SI, microseconds
-    double acq_lead_time;  // overhead (x 2.5 on type 2) + dwell x drop points, microseconds
-    int channel_mask;      // bits 0 to 3: channels 1 to 4 enabled (default 1)
-    int receiver_channel;  // G, 1 to 4 (default 1)
-    int acquisition_arg_words[MAX_ACQUISITIONS]; // image word of each acquisition's argument
-    int acquisitions;      // acquisitions recorded
+    double sw_hz;           // spectral width, Hz (default 1000000)
+    double overhead_us;     // filter overhead, microseconds (default 1.0)
+    int drop_points;        // points dropped by the filter (default 0)
+    double group_delay_us;  // filter group delay, microseconds (kept, not used)
+    int data_points;        // SI, points per acquisition
+    double dwell_us;        // 1000000 / SW
+    double acq_time;        // dwell x SI, microseconds
+    double acq_lead_time;   // overhead (x 2.5 on type 2) + dwell x drop points, microseconds
+    int channel_mask;       // bits 0 to 3: channels 1 to 4 enabled (default 1)
+    int receiver_channel;   // G, 1 to 4 (default 1)
+    int acquisition_arg_words[MAX_ACQUISITIONS];  // image word of each acquisition's argument
+    int acquisitions;                             // acquisitions recorded
 };
 
 extern AcquisitionState seq_acq;

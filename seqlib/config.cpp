@@ -30,7 +30,7 @@ double read_real(const char *section, const char *key, const char *default_value
     return strtod(value, nullptr);
 }
 
-} // namespace
+}  // namespace
 
 void config_reset()
 {

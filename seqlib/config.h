@@ -14,30 +14,30 @@
 #define SEQLIB_CONFIG_H
 
 // Hardware types with their own behaviour.
-constexpr int HARDWARE_SLOW_CLOCK = 2;   // 40 ticks per microsecond, 160/40 MHz DDS clocks
-constexpr int HARDWARE_FOUR_CHANNEL = 3; // channel sections, control-word translation
+constexpr int HARDWARE_SLOW_CLOCK = 2;    // 40 ticks per microsecond, 160/40 MHz DDS clocks
+constexpr int HARDWARE_FOUR_CHANNEL = 3;  // channel sections, control-word translation
 constexpr int HARDWARE_STANDARD = 4;
 
 // One channel section "Chan1" to "Chan4" (type 3 only).
 struct ChannelConfig {
-    int tx_line;        // "TX": transmitter line 1 to 10
-    int receiver;       // "Rec": receiver 0 to 4
-    int mix_line;       // "MixLine": transmitter line of the channel's mixer oscillator
-    int mix_amplitude;  // "MixAmp": above 0 the channel's mixer is in use
-    double mix_freq_mhz; // "MixFreq": mixer intermediate frequency, MHz
+    int tx_line;          // "TX": transmitter line 1 to 10
+    int receiver;         // "Rec": receiver 0 to 4
+    int mix_line;         // "MixLine": transmitter line of the channel's mixer oscillator
+    int mix_amplitude;    // "MixAmp": above 0 the channel's mixer is in use
+    double mix_freq_mhz;  // "MixFreq": mixer intermediate frequency, MHz
 };
 
 struct SystemConfig {
-    int hardware_type;       // "Hardware" "Type"
-    int max_pulse_us;        // "sequence" "maxpulse": longest RF gate, microseconds
-    int rf_line[5];          // "RF1" to "RF4" in rf_line[1] to rf_line[4]: output line of RF channel
-    double tx_enable_time;   // "TXE": transmitter-enable lead before a pulse, microseconds
-    int shim[3];             // "ShimX", "ShimY", "ShimZ"
-    int shim_max[3];         // "ShimXMax", "ShimYMax", "ShimZMax": largest allowed magnitudes
-    double strength[3];      // "StrengthX/Y/Z": kept, not used by the library
-    int mix_amplitude;       // "Hardware" "MixAmp": above 0 the receiver mixer is in use
-    double mix_freq_mhz;     // "Hardware" "MixFreq": mixer intermediate frequency, MHz
-    ChannelConfig channel[5]; // "Chan1" to "Chan4" in channel[1] to channel[4] (type 3)
+    int hardware_type;         // "Hardware" "Type"
+    int max_pulse_us;          // "sequence" "maxpulse": longest RF gate, microseconds
+    int rf_line[5];            // "RF1" to "RF4" in rf_line[1] to rf_line[4]: output line of RF channel
+    double tx_enable_time;     // "TXE": transmitter-enable lead before a pulse, microseconds
+    int shim[3];               // "ShimX", "ShimY", "ShimZ"
+    int shim_max[3];           // "ShimXMax", "ShimYMax", "ShimZMax": largest allowed magnitudes
+    double strength[3];        // "StrengthX/Y/Z": kept, not used by the library
+    int mix_amplitude;         // "Hardware" "MixAmp": above 0 the receiver mixer is in use
+    double mix_freq_mhz;       // "Hardware" "MixFreq": mixer intermediate frequency, MHz
+    ChannelConfig channel[5];  // "Chan1" to "Chan4" in channel[1] to channel[4] (type 3)
 };
 
 extern SystemConfig seq_config;

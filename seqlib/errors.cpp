@@ -7,50 +7,50 @@
 namespace {
 
 struct ErrorState {
-    int calls;              // seq_error calls so far
-    char program_text[256]; // message of the sequence program's code (900 to 999)
+    int calls;               // seq_error calls so far
+    char program_text[256];  // message of the sequence program's code (900 to 999)
 };
 ErrorState state;
-SeqErrorExit error_exit = nullptr; // not part of ErrorState: a reset keeps it
+SeqErrorExit error_exit = nullptr;  // not part of ErrorState: a reset keeps it
 
 const char *const kMessages[] = {
     nullptr,
-    "Too many loops",                  // 1
-    "Event too short",                 // 2
-    "More than one event control",     // 3
-    "No data points",                  // 4
-    "SW not defined",                  // 5
-    "Acquisition time too short",      // 6
-    "No EndEvents",                    // 7
-    "Pulse too long",                  // 8
-    nullptr,                           // 9
-    "Shape not found",                 // 10
-    "Too many acquires",               // 11
-    "Shape time too short",            // 12
-    "List error",                      // 13
-    "Step list error",                 // 14
-    "Shim value too large",            // 15
-    "Too many gradients",              // 16
-    "Zero or negative counter",        // 17
-    "Table gradient value too large",  // 18
-    "SetFrequency Missing",            // 19
-    "SetRFA Missing",                  // 20
-    "SetRG Missing",                   // 21
-    "Too many NMR parameters",         // 22
-    "Too many events",                 // 23
-    "Event too long",                  // 24
-    "Too many loops opened",           // 25
-    "Too many loop structure entries", // 26
-    "Cannot write program file",       // 27
-    "Shape file line not a number",    // 28
-    "Shape has no samples",            // 29
-    "Table memory full",               // 30
-    "Cannot write listing file",       // 31
+    "Too many loops",                   // 1
+    "Event too short",                  // 2
+    "More than one event control",      // 3
+    "No data points",                   // 4
+    "SW not defined",                   // 5
+    "Acquisition time too short",       // 6
+    "No EndEvents",                     // 7
+    "Pulse too long",                   // 8
+    nullptr,                            // 9
+    "Shape not found",                  // 10
+    "Too many acquires",                // 11
+    "Shape time too short",             // 12
+    "List error",                       // 13
+    "Step list error",                  // 14
+    "Shim value too large",             // 15
+    "Too many gradients",               // 16
+    "Zero or negative counter",         // 17
+    "Table gradient value too large",   // 18
+    "SetFrequency Missing",             // 19
+    "SetRFA Missing",                   // 20
+    "SetRG Missing",                    // 21
+    "Too many NMR parameters",          // 22
+    "Too many events",                  // 23
+    "Event too long",                   // 24
+    "Too many loops opened",            // 25
+    "Too many loop structure entries",  // 26
+    "Cannot write program file",        // 27
+    "Shape file line not a number",     // 28
+    "Shape has no samples",             // 29
+    "Table memory full",                // 30
+    "Cannot write listing file",        // 31
 };
 constexpr int kTableSize = static_cast<int>(sizeof kMessages / sizeof kMessages[0]);
 const char kUndefined[] = "Undefined error";
 
-} // namespace
+}  // namespace
 
 const char *seq_error_message(int code)
 {

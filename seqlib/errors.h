@@ -10,37 +10,37 @@
 #define SEQLIB_ERRORS_H
 
 enum SeqErrorCode {
-    SEQ_ERR_TOO_MANY_LOOPS = 1,          // loop_end with an id that no loop holds
-    SEQ_ERR_EVENT_TOO_SHORT = 2,         // event shorter than 0.2 microseconds
-    SEQ_ERR_MORE_THAN_ONE_CONTROL = 3,   // two controls set for one event
-    SEQ_ERR_NO_DATA_POINTS = 4,          // SI below 1 at an acquisition
-    SEQ_ERR_SW_NOT_DEFINED = 5,          // spectral width below 0.1 Hz at an acquisition
-    SEQ_ERR_ACQ_TIME_TOO_SHORT = 6,      // acquisition event shorter than its points last
-    SEQ_ERR_NO_END_EVENTS = 7,           // in the table; never raised
-    SEQ_ERR_PULSE_TOO_LONG = 8,          // RF gate on for longer than maxpulse
+    SEQ_ERR_TOO_MANY_LOOPS = 1,         // loop_end with an id that no loop holds
+    SEQ_ERR_EVENT_TOO_SHORT = 2,        // event shorter than 0.2 microseconds
+    SEQ_ERR_MORE_THAN_ONE_CONTROL = 3,  // two controls set for one event
+    SEQ_ERR_NO_DATA_POINTS = 4,         // SI below 1 at an acquisition
+    SEQ_ERR_SW_NOT_DEFINED = 5,         // spectral width below 0.1 Hz at an acquisition
+    SEQ_ERR_ACQ_TIME_TOO_SHORT = 6,     // acquisition event shorter than its points last
+    SEQ_ERR_NO_END_EVENTS = 7,          // in the table; never raised
+    SEQ_ERR_PULSE_TOO_LONG = 8,         // RF gate on for longer than maxpulse
     SEQ_ERR_SHAPE_NOT_FOUND = 10,
-    SEQ_ERR_TOO_MANY_ACQUIRES = 11,      // more than 31 acquisitions
+    SEQ_ERR_TOO_MANY_ACQUIRES = 11,  // more than 31 acquisitions
     SEQ_ERR_SHAPE_TIME_TOO_SHORT = 12,
-    SEQ_ERR_LIST_ERROR = 13,             // phase list too long, or list number outside 1 to 6
+    SEQ_ERR_LIST_ERROR = 13,  // phase list too long, or list number outside 1 to 6
     SEQ_ERR_STEP_LIST_ERROR = 14,
-    SEQ_ERR_SHIM_TOO_LARGE = 15,         // configured shim beyond its limit
+    SEQ_ERR_SHIM_TOO_LARGE = 15,  // configured shim beyond its limit
     SEQ_ERR_TOO_MANY_GRADIENTS = 16,
-    SEQ_ERR_ZERO_COUNTER = 17,           // in the table; never raised
+    SEQ_ERR_ZERO_COUNTER = 17,  // in the table; never raised
     SEQ_ERR_TABLE_GRADIENT_TOO_LARGE = 18,
-    SEQ_ERR_FREQUENCY_MISSING = 19,      // raised after the program file is written
-    SEQ_ERR_RF_AMPLITUDE_MISSING = 20,   // raised after the program file is written
-    SEQ_ERR_GAIN_MISSING = 21,           // raised after the program file is written
-    SEQ_ERR_TOO_MANY_PARAMETERS = 22,    // more than 100 parameter lines or registrations
-    SEQ_ERR_TOO_MANY_EVENTS = 23,        // more than 640 events in the image
-    SEQ_ERR_EVENT_TOO_LONG = 24,         // duration beyond the signed 32-bit tick field
-    SEQ_ERR_TOO_MANY_LOOPS_OPENED = 25,  // a sixth loop_begin in one program
-    SEQ_ERR_STRUCTURE_TOO_LONG = 26,     // more than 100 loop and acquisition entries
-    SEQ_ERR_PROGRAM_FILE = 27,           // the .bin could not be created or fully written
-    SEQ_ERR_SHAPE_LINE_NOT_A_NUMBER = 28, // a shape-file line that does not start with a number
-    SEQ_ERR_SHAPE_EMPTY = 29,            // a gradient or shaped pulse with no shape sample to play
-    SEQ_ERR_TABLE_MEMORY_FULL = 30,      // gradient rows or pulse samples beyond the table memory
-    SEQ_ERR_LISTING_FILE = 31,           // the listing or units file could not be created or fully written
-    SEQ_ERR_UNFINISHED = 10001,          // exit check: the program never reached seq_end
+    SEQ_ERR_FREQUENCY_MISSING = 19,        // raised after the program file is written
+    SEQ_ERR_RF_AMPLITUDE_MISSING = 20,     // raised after the program file is written
+    SEQ_ERR_GAIN_MISSING = 21,             // raised after the program file is written
+    SEQ_ERR_TOO_MANY_PARAMETERS = 22,      // more than 100 parameter lines or registrations
+    SEQ_ERR_TOO_MANY_EVENTS = 23,          // more than 640 events in the image
+    SEQ_ERR_EVENT_TOO_LONG = 24,           // duration beyond the signed 32-bit tick field
+    SEQ_ERR_TOO_MANY_LOOPS_OPENED = 25,    // a sixth loop_begin in one program
+    SEQ_ERR_STRUCTURE_TOO_LONG = 26,       // more than 100 loop and acquisition entries
+    SEQ_ERR_PROGRAM_FILE = 27,             // the .bin could not be created or fully written
+    SEQ_ERR_SHAPE_LINE_NOT_A_NUMBER = 28,  // a shape-file line that does not start with a number
+    SEQ_ERR_SHAPE_EMPTY = 29,              // a gradient or shaped pulse with no shape sample to play
+    SEQ_ERR_TABLE_MEMORY_FULL = 30,        // gradient rows or pulse samples beyond the table memory
+    SEQ_ERR_LISTING_FILE = 31,             // the listing or units file could not be created or fully written
+    SEQ_ERR_UNFINISHED = 10001,            // exit check: the program never reached seq_end
 };
 
 /* Reports an error: the first call prints the two lines and ends the process with the code as

@@ -31,7 +31,7 @@ void clear_pending()
     seq_events.pending_controls = 0;
 }
 
-} // namespace
+}  // namespace
 
 uint32_t rf_gate_bit(int line)
 {
@@ -82,8 +82,10 @@ uint32_t translate_control_word(uint32_t control)
         for (int ch = 1; ch <= 4; ++ch) {
             if ((mask & (1 << (ch - 1))) == 0) continue;
             const int line = seq_config.channel[ch].tx_line;
-            if (line >= 1 && line <= 4) control |= 1u << (line - 1);
-            else if (line >= 5 && line <= 10) control |= 0x1000000u << (line - 5);
+            if (line >= 1 && line <= 4)
+                control |= 1u << (line - 1);
+            else if (line >= 5 && line <= 10)
+                control |= 0x1000000u << (line - 5);
         }
     }
     if (enable != 0 && (control & enable) != 0) {

@@ -23,18 +23,18 @@
 #include <cstdint>
 
 constexpr int EVENT_FIRST_CELL = 256;
-constexpr int EVENT_LAST_CELL = 1534; // cell of the 640th event
+constexpr int EVENT_LAST_CELL = 1534;  // cell of the 640th event
 constexpr int MAX_EVENTS = 640;
 
 // Control word bits.
-constexpr uint32_t CONTROL_RECEIVER_GATE = 0x10;     // set by the acquisition event
-constexpr uint32_t CONTROL_SHAPED_PLAYBACK = 0x10000; // shaped RF pulse playback
+constexpr uint32_t CONTROL_RECEIVER_GATE = 0x10;       // set by the acquisition event
+constexpr uint32_t CONTROL_SHAPED_PLAYBACK = 0x10000;  // shaped RF pulse playback
 constexpr uint32_t CONTROL_GRADIENT_PLAYBACK = 0x20000;
-constexpr uint32_t CONTROL_MIXER_LINE = 0x8;          // line 4 carries the mixer oscillator
+constexpr uint32_t CONTROL_MIXER_LINE = 0x8;  // line 4 carries the mixer oscillator
 
 // Opcodes the library emits (see program_structure.h for the frame around a sequence).
 constexpr int OPCODE_PLAIN = 1;
-constexpr int OPCODE_DROP = -1; // pending marker of a dropped loop body: a plain event, control 0
+constexpr int OPCODE_DROP = -1;  // pending marker of a dropped loop body: a plain event, control 0
 
 // Gate bit of RF output line 1 to 4 (bit line - 1); 0 for a line outside 1 to 26.
 uint32_t rf_gate_bit(int line);
@@ -42,16 +42,16 @@ uint32_t rf_gate_bit(int line);
 uint32_t tx_enable_bit(int line);
 
 struct EventState {
-    int cell;                // cell of the last event written; 254 before the first
-    int clock_mhz;           // event clock, ticks per microsecond
-    int pending_opcode;      // 0: none; OPCODE_DROP: dropped loop body
+    int cell;            // cell of the last event written; 254 before the first
+    int clock_mhz;       // event clock, ticks per microsecond
+    int pending_opcode;  // 0: none; OPCODE_DROP: dropped loop body
     uint32_t pending_arg;
-    int pending_controls;    // controls set since the last event
-    bool rx_phase_expansion; // type 3: the next add_event carries a receiver phase (four events)
-    bool shaped_pulse_pending; // the next add_event is a shaped RF pulse
-    int shaped_table_address;  // table memory index of the pending shaped pulse's samples
-    int shaped_points;         // samples of the pending shaped pulse
-    int reference_cell;      // cell after the first RF1 pulse; negative until set
+    int pending_controls;       // controls set since the last event
+    bool rx_phase_expansion;    // type 3: the next add_event carries a receiver phase (four events)
+    bool shaped_pulse_pending;  // the next add_event is a shaped RF pulse
+    int shaped_table_address;   // table memory index of the pending shaped pulse's samples
+    int shaped_points;          // samples of the pending shaped pulse
+    int reference_cell;         // cell after the first RF1 pulse; negative until set
     uint32_t reference_value[2];
 };
 

@@ -28,7 +28,7 @@ void exit_check_at_exit()
     seq_exit_check();
 }
 
-} // namespace
+}  // namespace
 
 void seq_reset_process()
 {

@@ -17,17 +17,17 @@
 #include "errors.h"
 #include "params.h"
 
-constexpr int SEQ_PATH_CHARS = 4095; // longest parameter path kept (a longer one is unusable)
-constexpr int SEQ_MODE_CHARS = 511;  // longest mode argument kept
+constexpr int SEQ_PATH_CHARS = 4095;  // longest parameter path kept (a longer one is unusable)
+constexpr int SEQ_MODE_CHARS = 511;   // longest mode argument kept
 
 struct FrameState {
-    bool started;                        // seq_init has run in this process
-    bool listing_mode;                   // the mode argument was exactly "get"
-    bool zeroing;                        // cleared by the mode argument "nz"
-    bool finished;                       // set by seq_end
-    int argument_count;                  // argc, program name included
-    char param_path[SEQ_PATH_CHARS + 1]; // first argument, or empty
-    bool param_path_too_long;            // the first argument did not fit: nothing is read or written
+    bool started;                         // seq_init has run in this process
+    bool listing_mode;                    // the mode argument was exactly "get"
+    bool zeroing;                         // cleared by the mode argument "nz"
+    bool finished;                        // set by seq_end
+    int argument_count;                   // argc, program name included
+    char param_path[SEQ_PATH_CHARS + 1];  // first argument, or empty
+    bool param_path_too_long;             // the first argument did not fit: nothing is read or written
     char mode_argument[SEQ_MODE_CHARS + 1];
 };
 

@@ -5,18 +5,18 @@
 #include "events.h"
 #include "table_memory.h"
 
-#include <cmath>
 #include <climits>
+#include <cmath>
 
 namespace {
 
 constexpr int OPCODE_GRADIENT_ADDRESS = 139;
 constexpr int OPCODE_GRADIENT_ROWS = 140;
-constexpr int OPCODE_GRADIENT_LINE_X = 180; // 181, 182 for Y, Z
+constexpr int OPCODE_GRADIENT_LINE_X = 180;  // 181, 182 for Y, Z
 constexpr double kAxisEventUs = 0.5;
 constexpr double kAddressEventUs = 5.5;
 constexpr double kRowsEventUs = 4.0;
-constexpr double kFixedEventsUs = 9.5; // the address and rows events
+constexpr double kFixedEventsUs = 9.5;  // the address and rows events
 
 uint32_t table_rows[GRADIENT_TABLE_ROWS * GRADIENT_AXES];
 
@@ -56,7 +56,7 @@ void fill_spec(GradientSpec *spec, const Shape *shape, int line, int amplitude)
     *spec = GradientSpec{GRADIENT_SPEC_MARKER, line, amplitude, shape};
 }
 
-} // namespace
+}  // namespace
 
 void make_gradient(GradientSpec *spec, const Shape *shape, int amplitude)
 {

@@ -17,9 +17,12 @@ const AxisMapping kPhysicalAxes[GRADIENT_AXES] = {{141, 0}, {143, 1}, {144, 2}};
 int physical_axis(char letter)
 {
     switch (letter) {
-    case 'x': case 'X': return 0;
-    case 'y': case 'Y': return 1;
-    case 'z': case 'Z': return 2;
+    case 'x':
+    case 'X': return 0;
+    case 'y':
+    case 'Y': return 1;
+    case 'z':
+    case 'Z': return 2;
     default: return -1;
     }
 }
@@ -29,7 +32,7 @@ bool exceeds(int value, int limit)
     return std::llabs(static_cast<long long>(value)) > static_cast<long long>(limit);
 }
 
-} // namespace
+}  // namespace
 
 void gradients_reset()
 {

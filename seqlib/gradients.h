@@ -16,20 +16,20 @@ constexpr int GRADIENT_SPEC_MARKER = 100692;
 constexpr int GRADIENT_AXES = 3;
 
 struct GradientSpec {
-    int marker;         // GRADIENT_SPEC_MARKER in a filled spec
-    int line;           // -1: the axis is driven by the amplitude; 0 or more: gradient line switched
-    int amplitude;      // -32768 to 32767 scale of the shape
-    const Shape *shape; // the waveform (owned by the program, process-wide)
+    int marker;          // GRADIENT_SPEC_MARKER in a filled spec
+    int line;            // -1: the axis is driven by the amplitude; 0 or more: gradient line switched
+    int amplitude;       // -32768 to 32767 scale of the shape
+    const Shape *shape;  // the waveform (owned by the program, process-wide)
 };
 
 struct AxisMapping {
-    int amplitude_opcode; // 141, 143, 144 for physical X, Y, Z
-    int column;           // 0, 1, 2: column of the physical axis in a gradient table row
+    int amplitude_opcode;  // 141, 143, 144 for physical X, Y, Z
+    int column;            // 0, 1, 2: column of the physical axis in a gradient table row
 };
 
 struct GradientState {
-    AxisMapping axis[GRADIENT_AXES];               // logical X, Y, Z
-    const GradientSpec *selected[GRADIENT_AXES];   // spec for the next gradient pulse, or nullptr
+    AxisMapping axis[GRADIENT_AXES];              // logical X, Y, Z
+    const GradientSpec *selected[GRADIENT_AXES];  // spec for the next gradient pulse, or nullptr
 };
 
 extern GradientState seq_gradients;

@@ -12,11 +12,11 @@ void image_reset()
     seq_image[1] = 256;
     seq_image[2] = 240;
     seq_image[3] = 0;
-    seq_image[4] = 24000 * 100; // fixed before the configuration is read, so also on type 2
-    seq_image[25] = 1;          // DropPoints - 1 until a filter is read
-    seq_image[26] = 49;         // decimation - 1 until a filter is read
+    seq_image[4] = 24000 * 100;  // fixed before the configuration is read, so also on type 2
+    seq_image[25] = 1;           // DropPoints - 1 until a filter is read
+    seq_image[26] = 49;          // decimation - 1 until a filter is read
     seq_image[91] = 49;
-    seq_image[84] = 0;          // FilterControl
+    seq_image[84] = 0;  // FilterControl
 }
 
 void set_image_word(int word, uint32_t value)

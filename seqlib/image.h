@@ -13,7 +13,7 @@
 
 constexpr int IMAGE_WORDS = 4096;
 constexpr int IMAGE_BYTES = IMAGE_WORDS * 4;
-constexpr int IMAGE_HEADER_WORDS = 512; // words before the event table
+constexpr int IMAGE_HEADER_WORDS = 512;  // words before the event table
 
 // Word numbers that more than one part of the library writes.
 constexpr int WORD_MAGIC = 0;               // 0x01020801
@@ -28,9 +28,9 @@ constexpr int WORD_EVENT_CLOCK = 4003;      // ticks per microsecond
 constexpr int WORD_DWELL_US = 4004;         // dwell time in microseconds, IEEE double, 2 words
 constexpr int WORD_REFERENCE_VALUE = 4006;  // 8-byte reference value, 2 words
 constexpr int WORD_HARDWARE_TYPE = 4008;
-constexpr int WORD_CHANNELS = 4009;         // channel mask, or packed receivers on type 3
+constexpr int WORD_CHANNELS = 4009;  // channel mask, or packed receivers on type 3
 constexpr int WORD_FORCE_SETUP = 4094;
-constexpr int WORD_TRANSFER_DIVIDER = 4095; // D
+constexpr int WORD_TRANSFER_DIVIDER = 4095;  // D
 
 // The image, little-endian when written; all words 0 except those the program sets.
 extern uint32_t seq_image[IMAGE_WORDS];

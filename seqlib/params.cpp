@@ -60,7 +60,7 @@ const char *par_lookup(const char *name, int type)
 
     if (!seq_params.loaded) read_par_file();
     char key[PAR_NAME_CHARS + 1];
-    copy_cut(key, name, PAR_NAME_CHARS); // file names are cut the same way
+    copy_cut(key, name, PAR_NAME_CHARS);  // file names are cut the same way
     for (int i = 0; i < seq_params.count; ++i) {
         if (strcasecmp(seq_params.entries[i].name, key) == 0) {
             memcpy(value, seq_params.entries[i].value, sizeof value);
@@ -69,13 +69,13 @@ const char *par_lookup(const char *name, int type)
     return value;
 }
 
-} // namespace
+}  // namespace
 
 void read_par_file()
 {
     if (seq_frame.argument_count < 2 || seq_frame.param_path[0] == '\0') return;
     FILE *file = fopen(seq_frame.param_path, "r");
-    if (file == nullptr) return; // the next lookup tries again
+    if (file == nullptr) return;  // the next lookup tries again
 
     char line[128];
     seq_params.count = 0;

@@ -18,18 +18,18 @@
 
 #include <cstddef>
 
-constexpr int PAR_NAME_CHARS = 32;   // longer names are cut
-constexpr int PAR_VALUE_CHARS = 34;  // longer values are cut
-constexpr int PAR_UNITS_CHARS = 32;  // longer units are cut
-constexpr int PAR_MAX_ENTRIES = 100; // parameter-file lines, registrations, units entries
-constexpr int PAR_VALUE_SIZE = PAR_VALUE_CHARS + 1; // buffer size for par_string
+constexpr int PAR_NAME_CHARS = 32;                   // longer names are cut
+constexpr int PAR_VALUE_CHARS = 34;                  // longer values are cut
+constexpr int PAR_UNITS_CHARS = 32;                  // longer units are cut
+constexpr int PAR_MAX_ENTRIES = 100;                 // parameter-file lines, registrations, units entries
+constexpr int PAR_VALUE_SIZE = PAR_VALUE_CHARS + 1;  // buffer size for par_string
 
 enum ParType { PAR_ILLEGAL = 0, PAR_INT = 1, PAR_DOUBLE = 2, PAR_STRING = 3 };
 
 struct ParamEntry {
     char name[PAR_NAME_CHARS + 1];
     char value[PAR_VALUE_CHARS + 1];
-    int type; // ParType; file lines of run mode carry PAR_ILLEGAL
+    int type;  // ParType; file lines of run mode carry PAR_ILLEGAL
 };
 
 struct UnitsEntry {
@@ -40,7 +40,7 @@ struct UnitsEntry {
 struct ParamRegistry {
     ParamEntry entries[PAR_MAX_ENTRIES];
     int count;
-    bool loaded; // the parameter file has been read
+    bool loaded;  // the parameter file has been read
     UnitsEntry units[PAR_MAX_ENTRIES];
     int units_count;
 };

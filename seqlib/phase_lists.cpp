@@ -21,7 +21,7 @@ bool list_number_ok(int n)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 void phase_lists_reset()
 {

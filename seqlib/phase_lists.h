@@ -14,14 +14,14 @@
 
 constexpr int PHASE_LISTS = 6;
 constexpr int PHASE_LIST_MAX_STEPS = 32;
-constexpr uint32_t PHASE_RECEIVER = 0x10000; // phase_control mask that means the receiver
+constexpr uint32_t PHASE_RECEIVER = 0x10000;  // phase_control mask that means the receiver
 
 struct PhaseList {
-    int length; // number of steps
-    bool used;  // a phase control has taken phases from it
+    int length;  // number of steps
+    bool used;   // a phase control has taken phases from it
 };
 
-extern PhaseList seq_phase_lists[PHASE_LISTS + 1]; // lists 1 to 6; entry 0 unused
+extern PhaseList seq_phase_lists[PHASE_LISTS + 1];  // lists 1 to 6; entry 0 unused
 
 void phase_lists_reset();
 

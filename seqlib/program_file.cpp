@@ -48,7 +48,7 @@ bool write_file_replacing(const char *path)
     return replacement_close(&out) && replacement_commit(&out, path);
 }
 
-} // namespace
+}  // namespace
 
 void program_file_reset()
 {
@@ -95,7 +95,8 @@ void fill_program_header()
     seq_image[WORD_REFERENCE_VALUE] = seq_events.reference_value[0];
     seq_image[WORD_REFERENCE_VALUE + 1] = seq_events.reference_value[1];
 
-    for (int slot = 0; slot < 4; ++slot) seq_image[30 + slot] = static_cast<uint32_t>(s.slots[slot].count - 1);
+    for (int slot = 0; slot < 4; ++slot)
+        seq_image[30 + slot] = static_cast<uint32_t>(s.slots[slot].count - 1);
     seq_image[106] = static_cast<uint32_t>(s.slots[4].count - 1);
     seq_image[107] = static_cast<uint32_t>(s.slots[5].count - 1);
 

@@ -23,7 +23,7 @@ constexpr int TABLE_BLOCK_WORDS = 2048;
 constexpr int TABLE_BLOCK_DATA_WORDS = 2046;
 
 struct HeaderOverride {
-    int word; // -1: empty slot
+    int word;  // -1: empty slot
     uint32_t value;
 };
 

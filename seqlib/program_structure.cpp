@@ -85,8 +85,7 @@ void append_epilogue(uint32_t control)
         s.slots[EPILOGUE_SLOT].count = 127;
     } else {
         for (double transfer_us : {25000.0, 75000.0}) {
-            for (uint32_t buffer = 0; buffer < 4 * TRANSFER_BUFFER_POINTS;
-                 buffer += TRANSFER_BUFFER_POINTS) {
+            for (uint32_t buffer = 0; buffer < 4 * TRANSFER_BUFFER_POINTS; buffer += TRANSFER_BUFFER_POINTS) {
                 emit(100, 0, OPCODE_DATA_SETUP, buffer);
                 emit(transfer_us, control, OPCODE_TRANSFER, transfer_channel_bit() | 1);
             }
@@ -94,7 +93,7 @@ void append_epilogue(uint32_t control)
     }
 }
 
-} // namespace
+}  // namespace
 
 void structure_reset()
 {
@@ -194,7 +193,7 @@ int64_t count_scan_points()
 {
     const StructureState &s = seq_structure;
     struct OpenLoop {
-        int position; // entry after the loop count
+        int position;  // entry after the loop count
         int remaining;
     };
     OpenLoop open[STRUCTURE_ENTRIES];
@@ -236,8 +235,10 @@ void close_scan_loop(double duration_us, uint32_t control, int index)
         s.transfer_divider = 1;
         while (s.points_per_scan / s.transfer_divider > TRANSFER_BUFFER_POINTS) s.transfer_divider *= 2;
 
-        if (s.force_setup > 0) emit(50, 0, OPCODE_FORCED_SETUP, static_cast<uint32_t>(s.setup_word) | 0x200);
-        else emit(50, 0, OPCODE_DATA_SETUP, 0);
+        if (s.force_setup > 0)
+            emit(50, 0, OPCODE_FORCED_SETUP, static_cast<uint32_t>(s.setup_word) | 0x200);
+        else
+            emit(50, 0, OPCODE_DATA_SETUP, 0);
         emit(25000, control, OPCODE_TRANSFER,
              transfer_channel_bit() | static_cast<uint32_t>(s.transfer_divider));
         seq_image[WORD_TRANSFER_DIVIDER] = static_cast<uint32_t>(s.transfer_divider);

@@ -20,30 +20,30 @@
 
 #include <cstdint>
 
-constexpr int LOOP_SLOTS = 6;       // slots 0, 1, 2, 4, 5 for programs; 3 for the epilogue
+constexpr int LOOP_SLOTS = 6;  // slots 0, 1, 2, 4, 5 for programs; 3 for the epilogue
 constexpr int MAX_OPEN_LOOPS = 5;
 constexpr int STRUCTURE_ENTRIES = 100;
 constexpr int SCAN_STACK_DEPTH = 8;
 constexpr int STATIC_OUTPUTS = 8;
-constexpr double SCAN_FRAME_US = 27651; // fixed time of a scan outside the program's events
+constexpr double SCAN_FRAME_US = 27651;  // fixed time of a scan outside the program's events
 
 enum StructureKind { STRUCTURE_LOOP_COUNT, STRUCTURE_LOOP_END, STRUCTURE_ACQUISITION };
 
 struct LoopSlot {
-    int start_cell; // cell of the body's first event
+    int start_cell;  // cell of the body's first event
     int count;
-    int id;         // loop id, -1 when the slot was never opened
+    int id;  // loop id, -1 when the slot was never opened
 };
 
 struct StructureEntry {
-    int kind;  // StructureKind
-    int count; // loop count of STRUCTURE_LOOP_COUNT
+    int kind;   // StructureKind
+    int count;  // loop count of STRUCTURE_LOOP_COUNT
 };
 
 struct StructureState {
     LoopSlot slots[LOOP_SLOTS];
-    int loops_opened;     // loops opened by the program (slots handed out)
-    int next_loop_id;     // grows with every loop_begin
+    int loops_opened;  // loops opened by the program (slots handed out)
+    int next_loop_id;  // grows with every loop_begin
     StructureEntry structure[STRUCTURE_ENTRIES];
     int structure_count;
     int scan_stack[SCAN_STACK_DEPTH];
@@ -51,14 +51,14 @@ struct StructureState {
     int scan_index;       // opcode of the next scan-loop end: 2, then 19, 20, ...
     int scan_start_cell;  // cell of the trigger point
     int trigger_cell;
-    bool first_close;     // the first scan-loop end is still to come
-    int64_t points_per_scan; // A
-    int transfer_divider;    // D
+    bool first_close;         // the first scan-loop end is still to come
+    int64_t points_per_scan;  // A
+    int transfer_divider;     // D
     bool accumulate;
-    int force_setup;      // force setting of the data set-up (no program sets it)
-    int setup_word;       // set-up word used with the force setting
-    bool trigger;         // wait for the external trigger at every scan
-    int static_output[STATIC_OUTPUTS]; // -1: unset
+    int force_setup;                    // force setting of the data set-up (no program sets it)
+    int setup_word;                     // set-up word used with the force setting
+    bool trigger;                       // wait for the external trigger at every scan
+    int static_output[STATIC_OUTPUTS];  // -1: unset
 };
 
 extern StructureState seq_structure;

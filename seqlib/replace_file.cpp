@@ -11,7 +11,8 @@ bool replacement_open(ReplacementFile *out, const char *path)
     out->file = nullptr;
     out->temp_path[0] = '\0';
     char pattern[sizeof out->temp_path];
-    if (snprintf(pattern, sizeof pattern, "%s.XXXXXX", path) >= static_cast<int>(sizeof pattern)) return false;
+    if (snprintf(pattern, sizeof pattern, "%s.XXXXXX", path) >= static_cast<int>(sizeof pattern))
+        return false;
     const int fd = mkstemp(pattern);
     if (fd < 0) return false;
     memcpy(out->temp_path, pattern, sizeof pattern);

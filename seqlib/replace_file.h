@@ -19,9 +19,9 @@
 #include <cstdio>
 
 struct ReplacementFile {
-    FILE *file;                          // open between replacement_open and replacement_close
-    char temp_path[SEQ_PATH_CHARS + 16]; // the temporary file, "" when there is none
-    struct sigaction previous_sigxfsz;   // restored when the file is closed
+    FILE *file;                           // open between replacement_open and replacement_close
+    char temp_path[SEQ_PATH_CHARS + 16];  // the temporary file, "" when there is none
+    struct sigaction previous_sigxfsz;    // restored when the file is closed
 };
 
 // Creates the temporary file for path (mode 0666 less the umask); false when it cannot be made.

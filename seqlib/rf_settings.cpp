@@ -23,7 +23,7 @@ uint32_t low32_truncated(double value)
 {
     if (!std::isfinite(value)) return 0;
     double whole = std::trunc(value);
-    double wrapped = std::fmod(whole, 4294967296.0); // exact; keeps the sign of whole
+    double wrapped = std::fmod(whole, 4294967296.0);  // exact; keeps the sign of whole
     if (wrapped < 0) wrapped += 4294967296.0;
     return static_cast<uint32_t>(wrapped);
 }
@@ -42,7 +42,7 @@ bool four_channel()
     return seq_config.hardware_type == HARDWARE_FOUR_CHANNEL;
 }
 
-} // namespace
+}  // namespace
 
 void rf_settings_reset()
 {
@@ -157,7 +157,7 @@ int rg_lookup(double gain_percent)
     for (int i = lines; i < 11; ++i) codes[i] = codes[lines - 1];
 
     double g = gain_percent;
-    if (!(g > 0)) g = 0; // below 0 percent, or not a number
+    if (!(g > 0)) g = 0;  // below 0 percent, or not a number
     if (g >= 100) return codes[10];
     const int k = static_cast<int>(g / 10);
     if (k > 9) return codes[10];
@@ -187,7 +187,10 @@ void set_receiver_gain(double gain_percent)
 void check_required_settings()
 {
     const int made = seq_rf.settings_made;
-    if ((made & SETTING_FREQUENCY) == 0) seq_error(SEQ_ERR_FREQUENCY_MISSING);
-    else if ((made & SETTING_RF_AMPLITUDE) == 0) seq_error(SEQ_ERR_RF_AMPLITUDE_MISSING);
-    else if ((made & SETTING_RECEIVER_GAIN) == 0) seq_error(SEQ_ERR_GAIN_MISSING);
+    if ((made & SETTING_FREQUENCY) == 0)
+        seq_error(SEQ_ERR_FREQUENCY_MISSING);
+    else if ((made & SETTING_RF_AMPLITUDE) == 0)
+        seq_error(SEQ_ERR_RF_AMPLITUDE_MISSING);
+    else if ((made & SETTING_RECEIVER_GAIN) == 0)
+        seq_error(SEQ_ERR_GAIN_MISSING);
 }

@@ -15,9 +15,9 @@ constexpr int SETTING_RF_AMPLITUDE = 2;
 constexpr int SETTING_RECEIVER_GAIN = 4;
 
 struct RfSettings {
-    double tx_clock_hz; // transmitter DDS clock: 400 MHz, 160 MHz on type 2
-    double rx_clock_hz; // receiver DDS clock: 100 MHz, 40 MHz on type 2
-    int settings_made;  // SETTING_* bits of the required settings made so far
+    double tx_clock_hz;  // transmitter DDS clock: 400 MHz, 160 MHz on type 2
+    double rx_clock_hz;  // receiver DDS clock: 100 MHz, 40 MHz on type 2
+    int settings_made;   // SETTING_* bits of the required settings made so far
 };
 
 extern RfSettings seq_rf;

@@ -10,17 +10,16 @@
 
 namespace {
 
-constexpr int kLineChars = 256; // longer lines are read in pieces; the first piece counts
+constexpr int kLineChars = 256;  // longer lines are read in pieces; the first piece counts
 
 // Skips the rest of a line that did not fit into the buffer.
 void skip_rest_of_line(FILE *file)
 {
     int c;
-    while ((c = fgetc(file)) != EOF && c != '\n') {
-    }
+    while ((c = fgetc(file)) != EOF && c != '\n') {}
 }
 
-} // namespace
+}  // namespace
 
 FILE *open_shape_file(const char *name)
 {
@@ -47,7 +46,7 @@ bool read_shape_line(FILE *file, double *values, int columns)
         if (strchr(line, '\n') == nullptr && !feof(file)) skip_rest_of_line(file);
         const char *p = line;
         while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
-        if (*p == '\0') continue; // blank line
+        if (*p == '\0') continue;  // blank line
 
         for (int c = 0; c < columns; ++c) {
             char *end = nullptr;

@@ -29,7 +29,7 @@ uint32_t phase_bits(double phase_rad)
     return static_cast<uint32_t>(static_cast<int32_t>(std::fmod(steps, 65536.0))) & 0xFFFFu;
 }
 
-} // namespace
+}  // namespace
 
 void load_rf_shape(RfShape *out, const char *name)
 {
@@ -106,12 +106,13 @@ void put_shaped_pulse(double duration_us, uint32_t control)
     const int32_t n = static_cast<int32_t>(point_ticks);
     const double gap_us = (play_us - static_cast<double>(n) * points / seq_events.clock_mhz) / 2 + 10;
 
-    put_event(control, 10); // carries opcode 137, set by set_shaped_pulse
+    put_event(control, 10);  // carries opcode 137, set by set_shaped_pulse
     set_pending(OPCODE_SHAPE_POINTS, static_cast<uint32_t>(points));
     put_event(control, gap_us);
     const int cell = claim_event_cell();
     if (cell >= 0) {
-        write_event(cell, rf_gate_bit(seq_config.rf_line[1]) | CONTROL_SHAPED_PLAYBACK | control, OPCODE_PLAIN, n, 0);
+        write_event(cell, rf_gate_bit(seq_config.rf_line[1]) | CONTROL_SHAPED_PLAYBACK | control,
+                    OPCODE_PLAIN, n, 0);
     }
     put_event(control, gap_us + 10);
 }

@@ -22,8 +22,8 @@
 #include <cstdint>
 
 struct RfShape {
-    int table_address; // index of the first sample word in the table memory
-    int points;        // samples
+    int table_address;  // index of the first sample word in the table memory
+    int points;         // samples
 };
 
 void load_rf_shape(RfShape *out, const char *name);

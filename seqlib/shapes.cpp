@@ -19,7 +19,7 @@ NamedShape builtins[] = {
 
 constexpr int kRampSamples = 32;
 
-} // namespace
+}  // namespace
 
 void shapes_reset()
 {
@@ -39,7 +39,8 @@ void init_default_shapes()
     Shape &ramp_up = builtins[2].shape;
     Shape &ramp_down = builtins[3].shape;
     for (int i = 0; i < kRampSamples; ++i) {
-        const int32_t value = static_cast<int32_t>(static_cast<double>(i) / (kRampSamples - 1) * SHAPE_FULL_SCALE);
+        const int32_t value =
+            static_cast<int32_t>(static_cast<double>(i) / (kRampSamples - 1) * SHAPE_FULL_SCALE);
         ramp_up.samples[i] = value;
         ramp_down.samples[kRampSamples - 1 - i] = value;
     }

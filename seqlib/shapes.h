@@ -14,7 +14,7 @@ constexpr int32_t SHAPE_FULL_SCALE = 32767;
 
 struct Shape {
     int32_t samples[SHAPE_MAX_SAMPLES];
-    int count; // samples held
+    int count;  // samples held
 };
 
 void shapes_reset();
@@ -34,7 +34,7 @@ const Shape *builtin_shape(const char *name);
 void load_shape(Shape *out, const char *name);
 
 // Shape files, shared with the shaped RF pulse (shaped_pulse.h).
-constexpr int SHAPE_FILE_MAX_LINES = 4095; // a file of more numbered lines is error 10
+constexpr int SHAPE_FILE_MAX_LINES = 4095;  // a file of more numbered lines is error 10
 
 // Opens shapes/<name>.txt for reading; error 10 (and nullptr) when the name would leave the
 // folder or the file cannot be opened.

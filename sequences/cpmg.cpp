@@ -15,19 +15,32 @@ int main(int argc, char *argv[])
     int ns, ds, si, echoes;
     double p90_us, tau_us, rg_percent, sf_mhz, dead_us, rd_ms, rfa;
     char filter[PAR_VALUE_SIZE], trigger[PAR_VALUE_SIZE];
-    par_int("NS", &ns);               par_units("NS", nullptr);
-    par_int("DS", &ds);               par_units("DS", nullptr);
-    par_double("P90", &p90_us);       par_units("P90", nullptr);
-    par_double("TAU", &tau_us);       par_units("TAU", nullptr);
-    par_double("RG", &rg_percent);    par_units("RG", nullptr);
-    par_double("SF", &sf_mhz);        par_units("SF", nullptr);
-    par_double("DEAD", &dead_us);     par_units("DEAD", nullptr);
-    par_double("RD", &rd_ms);         par_units("RD", nullptr);
-    par_double("RFA", &rfa);          par_units("RFA", nullptr);
-    par_int("SI", &si);               par_units("SI", nullptr);
-    par_string("Filter", filter, sizeof filter);   par_units("Filter", nullptr);
-    par_int("Echoes", &echoes);       par_units("Echoes", nullptr);
-    par_string("Trigger", trigger, sizeof trigger); par_units("Trigger", nullptr);
+    par_int("NS", &ns);
+    par_units("NS", nullptr);
+    par_int("DS", &ds);
+    par_units("DS", nullptr);
+    par_double("P90", &p90_us);
+    par_units("P90", nullptr);
+    par_double("TAU", &tau_us);
+    par_units("TAU", nullptr);
+    par_double("RG", &rg_percent);
+    par_units("RG", nullptr);
+    par_double("SF", &sf_mhz);
+    par_units("SF", nullptr);
+    par_double("DEAD", &dead_us);
+    par_units("DEAD", nullptr);
+    par_double("RD", &rd_ms);
+    par_units("RD", nullptr);
+    par_double("RFA", &rfa);
+    par_units("RFA", nullptr);
+    par_int("SI", &si);
+    par_units("SI", nullptr);
+    par_string("Filter", filter, sizeof filter);
+    par_units("Filter", nullptr);
+    par_int("Echoes", &echoes);
+    par_units("Echoes", nullptr);
+    par_string("Trigger", trigger, sizeof trigger);
+    par_units("Trigger", nullptr);
     par_list_exit();
 
     set_frequency(sf_mhz);
@@ -50,24 +63,24 @@ int main(int argc, char *argv[])
     const double txe_us = seq_config.tx_enable_time;
     const uint32_t enable = tx_enable_bit(rf1);
     const uint32_t pulse = tx_enable_bit(rf1) | rf_gate_bit(rf1);
-    add_event(rd_ms * 1000, 0);                                            // relaxation delay
-    add_event(txe_us, enable + phase_control(rf_gate_bit(rf1), 1));        // lead, phase from list 1
-    add_event(p90_us, pulse);                                              // 90-degree pulse
-    add_event(tau_us - (1.5 * p90_us + txe_us),                            // to the first refocusing
-              0 + phase_control(rf_gate_bit(rf1), 2));                     // pulse; phase from list 2
-    add_event(txe_us, enable);                                             // enable lead
+    add_event(rd_ms * 1000, 0);                                      // relaxation delay
+    add_event(txe_us, enable + phase_control(rf_gate_bit(rf1), 1));  // lead, phase from list 1
+    add_event(p90_us, pulse);                                        // 90-degree pulse
+    add_event(tau_us - (1.5 * p90_us + txe_us),                      // to the first refocusing
+              0 + phase_control(rf_gate_bit(rf1), 2));               // pulse; phase from list 2
+    add_event(txe_us, enable);                                       // enable lead
 
     const int train = loop_begin(echoes);
-    add_event(2 * p90_us, pulse);                                          // refocusing pulse
-    add_event(echo_delay_us, 0);                                           // echo delay
-    add_event(dead_us, 0 + phase_control(PHASE_RECEIVER, 3));              // dead time
+    add_event(2 * p90_us, pulse);                              // refocusing pulse
+    add_event(echo_delay_us, 0);                               // echo delay
+    add_event(dead_us, 0 + phase_control(PHASE_RECEIVER, 3));  // dead time
     acquire(0);
     const double return_delay_us =
         2 * tau_us - (aq_us + echo_delay_us + lead_us + dead_us + 2 * p90_us) - txe_us;
-    add_event(return_delay_us, 0 + phase_control(rf_gate_bit(rf1), 2));    // to the next lead
-    add_event(txe_us, enable + loop_end(train));                           // lead of the next pulse
+    add_event(return_delay_us, 0 + phase_control(rf_gate_bit(rf1), 2));  // to the next lead
+    add_event(txe_us, enable + loop_end(train));                         // lead of the next pulse
 
-    add_event(10, 0 + phase_advance(1));                                   // step the three lists
+    add_event(10, 0 + phase_advance(1));  // step the three lists
     add_event(10, 0 + phase_advance(2));
     add_event(10, 0 + phase_advance(3));
     seq_end(50000, 0);

@@ -9,8 +9,8 @@
 // as 65531). A setpoint whose V does not fit 16 signed bits (or is not a number) is refused with
 // error 901 rather than sent as some other, wrapped value.
 #include "modbus_crc16.h"
-#include "serial_transfer.h"
 #include "seqlib.h"
+#include "serial_transfer.h"
 
 #include <cstdio>
 
@@ -32,17 +32,21 @@ int setpoint_tenths(double magtemp)
     return static_cast<int>(tenths >= 0 ? tenths + 0.5 : tenths - 0.5);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char *argv[])
 {
     seq_init(argc, argv);
 
     double magtemp, p90_us, sf_mhz, dead_us;
-    par_double("MagTemp", &magtemp);  par_units("MagTemp", nullptr);
-    par_double("P90", &p90_us);       par_units("P90", nullptr);
-    par_double("SF", &sf_mhz);        par_units("SF", nullptr);
-    par_double("DEAD", &dead_us);     par_units("DEAD", nullptr);
+    par_double("MagTemp", &magtemp);
+    par_units("MagTemp", nullptr);
+    par_double("P90", &p90_us);
+    par_units("P90", nullptr);
+    par_double("SF", &sf_mhz);
+    par_units("SF", nullptr);
+    par_double("DEAD", &dead_us);
+    par_units("DEAD", nullptr);
     par_list_exit();
 
     set_frequency(sf_mhz);
@@ -54,11 +58,11 @@ int main(int argc, char *argv[])
     const uint16_t value = static_cast<uint16_t>(setpoint_tenths(magtemp));
     printf("Temperature %d  %f\n", static_cast<int>(value), magtemp);
 
-    request_frame[0] = 1;                                  // device address
-    request_frame[1] = 6;                                  // write single register
-    request_frame[2] = 0;                                  // register 0x0002
+    request_frame[0] = 1;  // device address
+    request_frame[1] = 6;  // write single register
+    request_frame[2] = 0;  // register 0x0002
     request_frame[3] = 2;
-    request_frame[4] = static_cast<uint8_t>(value >> 8);   // the value, high byte first
+    request_frame[4] = static_cast<uint8_t>(value >> 8);  // the value, high byte first
     request_frame[5] = static_cast<uint8_t>(value & 0xFF);
     modbus_crc16(request_frame, 6);
     for (uint8_t byte : request_frame) printf("%2x ", static_cast<unsigned>(byte));

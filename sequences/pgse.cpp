@@ -5,9 +5,9 @@
 
 namespace {
 
-Shape ramp_up, ramp_down; // the ramp shapes GSH1 and GSH2
+Shape ramp_up, ramp_down;  // the ramp shapes GSH1 and GSH2
 
-} // namespace
+}  // namespace
 
 int main(int argc, char *argv[])
 {
@@ -17,36 +17,57 @@ int main(int argc, char *argv[])
     double p90_us, p180_us, rg_percent, sf_mhz, dead_us, rd_ms, rfa;
     double d1_us, d3_us, d4_us, d5_us, grt_us, g1, g2;
     char filter[PAR_VALUE_SIZE], trigger[PAR_VALUE_SIZE], gsh1[PAR_VALUE_SIZE], gsh2[PAR_VALUE_SIZE];
-    par_int("NS", &ns);                             par_units("NS", nullptr);
-    par_int("DS", &ds);                             par_units("DS", nullptr);
-    par_double("P90", &p90_us);                     par_units("P90", nullptr);
-    par_double("P180", &p180_us);                   par_units("P180", nullptr);
-    par_double("RG", &rg_percent);                  par_units("RG", nullptr);
-    par_double("SF", &sf_mhz);                      par_units("SF", nullptr);
-    par_double("DEAD", &dead_us);                   par_units("DEAD", nullptr);
-    par_double("RD", &rd_ms);                       par_units("RD", nullptr);
-    par_double("RFA", &rfa);                        par_units("RFA", nullptr);
-    par_int("SI", &si);                             par_units("SI", nullptr);
-    par_double("D1", &d1_us);                       par_units("D1", nullptr);
-    par_double("D3", &d3_us);                       par_units("D3", nullptr);
-    par_double("D4", &d4_us);                       par_units("D4", nullptr);
-    par_double("D5", &d5_us);                       par_units("D5", nullptr);
-    par_double("GRT", &grt_us);                     par_units("GRT", nullptr);
-    par_double("G1", &g1);                          par_units("G1", nullptr);
-    par_double("G2", &g2);                          par_units("G2", nullptr);
-    par_string("Filter", filter, sizeof filter);    par_units("Filter", nullptr);
-    par_string("Trigger", trigger, sizeof trigger); par_units("Trigger", nullptr);
-    par_string("GSH1", gsh1, sizeof gsh1);          par_units("GSH1", nullptr);
-    par_string("GSH2", gsh2, sizeof gsh2);          par_units("GSH2", nullptr);
+    par_int("NS", &ns);
+    par_units("NS", nullptr);
+    par_int("DS", &ds);
+    par_units("DS", nullptr);
+    par_double("P90", &p90_us);
+    par_units("P90", nullptr);
+    par_double("P180", &p180_us);
+    par_units("P180", nullptr);
+    par_double("RG", &rg_percent);
+    par_units("RG", nullptr);
+    par_double("SF", &sf_mhz);
+    par_units("SF", nullptr);
+    par_double("DEAD", &dead_us);
+    par_units("DEAD", nullptr);
+    par_double("RD", &rd_ms);
+    par_units("RD", nullptr);
+    par_double("RFA", &rfa);
+    par_units("RFA", nullptr);
+    par_int("SI", &si);
+    par_units("SI", nullptr);
+    par_double("D1", &d1_us);
+    par_units("D1", nullptr);
+    par_double("D3", &d3_us);
+    par_units("D3", nullptr);
+    par_double("D4", &d4_us);
+    par_units("D4", nullptr);
+    par_double("D5", &d5_us);
+    par_units("D5", nullptr);
+    par_double("GRT", &grt_us);
+    par_units("GRT", nullptr);
+    par_double("G1", &g1);
+    par_units("G1", nullptr);
+    par_double("G2", &g2);
+    par_units("G2", nullptr);
+    par_string("Filter", filter, sizeof filter);
+    par_units("Filter", nullptr);
+    par_string("Trigger", trigger, sizeof trigger);
+    par_units("Trigger", nullptr);
+    par_string("GSH1", gsh1, sizeof gsh1);
+    par_units("GSH1", nullptr);
+    par_string("GSH2", gsh2, sizeof gsh2);
+    par_units("GSH2", nullptr);
     par_list_exit();
 
     set_frequency(sf_mhz);
     set_rf_amplitude(rfa);
     set_data_points(si);
     set_receiver_gain(rg_percent);
-    set_phase_list(1, "0213"); // 90° pulse
-    set_phase_list(2, "1122"); // 180° pulse
-    set_phase_list(3, "0213"); // receiver
+    set_phase_list(1, "0213");  // 90° pulse
+    set_phase_list(2, "1122");  // 180° pulse
+    set_phase_list(3, "0213");  // receiver
     read_filter(filter);
     set_trigger(trigger);
     set_dummy_scans(ds);
@@ -74,22 +95,22 @@ int main(int argc, char *argv[])
     const int rf1 = seq_config.rf_line[1];
     const uint32_t enable = tx_enable_bit(rf1);
     const uint32_t pulse = enable | rf_gate_bit(rf1);
-    add_event(rd_ms * 1000, 0);                                          // relaxation delay
-    add_event(txe_us, enable + phase_control(rf_gate_bit(rf1), 1));      // enable lead
-    add_event(p90_us, pulse);                                            // 90° pulse
+    add_event(rd_ms * 1000, 0);                                      // relaxation delay
+    add_event(txe_us, enable + phase_control(rf_gate_bit(rf1), 1));  // enable lead
+    add_event(p90_us, pulse);                                        // 90° pulse
     add_event(d1_us, 0);
     gradient_pulse_x(&g1_up, grt_us);
-    add_event(d3_us, 0);                                                 // plateau
+    add_event(d3_us, 0);  // plateau
     gradient_pulse_x(&g1_down, grt_us);
-    add_event(a_us - txe_us, 0);                                         // to the 180° pulse
-    add_event(txe_us, enable + phase_control(rf_gate_bit(rf1), 2));      // enable lead
-    add_event(p180_us, pulse);                                           // 180° pulse
+    add_event(a_us - txe_us, 0);                                     // to the 180° pulse
+    add_event(txe_us, enable + phase_control(rf_gate_bit(rf1), 2));  // enable lead
+    add_event(p180_us, pulse);                                       // 180° pulse
     add_event(d1_us, 0);
     gradient_pulse_x(&g2_up, grt_us);
-    add_event(d3_us, 0);                                                 // plateau
+    add_event(d3_us, 0);  // plateau
     gradient_pulse_x(&g2_down, grt_us);
-    add_event(b_us, 0);                                                  // to the dead time
-    add_event(dead_us, 0 + phase_control(PHASE_RECEIVER, 3));            // dead time
+    add_event(b_us, 0);                                        // to the dead time
+    add_event(dead_us, 0 + phase_control(PHASE_RECEIVER, 3));  // dead time
     acquire(0);
     add_event(10, 0 + phase_advance(1));
     add_event(10, 0 + phase_advance(2));

@@ -17,55 +17,60 @@ unsigned char stream_buffer[kBufferBytes];
 
 RecordStream::RecordStream() : buffer_(stream_buffer) {}
 
-bool RecordStream::open(const char *path) {
-  close();
-  if (path == nullptr) return false;
-  do {
-    fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
-  } while (fd_ < 0 && errno == EINTR);
-  pos_ = end_ = 0;
-  return fd_ >= 0;
+bool RecordStream::open(const char *path)
+{
+    close();
+    if (path == nullptr) return false;
+    do {
+        fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
+    } while (fd_ < 0 && errno == EINTR);
+    pos_ = end_ = 0;
+    return fd_ >= 0;
 }
 
-void RecordStream::close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  pos_ = end_ = 0;
+void RecordStream::close()
+{
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    pos_ = end_ = 0;
 }
 
-bool RecordStream::refill() {
-  if (fd_ < 0) return false;
-  ssize_t got;
-  do {
-    got = ::read(fd_, buffer_, kBufferBytes);
-  } while (got < 0 && errno == EINTR);
-  if (got <= 0) return false;  // end of file, or an error such as reading a folder
-  pos_ = 0;
-  end_ = static_cast<std::size_t>(got);
-  return true;
+bool RecordStream::refill()
+{
+    if (fd_ < 0) return false;
+    ssize_t got;
+    do {
+        got = ::read(fd_, buffer_, kBufferBytes);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) return false;  // end of file, or an error such as reading a folder
+    pos_ = 0;
+    end_ = static_cast<std::size_t>(got);
+    return true;
 }
 
-bool RecordStream::take_across(void *out, std::size_t count) {
-  auto *dst = static_cast<unsigned char *>(out);
-  while (count > 0) {
-    if (pos_ == end_ && !refill()) return false;
-    std::size_t chunk = end_ - pos_ < count ? end_ - pos_ : count;
-    std::memcpy(dst, buffer_ + pos_, chunk);
-    pos_ += chunk;
-    dst += chunk;
-    count -= chunk;
-  }
-  return true;
+bool RecordStream::take_across(void *out, std::size_t count)
+{
+    auto *dst = static_cast<unsigned char *>(out);
+    while (count > 0) {
+        if (pos_ == end_ && !refill()) return false;
+        std::size_t chunk = end_ - pos_ < count ? end_ - pos_ : count;
+        std::memcpy(dst, buffer_ + pos_, chunk);
+        pos_ += chunk;
+        dst += chunk;
+        count -= chunk;
+    }
+    return true;
 }
 
-bool RecordStream::skip_across(std::size_t count) {
-  while (count > 0) {
-    if (pos_ == end_ && !refill()) return false;
-    std::size_t chunk = end_ - pos_ < count ? end_ - pos_ : count;
-    pos_ += chunk;
-    count -= chunk;
-  }
-  return true;
+bool RecordStream::skip_across(std::size_t count)
+{
+    while (count > 0) {
+        if (pos_ == end_ && !refill()) return false;
+        std::size_t chunk = end_ - pos_ < count ? end_ - pos_ : count;
+        pos_ += chunk;
+        count -= chunk;
+    }
+    return true;
 }
 
 }  // namespace sheetra

@@ -10,18 +10,18 @@ namespace sheetra {
 
 // An owned 8-bit text of 0 to 255 characters, kept without conversion (a zero byte included).
 struct Text {
-  uint8_t length;
-  char chars[255];
+    uint8_t length;
+    char chars[255];
 };
 
 struct ParameterRec {
-  Text Name;
-  Text Value;
+    Text Name;
+    Text Value;
 };
 
 struct EnvironmentRec {
-  Text Name;
-  Text Value;
+    Text Name;
+    Text Value;
 };
 
 extern double ColumnA[SHEETRA_COLUMN_ROWS];

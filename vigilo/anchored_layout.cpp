@@ -5,8 +5,7 @@
 
 namespace vigilo {
 
-void AnchoredLayout::Add(QWidget *widget, const QRect &designed, int anchors,
-                         const QSize &parentDesignSize)
+void AnchoredLayout::Add(QWidget *widget, const QRect &designed, int anchors, const QSize &parentDesignSize)
 {
     items_.push_back({widget, designed, anchors, parentDesignSize});
     widget->setGeometry(designed);
@@ -32,4 +31,4 @@ void AnchoredLayout::Apply() const
     }
 }
 
-} // namespace vigilo
+}  // namespace vigilo

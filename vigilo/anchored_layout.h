@@ -35,6 +35,6 @@ private:
     std::vector<Item> items_;
 };
 
-} // namespace vigilo
+}  // namespace vigilo
 
 #endif

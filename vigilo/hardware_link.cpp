@@ -5,6 +5,9 @@
 
 namespace vigilo {
 
-ZyrLink ZyrLink::Library() { return {&::ZyrSystemADCs, &::ZyrTransaction}; }
+ZyrLink ZyrLink::Library()
+{
+    return {&::ZyrSystemADCs, &::ZyrTransaction};
+}
 
-} // namespace vigilo
+}  // namespace vigilo

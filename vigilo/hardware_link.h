@@ -9,8 +9,8 @@ namespace vigilo {
 
 struct ZyrLink {
     using ADCsEntry = int32_t (*)(int32_t *values, int32_t last_channel);
-    using TransactionEntry = int32_t (*)(const uint8_t *command, int32_t command_length,
-                                         uint8_t *reply, int32_t reply_length);
+    using TransactionEntry = int32_t (*)(const uint8_t *command, int32_t command_length, uint8_t *reply,
+                                         int32_t reply_length);
     ADCsEntry ZyrSystemADCs;
     TransactionEntry ZyrTransaction;
 
@@ -18,6 +18,6 @@ struct ZyrLink {
     static ZyrLink Library();
 };
 
-} // namespace vigilo
+}  // namespace vigilo
 
 #endif

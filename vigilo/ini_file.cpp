@@ -18,33 +18,32 @@ namespace {
 
 const std::string kByteOrderMark = "\xEF\xBB\xBF";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 std::string Trim(const std::string &text)
 {
     size_t begin = 0, end = text.size();
-    while (begin < end && IsBlank(text[begin]))
-        ++begin;
-    while (end > begin && IsBlank(text[end - 1]))
-        --end;
+    while (begin < end && IsBlank(text[begin])) ++begin;
+    while (end > begin && IsBlank(text[end - 1])) --end;
     return text.substr(begin, end - begin);
 }
 
 bool SameName(const std::string &a, const std::string &b)
 {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
         const unsigned char x = static_cast<unsigned char>(a[i]);
         const unsigned char y = static_cast<unsigned char>(b[i]);
         const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-        if (lower(x) != lower(y))
-            return false;
+        if (lower(x) != lower(y)) return false;
     }
     return true;
 }
 
-} // namespace
+}  // namespace
 
 IniFile IniFile::FromText(const std::string &text)
 {
@@ -56,7 +55,8 @@ IniFile IniFile::FromText(const std::string &text)
             file.lines_.push_back({text.substr(start), ""});
             break;
         }
-        const size_t endingLength = (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1;
+        const size_t endingLength =
+            (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1;
         file.lines_.push_back({text.substr(start, end - start), text.substr(end, endingLength)});
         start = end + endingLength;
     }
@@ -67,18 +67,14 @@ IniFile IniFile::Load(const std::string &path)
 {
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
-    if (status.type() == fs::file_type::not_found)
-        return IniFile();
+    if (status.type() == fs::file_type::not_found) return IniFile();
     IniFile failed;
     failed.readFailed_ = true;
-    if (status.type() != fs::file_type::regular)
-        return failed;
+    if (status.type() != fs::file_type::regular) return failed;
     std::ifstream in(path, std::ios::binary);
     std::ostringstream content;
-    if (in)
-        content << in.rdbuf();
-    if (!in || in.bad())
-        return failed;
+    if (in) content << in.rdbuf();
+    if (!in || in.bad()) return failed;
     return FromText(content.str());
 }
 
@@ -91,23 +87,19 @@ IniFile::Parsed IniFile::Parse(size_t index) const
     const std::string trimmed = Trim(text.substr(skipped));
 
     Parsed parsed;
-    if (trimmed.empty() || trimmed[0] == ';' || trimmed[0] == '#')
-        return parsed;
+    if (trimmed.empty() || trimmed[0] == ';' || trimmed[0] == '#') return parsed;
     if (trimmed.front() == '[' && trimmed.back() == ']' && trimmed.size() >= 2) {
         parsed.kind = Kind::Section;
         parsed.name = Trim(trimmed.substr(1, trimmed.size() - 2));
         return parsed;
     }
     const size_t equals = text.find('=', skipped);
-    if (equals == std::string::npos)
-        return parsed;
+    if (equals == std::string::npos) return parsed;
     parsed.name = Trim(text.substr(skipped, equals - skipped));
-    if (parsed.name.empty())
-        return parsed;
+    if (parsed.name.empty()) return parsed;
     parsed.kind = Kind::Key;
     parsed.valueStart = equals + 1;
-    while (parsed.valueStart < text.size() && IsBlank(text[parsed.valueStart]))
-        ++parsed.valueStart;
+    while (parsed.valueStart < text.size() && IsBlank(text[parsed.valueStart])) ++parsed.valueStart;
     parsed.value = Trim(text.substr(parsed.valueStart));
     return parsed;
 }
@@ -116,8 +108,7 @@ size_t IniFile::FindSection(const std::string &section) const
 {
     for (size_t i = 0; i < lines_.size(); ++i) {
         const Parsed p = Parse(i);
-        if (p.kind == Kind::Section && SameName(p.name, section))
-            return i;
+        if (p.kind == Kind::Section && SameName(p.name, section)) return i;
     }
     return std::string::npos;
 }
@@ -125,14 +116,11 @@ size_t IniFile::FindSection(const std::string &section) const
 std::optional<std::string> IniFile::Value(const std::string &section, const std::string &key) const
 {
     const size_t header = FindSection(section);
-    if (header == std::string::npos)
-        return std::nullopt;
+    if (header == std::string::npos) return std::nullopt;
     for (size_t i = header + 1; i < lines_.size(); ++i) {
         const Parsed p = Parse(i);
-        if (p.kind == Kind::Section)
-            break;
-        if (p.kind == Kind::Key && SameName(p.name, key))
-            return p.value;
+        if (p.kind == Kind::Section) break;
+        if (p.kind == Kind::Key && SameName(p.name, key)) return p.value;
     }
     return std::nullopt;
 }
@@ -141,8 +129,7 @@ std::string IniFile::NewLine() const
 {
     // New lines follow the file's own line endings.
     for (const Line &line : lines_)
-        if (!line.ending.empty())
-            return line.ending;
+        if (!line.ending.empty()) return line.ending;
     return "\n";
 }
 
@@ -154,18 +141,15 @@ void IniFile::SetValue(const std::string &section, const std::string &key, const
         size_t insertAfter = header;
         for (size_t i = header + 1; i < lines_.size(); ++i) {
             const Parsed p = Parse(i);
-            if (p.kind == Kind::Section)
-                break;
-            if (p.kind != Kind::Key)
-                continue;
+            if (p.kind == Kind::Section) break;
+            if (p.kind != Kind::Key) continue;
             if (SameName(p.name, key)) {
                 lines_[i].text = lines_[i].text.substr(0, p.valueStart) + value;
                 return;
             }
             insertAfter = i;
         }
-        if (lines_[insertAfter].ending.empty())
-            lines_[insertAfter].ending = newLine;
+        if (lines_[insertAfter].ending.empty()) lines_[insertAfter].ending = newLine;
         // A new line ends as the line before it. An ending of its own could join the next line's
         // when the file is read again: a lone "\r" before an empty line's "\n" reads as one "\r\n",
         // and the empty line would be gone.
@@ -176,11 +160,9 @@ void IniFile::SetValue(const std::string &section, const std::string &key, const
 
     std::string ending = newLine;
     if (!lines_.empty()) {
-        if (lines_.back().ending.empty())
-            lines_.back().ending = newLine;
-        ending = lines_.back().ending; // as above: "\r" then an empty line's "\n" would join
-        if (!Trim(lines_.back().text).empty())
-            lines_.push_back({"", ending});
+        if (lines_.back().ending.empty()) lines_.back().ending = newLine;
+        ending = lines_.back().ending;  // as above: "\r" then an empty line's "\n" would join
+        if (!Trim(lines_.back().text).empty()) lines_.push_back({"", ending});
     }
     lines_.push_back({"[" + section + "]", ending});
     lines_.push_back({key + "=" + value, ending});
@@ -189,27 +171,23 @@ void IniFile::SetValue(const std::string &section, const std::string &key, const
 std::string IniFile::Text() const
 {
     std::string text;
-    for (const Line &line : lines_)
-        text += line.text + line.ending;
+    for (const Line &line : lines_) text += line.text + line.ending;
     return text;
 }
 
 bool IniFile::Save(const std::string &path, std::string *error) const
 {
     const auto fail = [error](const std::string &reason) {
-        if (error)
-            *error = reason;
+        if (error) *error = reason;
         return false;
     };
-    if (readFailed_)
-        return fail("the file could not be read, so it is left as it is");
+    if (readFailed_) return fail("the file could not be read, so it is left as it is");
 
     // A new file beside the old one (same folder, so the rename stays on one file system), with
     // the old file's permissions; it replaces the old file only once every byte is on disk.
     std::string temporary = path + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return fail(std::strerror(errno));
+    if (fd < 0) return fail(std::strerror(errno));
     struct stat old;
     if (::stat(path.c_str(), &old) == 0) {
         ::fchmod(fd, old.st_mode & 07777);
@@ -234,14 +212,11 @@ bool IniFile::Save(const std::string &path, std::string *error) const
         else if (errno != EINTR)
             failure = errno;
     }
-    if (failure == 0 && ::fsync(fd) != 0)
-        failure = errno;
-    if (::close(fd) != 0 && failure == 0)
-        failure = errno;
+    if (failure == 0 && ::fsync(fd) != 0) failure = errno;
+    if (::close(fd) != 0 && failure == 0) failure = errno;
     ::sigaction(SIGXFSZ, &previous, nullptr);
 
-    if (failure == 0 && ::rename(temporary.c_str(), path.c_str()) != 0)
-        failure = errno;
+    if (failure == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) failure = errno;
     if (failure != 0) {
         ::unlink(temporary.c_str());
         return fail(std::strerror(failure));
@@ -249,4 +224,4 @@ bool IniFile::Save(const std::string &path, std::string *error) const
     return true;
 }
 
-} // namespace vigilo
+}  // namespace vigilo

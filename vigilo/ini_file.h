@@ -41,8 +41,8 @@ public:
 
 private:
     struct Line {
-        std::string text;   // without its line ending
-        std::string ending; // "\r\n", "\n", "\r" or empty for a last line without one
+        std::string text;    // without its line ending
+        std::string ending;  // "\r\n", "\n", "\r" or empty for a last line without one
     };
     enum class Kind { Other, Section, Key };
     struct Parsed {
@@ -61,6 +61,6 @@ private:
     bool readFailed_ = false;
 };
 
-} // namespace vigilo
+}  // namespace vigilo
 
 #endif

@@ -23,9 +23,11 @@ int main(int argc, char **argv)
     parser.setApplicationDescription("Monitor of the spectrometer's ADC channels and status.");
     parser.addHelpOption();
     const QCommandLineOption start("start", "Start logging once the window is shown.");
-    const QCommandLineOption fastForward("fast-forward", "Run N one-second cycles at once after --start.", "N");
+    const QCommandLineOption fastForward("fast-forward", "Run N one-second cycles at once after --start.",
+                                         "N");
     const QCommandLineOption grab("grab", "Save a picture of the window to FILE and quit.", "FILE");
-    const QCommandLineOption grabAfter("grab-after", "Seconds before --grab takes the picture (default 3).", "S", "3");
+    const QCommandLineOption grabAfter("grab-after", "Seconds before --grab takes the picture (default 3).",
+                                       "S", "3");
     parser.addOptions({start, fastForward, grab, grabAfter});
     parser.process(app);
 
@@ -48,8 +50,7 @@ int main(int argc, char **argv)
 
     if (parser.isSet(start)) {
         Form1.Button1Click();
-        for (int i = 0; i < cycles; ++i)
-            Form1.Timer1Timer();
+        for (int i = 0; i < cycles; ++i) Form1.Timer1Timer();
     }
 
     int status = 0;
@@ -67,7 +68,6 @@ int main(int argc, char **argv)
     const int result = app.exec();
     // Closing the window saves the settings; settings that could not be saved fail the run.
     Form1.FormDestroy();
-    if (status == 0 && !Form1.SettingsSaved())
-        status = 1;
+    if (status == 0 && !Form1.SettingsSaved()) status = 1;
     return status != 0 ? status : result;
 }

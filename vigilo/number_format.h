@@ -18,6 +18,6 @@ std::string FormatGeneral(double value, const std::string &decimalPoint = ".");
 // Fixed-point with two decimals (25.3203125 -> "25.32").
 std::string FormatFixed2(double value, const std::string &decimalPoint = ".");
 
-} // namespace vigilo
+}  // namespace vigilo
 
 #endif

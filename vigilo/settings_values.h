@@ -19,6 +19,6 @@ int ReadInteger(const IniFile &ini, const std::string &section, const std::strin
 // A switch: on when the value begins with '1'; the fallback when the key is missing or empty.
 bool ReadBool(const IniFile &ini, const std::string &section, const std::string &key, bool fallback);
 
-} // namespace vigilo
+}  // namespace vigilo
 
 #endif

@@ -2,8 +2,8 @@
 // trace history and the chart's time window.
 #include "tform1.h"
 
-#include <QCheckBox>
 #include <QChartView>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFrame>
@@ -25,9 +25,9 @@ constexpr int RB = AnchorRight | AnchorBottom;
 
 const QColor clRed(255, 0, 0), clLime(0, 255, 0), clAqua(0, 255, 255), clYellow(255, 255, 0),
     clFuchsia(255, 0, 255), clBlue(0, 0, 255), clSkyBlue(166, 202, 240), clWhite(255, 255, 255);
-const QColor kHeaterColour(128, 255, 128); // 8454016
-const QColor kMagnetColour(255, 128, 192); // 12615935
-const std::array<QColor, 8> kChannelColours = {clRed,  clLime,    clAqua,    clYellow,
+const QColor kHeaterColour(128, 255, 128);  // 8454016
+const QColor kMagnetColour(255, 128, 192);  // 12615935
+const std::array<QColor, 8> kChannelColours = {clRed,     clLime, clAqua,    clYellow,
                                                clFuchsia, clBlue, clSkyBlue, clWhite};
 
 // A coloured background that stays when the control is disabled; check boxes keep their
@@ -47,7 +47,7 @@ QLabel *BorderedText(QWidget *parent, const QString &caption)
     return label;
 }
 
-} // namespace
+}  // namespace
 
 TForm1::TForm1(const QString &settingsPath, ZyrLink link, QWidget *parent)
     : QWidget(parent), settingsPath_(settingsPath), link_(link)
@@ -57,7 +57,10 @@ TForm1::TForm1(const QString &settingsPath, ZyrLink link, QWidget *parent)
     FormCreate();
 }
 
-TForm1::~TForm1() { FormDestroy(); }
+TForm1::~TForm1()
+{
+    FormDestroy();
+}
 
 QString TForm1::DefaultSettingsPath()
 {
@@ -179,16 +182,14 @@ void TForm1::FormCreate()
 
 void TForm1::FormDestroy()
 {
-    if (destroyed_)
-        return;
+    if (destroyed_) return;
     destroyed_ = true;
     SaveSettings();
 }
 
 void TForm1::SetCheckBoxesEnabled(bool enabled)
 {
-    for (QCheckBox *box : ADCCheckBoxes)
-        box->setEnabled(enabled);
+    for (QCheckBox *box : ADCCheckBoxes) box->setEnabled(enabled);
     CheckBox9->setEnabled(enabled);
     CheckBox10->setEnabled(enabled);
 }
@@ -207,8 +208,7 @@ void TForm1::Button1Click()
     Running = true;
     TickCount = 0;
     LogTime = 0.0;
-    for (auto &trace : Traces)
-        trace->Clear();
+    for (auto &trace : Traces) trace->Clear();
     SetCheckBoxesEnabled(false);
     Button1->setText("Stop");
     const bool magnet = CheckBox10->isChecked();
@@ -228,23 +228,26 @@ void TForm1::Timer1Timer()
     }
 }
 
-void TForm1::SpinEdit1Change() { CalcXLimits(); }
+void TForm1::SpinEdit1Change()
+{
+    CalcXLimits();
+}
 
-void TForm1::GetADCValues() { link_.ZyrSystemADCs(ADCValues.data(), 7); }
+void TForm1::GetADCValues()
+{
+    link_.ZyrSystemADCs(ADCValues.data(), 7);
+}
 
 void TForm1::DisplayLog()
 {
     CalcXLimits();
     for (int k = 0; k < 8; ++k)
-        if (ADCCheckBoxes[k]->isChecked())
-            AddPoint(*Traces[k], LogTime, ADCValues[k]);
+        if (ADCCheckBoxes[k]->isChecked()) AddPoint(*Traces[k], LogTime, ADCValues[k]);
     CalculateADCRange();
-    if (HeaterOffset < 0)
-        CalculateHeaterFactor();
+    if (HeaterOffset < 0) CalculateHeaterFactor();
     if (CheckBox9->isChecked())
         AddPoint(*Traces[HeaterTrace], LogTime, HeaterOn * HeaterFactor + HeaterOffset);
-    if (CheckBox10->isChecked())
-        AddPoint(*Traces[MagnetTrace], LogTime, MagnetTemp);
+    if (CheckBox10->isChecked()) AddPoint(*Traces[MagnetTrace], LogTime, MagnetTemp);
     ScheduleChartUpdate();
 }
 
@@ -265,16 +268,14 @@ void TForm1::CalcXLimits()
 void TForm1::AddPoint(TraceSeries &trace, double x, double y)
 {
     trace.Append(x, y);
-    if (trace.Count() > MaxTracePoints)
-        trace.DeleteFirst();
+    if (trace.Count() > MaxTracePoints) trace.DeleteFirst();
 }
 
 void TForm1::ScheduleChartUpdate()
 {
-    if (chartUpdatePending_)
-        return;
+    if (chartUpdatePending_) return;
     chartUpdatePending_ = true;
     QTimer::singleShot(0, this, [this] { UpdateChart(); });
 }
 
-} // namespace vigilo
+}  // namespace vigilo

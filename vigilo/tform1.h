@@ -69,12 +69,12 @@ class TForm1 : public QWidget {
 public:
     static constexpr int MaxTracePoints = 21700;
     static constexpr int TraceCount = 10;
-    static constexpr int HeaterTrace = 8; // Traces[0..7] are ADC1..ADC8
+    static constexpr int HeaterTrace = 8;  // Traces[0..7] are ADC1..ADC8
     static constexpr int MagnetTrace = 9;
 
     // settingsPath: the settings file; link: the hardware-access library's entries.
-    explicit TForm1(const QString &settingsPath = DefaultSettingsPath(),
-                    ZyrLink link = ZyrLink::Library(), QWidget *parent = nullptr);
+    explicit TForm1(const QString &settingsPath = DefaultSettingsPath(), ZyrLink link = ZyrLink::Library(),
+                    QWidget *parent = nullptr);
     ~TForm1() override;
 
     // The program's own path with the extension ".ini".
@@ -108,8 +108,7 @@ public:
     void LoadSettings();
     void SaveSettings();
     bool SettingsSaved() const { return settingsSaved_; }
-    static bool SplitStatusEntry(const QString &text, QString &label, QString &offText,
-                                 QString &onText);
+    static bool SplitStatusEntry(const QString &text, QString &label, QString &offText, QString &onText);
 
     // Brings the chart's axes and lines up to date with the traces; runs from the event loop
     // after each change, so a burst of changes redraws once.
@@ -119,14 +118,14 @@ public:
     QFrame *Panel1;
     QChartView *Chart1;
     QPushButton *Button1, *Button2, *Button3;
-    QCheckBox *CheckBox1, *CheckBox2, *CheckBox3, *CheckBox4, *CheckBox5, *CheckBox6, *CheckBox7,
-        *CheckBox8, *CheckBox9, *CheckBox10;
-    std::array<QFrame *, 8> ChannelSwatches; // Panel2 .. Panel9
-    QLabel *StaticText1, *StaticText2, *StaticText3, *StaticText4, *StaticText5, *StaticText6,
-        *StaticText7, *StaticText8, *StaticText9, *StaticText10, *StaticText11;
+    QCheckBox *CheckBox1, *CheckBox2, *CheckBox3, *CheckBox4, *CheckBox5, *CheckBox6, *CheckBox7, *CheckBox8,
+        *CheckBox9, *CheckBox10;
+    std::array<QFrame *, 8> ChannelSwatches;  // Panel2 .. Panel9
+    QLabel *StaticText1, *StaticText2, *StaticText3, *StaticText4, *StaticText5, *StaticText6, *StaticText7,
+        *StaticText8, *StaticText9, *StaticText10, *StaticText11;
     QSpinBox *SpinEdit1;
     QTimer *Timer1;
-    std::array<QCheckBox *, 8> ADCCheckBoxes; // CheckBox1 .. CheckBox8
+    std::array<QCheckBox *, 8> ADCCheckBoxes;  // CheckBox1 .. CheckBox8
 
     // The chart's parts: axis 0 (left), 1 (bottom, minutes), 2 (right, magnet temperature).
     QChart *Chart;
@@ -135,14 +134,14 @@ public:
     TChartExtent Extent;
     bool Axis2Visible = true;
     TLinearAxisTransform ChartAxisTransformations1LinearAxisTransform1;
-    std::array<std::unique_ptr<TraceSeries>, TraceCount> Traces; // ADC1..ADC8, Heater, Magnet
+    std::array<std::unique_ptr<TraceSeries>, TraceCount> Traces;  // ADC1..ADC8, Heater, Magnet
 
     // Status bits 2, 3, 4, 5, in this order.
     std::array<TStatusText, 4> StatusTexts;
 
     // Logging state.
     bool Running = false;
-    double LogTime = 0.0; // minutes since the last Start
+    double LogTime = 0.0;  // minutes since the last Start
     int32_t TickCount = 0;
     std::array<int32_t, 8> ADCValues{};
 
@@ -150,7 +149,7 @@ public:
     int HeaterOn = 0;
     double HeaterFactor = 0.0;
     double HeaterOffset = 0.0;
-    double MagnetTemp = 0.0; // degrees
+    double MagnetTemp = 0.0;  // degrees
     double ADCSpan = 0.0;
     double ADCMin = 0.0;
     int AxisCountdown = 0;
@@ -168,10 +167,10 @@ private:
     ZyrLink link_;
     AnchoredLayout layout_;
     bool chartUpdatePending_ = false;
-    bool destroyed_ = false;     // FormDestroy has run
+    bool destroyed_ = false;  // FormDestroy has run
     bool settingsSaved_ = true;
 };
 
-} // namespace vigilo
+}  // namespace vigilo
 
 #endif

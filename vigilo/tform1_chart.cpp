@@ -25,8 +25,7 @@ const QColor clGray(128, 128, 128), clOlive(128, 128, 0), kGridColour(96, 96, 96
 // A round step (1, 2 or 5 times a power of ten) giving about `marks` marks over span.
 double RoundStep(double span, int marks)
 {
-    if (!(span > 0) || !std::isfinite(span))
-        return 1.0;
+    if (!(span > 0) || !std::isfinite(span)) return 1.0;
     const double raw = span / marks;
     const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
     const double normal = raw / magnitude;
@@ -36,10 +35,8 @@ double RoundStep(double span, int marks)
 
 void SetAxisRange(QValueAxis *axis, double min, double max, int marks)
 {
-    if (min > max)
-        std::swap(min, max);
-    if (min == max)
-        max = min + 1;
+    if (min > max) std::swap(min, max);
+    if (min == max) max = min + 1;
     axis->setRange(min, max);
     axis->setTickAnchor(0.0);
     axis->setTickInterval(RoundStep(max - min, marks));
@@ -58,7 +55,7 @@ QValueAxis *NewAxis(const QColor &colour, Qt::PenStyle gridStyle)
     return axis;
 }
 
-} // namespace
+}  // namespace
 
 void TForm1::CreateChart()
 {
@@ -76,8 +73,7 @@ void TForm1::CreateChart()
     Axis2 = NewAxis(clOlive, Qt::SolidLine);
     QFont labels = font();
     labels.setPixelSize(10);
-    for (QValueAxis *axis : {Axis0, Axis1, Axis2})
-        axis->setLabelsFont(labels);
+    for (QValueAxis *axis : {Axis0, Axis1, Axis2}) axis->setLabelsFont(labels);
     Chart->addAxis(Axis0, Qt::AlignLeft);
     Chart->addAxis(Axis1, Qt::AlignBottom);
     Chart->addAxis(Axis2, Qt::AlignRight);
@@ -112,8 +108,7 @@ void TForm1::UpdateChart()
 
     // Before the chart is laid out its plot area is empty: then every point is shown.
     const int columns = static_cast<int>(Chart->plotArea().width() * devicePixelRatioF());
-    for (auto &trace : Traces)
-        trace->Show(Extent.XMin, Extent.XMax, columns);
+    for (auto &trace : Traces) trace->Show(Extent.XMin, Extent.XMax, columns);
 }
 
-} // namespace vigilo
+}  // namespace vigilo

@@ -22,18 +22,15 @@ QString ReadString(const IniFile &ini, const std::string &section, const std::st
     return QString::fromStdString(ini.Value(section, key).value_or(""));
 }
 
-} // namespace
+}  // namespace
 
 bool TForm1::SplitStatusEntry(const QString &text, QString &label, QString &offText, QString &onText)
 {
-    if (text.size() <= 4)
-        return false;
+    if (text.size() <= 4) return false;
     const qsizetype p1 = text.indexOf('|');
-    if (p1 < 0)
-        return false;
+    if (p1 < 0) return false;
     const qsizetype p2 = text.indexOf('|', p1 + 1);
-    if (p2 < 0)
-        return false;
+    if (p2 < 0) return false;
     label = text.left(p1);
     offText = text.mid(p1 + 1, p2 - p1 - 1);
     onText = text.mid(p2 + 1, 1024);
@@ -51,7 +48,7 @@ void TForm1::LoadSettings()
     move(left, top);
     resize(width, height);
 
-    SpinEdit1->setValue(ReadInteger(ini, "Options", "Time", 5)); // held to 2 .. 360
+    SpinEdit1->setValue(ReadInteger(ini, "Options", "Time", 5));  // held to 2 .. 360
 
     for (int k = 0; k < 8; ++k)
         ADCCheckBoxes[k]->setChecked(ReadBool(ini, "Options", "ADC" + std::to_string(k + 1), false));
@@ -71,8 +68,7 @@ void TForm1::LoadSettings()
 
     for (int k = 0; k < 8; ++k) {
         const QString caption = ReadString(ini, "ADC", std::to_string(k));
-        if (!caption.isEmpty())
-            ADCCheckBoxes[k]->setText(caption);
+        if (!caption.isEmpty()) ADCCheckBoxes[k]->setText(caption);
     }
 }
 
@@ -103,4 +99,4 @@ void TForm1::SaveSettings()
         std::fprintf(stderr, "Vigilo: settings not saved to %s: %s\n", path.c_str(), error.c_str());
 }
 
-} // namespace vigilo
+}  // namespace vigilo

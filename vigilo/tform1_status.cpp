@@ -18,8 +18,8 @@ constexpr int kMagnetHighByte = 15;
 constexpr int kMagnetLowByte = 16;
 constexpr int kHeaterByte = 20;
 constexpr uint8_t kHeaterMask = 0x40;
-constexpr int kAxisUpdateSamples = 60; // the vertical range follows the data once a minute
-} // namespace
+constexpr int kAxisUpdateSamples = 60;  // the vertical range follows the data once a minute
+}  // namespace
 
 void TForm1::CheckRFAmp()
 {
@@ -52,23 +52,18 @@ void TForm1::CalculateADCRange()
 {
     double min = 1023, max = 0;
     for (int k = 0; k < 8; ++k) {
-        if (!ADCCheckBoxes[k]->isChecked())
-            continue;
+        if (!ADCCheckBoxes[k]->isChecked()) continue;
         const double v = ADCValues[k];
-        if (v < min)
-            min = v;
-        if (v > max)
-            max = v;
+        if (v < min) min = v;
+        if (v > max) max = v;
     }
     double span = max - min;
-    if (span < 100)
-        span = 100;
+    if (span < 100) span = 100;
     ADCSpan = span;
     ADCMin = min;
 
     AxisCountdown = AxisCountdown - 1;
-    if (AxisCountdown > 0)
-        return;
+    if (AxisCountdown > 0) return;
     AxisCountdown = kAxisUpdateSamples;
     TLinearAxisTransform &transform = ChartAxisTransformations1LinearAxisTransform1;
     transform.SetScale(RoundHalfEven(span / 2));
@@ -90,4 +85,4 @@ void TForm1::CalculateHeaterFactor()
     HeaterOffset = ADCSpan * 0.05 + ADCMin;
 }
 
-} // namespace vigilo
+}  // namespace vigilo

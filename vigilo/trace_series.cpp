@@ -28,8 +28,7 @@ void TraceSeries::Append(double xMinutes, double y)
 
 void TraceSeries::DeleteFirst()
 {
-    if (!points_.empty())
-        points_.pop_front();
+    if (!points_.empty()) points_.pop_front();
     changed_ = true;
 }
 
@@ -41,8 +40,7 @@ void TraceSeries::Clear()
 
 void TraceSeries::Show(double xMinMinutes, double xMaxMinutes, int columns)
 {
-    if (!changed_ && shownMin_ == xMinMinutes && shownMax_ == xMaxMinutes && shownColumns_ == columns)
-        return;
+    if (!changed_ && shownMin_ == xMinMinutes && shownMax_ == xMaxMinutes && shownColumns_ == columns) return;
     changed_ = false;
     shownMin_ = xMinMinutes;
     shownMax_ = xMaxMinutes;
@@ -51,10 +49,8 @@ void TraceSeries::Show(double xMinMinutes, double xMaxMinutes, int columns)
     const auto byTime = [](const QPointF &p, double x) { return p.x() < x; };
     auto first = std::lower_bound(points_.begin(), points_.end(), xMinMinutes, byTime);
     auto last = std::lower_bound(first, points_.end(), xMaxMinutes, byTime);
-    if (first != points_.begin())
-        --first;
-    if (last != points_.end())
-        ++last;
+    if (first != points_.begin()) --first;
+    if (last != points_.end()) ++last;
 
     const auto count = std::distance(first, last);
     if (columns < 1 || count <= 4 * static_cast<std::ptrdiff_t>(columns) || xMaxMinutes <= xMinMinutes) {
@@ -73,20 +69,17 @@ void TraceSeries::Show(double xMinMinutes, double xMaxMinutes, int columns)
         const long column = columnOf(*begin);
         auto end = begin, low = begin, high = begin;
         for (; end != last && columnOf(*end) == column; ++end) {
-            if (end->y() < low->y())
-                low = end;
-            if (end->y() > high->y())
-                high = end;
+            if (end->y() < low->y()) low = end;
+            if (end->y() > high->y()) high = end;
         }
         // First, lowest, highest and last of the column, in time order, each once.
         std::array<std::deque<QPointF>::const_iterator, 4> picks = {begin, low, high, std::prev(end)};
         std::sort(picks.begin(), picks.end());
         for (size_t i = 0; i < picks.size(); ++i)
-            if (i == 0 || picks[i] != picks[i - 1])
-                shown.append(*picks[i]);
+            if (i == 0 || picks[i] != picks[i - 1]) shown.append(*picks[i]);
         begin = end;
     }
     series_->replace(shown);
 }
 
-} // namespace vigilo
+}  // namespace vigilo

@@ -44,6 +44,6 @@ private:
     int shownColumns_ = 0;
 };
 
-} // namespace vigilo
+}  // namespace vigilo
 
 #endif

@@ -49,7 +49,10 @@ double seconds_since(std::chrono::steady_clock::time_point start)
 void plain_fwrite(const std::string &path, const std::vector<uint8_t> &bytes, bool sync)
 {
     FILE *file = fopen(path.c_str(), "wb");
-    if (file == nullptr) { perror(path.c_str()); exit(1); }
+    if (file == nullptr) {
+        perror(path.c_str());
+        exit(1);
+    }
     fwrite(bytes.data(), 1, bytes.size(), file);
     fflush(file);
     if (sync) fsync(fileno(file));
@@ -62,7 +65,7 @@ double median_ms(std::vector<double> seconds)
     return 1e3 * seconds[seconds.size() / 2];
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -85,7 +88,10 @@ int main(int argc, char **argv)
     for (int r = 0; r < repetitions; ++r) {
         auto start = std::chrono::steady_clock::now();
         build_image(image, re, im);
-        if (mat_save(image, mat_path.c_str()) != 0) { perror("mat_save"); return 1; }
+        if (mat_save(image, mat_path.c_str()) != 0) {
+            perror("mat_save");
+            return 1;
+        }
         build_save_s.push_back(seconds_since(start));
 
         const std::vector<uint8_t> bytes(image.bytes.begin(), image.bytes.begin() + image.position);
@@ -104,9 +110,11 @@ int main(int argc, char **argv)
     printf("  plain fwrite + fsync   %8.3f ms\n", sync_ms);
     printf("ratio (build + mat_save) / plain fwrite:         %.2f\n", mat_ms / plain_ms);
     printf("ratio (build + mat_save) / plain fwrite + fsync: %.2f\n", mat_ms / sync_ms);
-    printf("BENCH\tmatexport\tbuild + save image, %u points\t%.3f\t%.3f\tms\t%.2f\tfwrite of the same bytes\n",
-           kPoints, mat_ms, plain_ms, mat_ms / plain_ms);
-    printf("BENCH\tmatexport\tbuild + save image, %u points\t%.3f\t%.3f\tms\t%.2f\tfwrite + fsync of the same bytes\n",
+    printf(
+        "BENCH\tmatexport\tbuild + save image, %u points\t%.3f\t%.3f\tms\t%.2f\tfwrite of the same bytes\n",
+        kPoints, mat_ms, plain_ms, mat_ms / plain_ms);
+    printf("BENCH\tmatexport\tbuild + save image, %u points\t%.3f\t%.3f\tms\t%.2f\tfwrite + fsync of the "
+           "same bytes\n",
            kPoints, mat_ms, sync_ms, mat_ms / sync_ms);
     return 0;
 }

@@ -5,10 +5,10 @@
 // both in milliseconds and both the mean of the middle half of the runs. The commands' output
 // goes to /dev/null; a run that does not exit with status 0 stops the measurement (exit 1), so a
 // failing program can never pass for a fast one.
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,8 +26,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Cost {
-    double wall_ms; // from start to reaped
-    double cpu_ms;  // user + system time of the process
+    double wall_ms;  // from start to reaped
+    double cpu_ms;   // user + system time of the process
 };
 
 // Runs one command to its end and returns its cost.
@@ -71,12 +71,11 @@ double middle_mean(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const size_t quarter = values.size() / 4;
     double sum = 0;
-    for (size_t i = quarter; i < values.size() - quarter; ++i)
-        sum += values[i];
+    for (size_t i = quarter; i < values.size() - quarter; ++i) sum += values[i];
     return sum / double(values.size() - 2 * quarter);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -93,8 +92,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: interleaved_timer REPEATS COMMAND... [:: COMMAND...]...\n");
         return 2;
     }
-    for (auto &command : commands)
-        command.push_back(nullptr);
+    for (auto &command : commands) command.push_back(nullptr);
 
     const size_t n = commands.size();
     for (const auto &command : commands)  // warm-up: page cache, dynamic loader
@@ -107,7 +105,6 @@ int main(int argc, char **argv)
             wall[c].push_back(cost.wall_ms);
             cpu[c].push_back(cost.cpu_ms);
         }
-    for (size_t c = 0; c < n; ++c)
-        std::printf("%.4f %.4f\n", middle_mean(wall[c]), middle_mean(cpu[c]));
+    for (size_t c = 0; c < n; ++c) std::printf("%.4f %.4f\n", middle_mean(wall[c]), middle_mean(cpu[c]));
     return 0;
 }

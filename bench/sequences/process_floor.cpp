@@ -49,7 +49,7 @@ bool write_safe(const char *path, unsigned long count)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

@@ -31,8 +31,7 @@ long ResidentKilobytes()
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
     return -1;
 }
 
@@ -43,8 +42,8 @@ double Median(std::vector<double> values)
 }
 
 struct TickCost {
-    double tickMicroseconds;    // Timer1Timer alone
-    double redrawnMicroseconds; // Timer1Timer, chart update and repaint
+    double tickMicroseconds;     // Timer1Timer alone
+    double redrawnMicroseconds;  // Timer1Timer, chart update and repaint
 };
 
 // The median cost of `count` ticks.
@@ -64,7 +63,7 @@ TickCost MeasureTicks(vigilo::TForm1 &form, int count)
     return {Median(ticks), Median(redrawn)};
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -73,9 +72,8 @@ int main(int argc, char **argv)
     ZyrSimulatorReset(ZYR_SIMULATOR_DEFAULT_SEED);
 
     vigilo::TForm1 form(dir.filePath("Vigilo.ini"));
-    form.Timer1->stop(); // the benchmark delivers the ticks
-    for (QCheckBox *box : form.ADCCheckBoxes)
-        box->setChecked(true);
+    form.Timer1->stop();  // the benchmark delivers the ticks
+    for (QCheckBox *box : form.ADCCheckBoxes) box->setChecked(true);
     form.CheckBox9->setChecked(true);
     form.CheckBox10->setChecked(true);
     form.SpinEdit1->setValue(360);
@@ -85,8 +83,7 @@ int main(int argc, char **argv)
 
     form.Button1Click();
     const TickCost empty = MeasureTicks(form, 21);
-    while (form.TickCount < 60)
-        form.Timer1Timer();
+    while (form.TickCount < 60) form.Timer1Timer();
     QCoreApplication::processEvents();
     const long oneMinuteKilobytes = ResidentKilobytes();
 
@@ -96,18 +93,15 @@ int main(int argc, char **argv)
     const auto runStart = Clock::now();
     for (int tick = form.TickCount + 1; tick <= sixHours; ++tick) {
         form.Timer1Timer();
-        if (tick % 60 == 0)
-            QCoreApplication::processEvents();
-        if (tick == sixHours / 2)
-            threeHoursKilobytes = ResidentKilobytes();
+        if (tick % 60 == 0) QCoreApplication::processEvents();
+        if (tick == sixHours / 2) threeHoursKilobytes = ResidentKilobytes();
     }
     QCoreApplication::processEvents();
     const double runSeconds = std::chrono::duration<double>(Clock::now() - runStart).count();
     const long sixHoursKilobytes = ResidentKilobytes();
 
     // Fill the traces to their cap of 21700 points, then measure full ticks.
-    while (form.Traces[0]->Count() < vigilo::TForm1::MaxTracePoints)
-        form.Timer1Timer();
+    while (form.Traces[0]->Count() < vigilo::TForm1::MaxTracePoints) form.Timer1Timer();
     const TickCost full = MeasureTicks(form, 21);
     for (const auto &trace : form.Traces)
         if (trace->Count() != vigilo::TForm1::MaxTracePoints) {
@@ -117,8 +111,8 @@ int main(int argc, char **argv)
 
     std::printf("Vigilo, 10 traces over a 360-minute window, simulated spectrometer\n");
     std::printf("  tick alone, nearly empty traces:         %10.1f us\n", empty.tickMicroseconds);
-    std::printf("  tick alone, 10 x 21700 points:           %10.1f us   ratio %.2f\n",
-                full.tickMicroseconds, full.tickMicroseconds / empty.tickMicroseconds);
+    std::printf("  tick alone, 10 x 21700 points:           %10.1f us   ratio %.2f\n", full.tickMicroseconds,
+                full.tickMicroseconds / empty.tickMicroseconds);
     std::printf("  tick + chart redraw, nearly empty:       %10.1f us\n", empty.redrawnMicroseconds);
     std::printf("  tick + chart redraw, 10 x 21700 points:  %10.1f us   ratio %.2f\n",
                 full.redrawnMicroseconds, full.redrawnMicroseconds / empty.redrawnMicroseconds);
@@ -133,13 +127,15 @@ int main(int argc, char **argv)
                 sixHoursKilobytes, double(sixHoursKilobytes) / startKilobytes,
                 double(sixHoursKilobytes) / threeHoursKilobytes);
     std::printf("BENCH\tVigilo\ttick, 10 x 21700 points\t%.1f\t%.1f\tus\t%.2f\ttick, nearly empty traces\n",
-                full.tickMicroseconds, empty.tickMicroseconds, full.tickMicroseconds / empty.tickMicroseconds);
-    std::printf("BENCH\tVigilo\ttick + redraw, 10 x 21700 points\t%.1f\t%.1f\tus\t%.2f\ttick + redraw, nearly empty\n",
+                full.tickMicroseconds, empty.tickMicroseconds,
+                full.tickMicroseconds / empty.tickMicroseconds);
+    std::printf("BENCH\tVigilo\ttick + redraw, 10 x 21700 points\t%.1f\t%.1f\tus\t%.2f\ttick + redraw, "
+                "nearly empty\n",
                 full.redrawnMicroseconds, empty.redrawnMicroseconds,
                 full.redrawnMicroseconds / empty.redrawnMicroseconds);
-    std::printf("BENCH\tVigilo\tmemory after 6 hours\t%ld\t%ld\tkB\t%.2f\tmemory at start-up\n", sixHoursKilobytes,
-                startKilobytes, double(sixHoursKilobytes) / startKilobytes);
-    std::printf("BENCH\tVigilo\tmemory after 6 hours\t%ld\t%ld\tkB\t%.2f\tmemory after 3 hours\n", sixHoursKilobytes,
-                threeHoursKilobytes, double(sixHoursKilobytes) / threeHoursKilobytes);
+    std::printf("BENCH\tVigilo\tmemory after 6 hours\t%ld\t%ld\tkB\t%.2f\tmemory at start-up\n",
+                sixHoursKilobytes, startKilobytes, double(sixHoursKilobytes) / startKilobytes);
+    std::printf("BENCH\tVigilo\tmemory after 6 hours\t%ld\t%ld\tkB\t%.2f\tmemory after 3 hours\n",
+                sixHoursKilobytes, threeHoursKilobytes, double(sixHoursKilobytes) / threeHoursKilobytes);
     return 0;
 }

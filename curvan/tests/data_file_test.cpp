@@ -15,115 +15,131 @@ const std::string kClean = "0 1\n1 0.5\n2 0.3\n3 0.2\n";
 
 class DataFile : public ::testing::Test {
 protected:
-  void SetUp() override { dir = FreshDir(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-  run_curvan::Outcome Fit(const std::string &content, std::vector<std::string> options = {}) {
-    WriteFile(dir + "/d.txt", content);
-    options.insert(options.begin(), "d.txt");
-    return RunCurvan(options, dir);
-  }
-  std::string dir;
+    void SetUp() override { dir = FreshDir(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    run_curvan::Outcome Fit(const std::string &content, std::vector<std::string> options = {})
+    {
+        WriteFile(dir + "/d.txt", content);
+        options.insert(options.begin(), "d.txt");
+        return RunCurvan(options, dir);
+    }
+    std::string dir;
 };
 
 struct SameAs {
-  const char *what;
-  std::string variant;
-  std::string clean;
+    const char *what;
+    std::string variant;
+    std::string clean;
 };
 
-TEST_F(DataFile, LayoutVariantsReadTheSamePointsAsTheCleanFile) {
-  const std::vector<SameAs> cases{
-      {"blank lines between points", "0 1\n\n1 0.5\n  \n\n2 0.3\n3 0.2\n", kClean},
-      {"tabs and several blanks", "0\t1\n   1    0.5\n2\t \t0.3\n3 0.2\n", kClean},
-      {"extra numbers after Y", "0 1 7 8\n1 0.5 9\n2 0.3 x y z\n3 0.2 -1\n", kClean},
-      {"CR LF line ends", "0 1\r\n1 0.5\r\n2 0.3\r\n3 0.2\r\n", kClean},
-      {"CR line ends", "0 1\r1 0.5\r2 0.3\r3 0.2\r", kClean},
-      {"no final line end", "0 1\n1 0.5\n2 0.3\n3 0.2", kClean},
-      {"Ctrl-Z after the last line end", kClean + "\x1a", kClean},
-      {"Ctrl-Z right after the last Y", "0 1\n1 0.5\n2 0.3\n3 0.2\x1a", kClean},
-      {"Ctrl-Z ends the file", kClean + "\x1a" + "4 0.1\n", kClean},
-      {"a single number takes its Y from the next line", "0\n1\n1 0.5\n2 0.3\n3 0.2\n", kClean},
-      {"a last line of one number gives Y = 0", kClean + "4\n", kClean + "4 0\n"},
-      {"signs, points and exponents", "+0 1.0\n1. 5e-1\n2 .3\n3E0 +2.0E-1\n", kClean},
-      {"control characters separate", "0\x01" "1\n1\x0b" "0.5\n2\f0.3\n3 0.2\n", kClean},
-  };
-  const std::string expected = Fit(kClean).out;
-  ASSERT_EQ(RunCurvan({"d.txt"}, dir).status, 0);
-  for (const auto &c : cases) {
-    const auto variant = Fit(c.variant);
-    EXPECT_EQ(variant.out, Fit(c.clean).out) << c.what;
-    EXPECT_EQ(variant.status, 0) << c.what;
-  }
-  EXPECT_EQ(Fit(kClean + "4\n").out, Fit(kClean + "4 0\n").out);
-  EXPECT_NE(Fit(kClean + "4\n").out, expected); // the extra point did count
+TEST_F(DataFile, LayoutVariantsReadTheSamePointsAsTheCleanFile)
+{
+    const std::vector<SameAs> cases{
+        {"blank lines between points", "0 1\n\n1 0.5\n  \n\n2 0.3\n3 0.2\n", kClean},
+        {"tabs and several blanks", "0\t1\n   1    0.5\n2\t \t0.3\n3 0.2\n", kClean},
+        {"extra numbers after Y", "0 1 7 8\n1 0.5 9\n2 0.3 x y z\n3 0.2 -1\n", kClean},
+        {"CR LF line ends", "0 1\r\n1 0.5\r\n2 0.3\r\n3 0.2\r\n", kClean},
+        {"CR line ends", "0 1\r1 0.5\r2 0.3\r3 0.2\r", kClean},
+        {"no final line end", "0 1\n1 0.5\n2 0.3\n3 0.2", kClean},
+        {"Ctrl-Z after the last line end", kClean + "\x1a", kClean},
+        {"Ctrl-Z right after the last Y", "0 1\n1 0.5\n2 0.3\n3 0.2\x1a", kClean},
+        {"Ctrl-Z ends the file", kClean + "\x1a" + "4 0.1\n", kClean},
+        {"a single number takes its Y from the next line", "0\n1\n1 0.5\n2 0.3\n3 0.2\n", kClean},
+        {"a last line of one number gives Y = 0", kClean + "4\n", kClean + "4 0\n"},
+        {"signs, points and exponents", "+0 1.0\n1. 5e-1\n2 .3\n3E0 +2.0E-1\n", kClean},
+        {"control characters separate",
+         "0\x01"
+         "1\n1\x0b"
+         "0.5\n2\f0.3\n3 0.2\n",
+         kClean},
+    };
+    const std::string expected = Fit(kClean).out;
+    ASSERT_EQ(RunCurvan({"d.txt"}, dir).status, 0);
+    for (const auto &c : cases) {
+        const auto variant = Fit(c.variant);
+        EXPECT_EQ(variant.out, Fit(c.clean).out) << c.what;
+        EXPECT_EQ(variant.status, 0) << c.what;
+    }
+    EXPECT_EQ(Fit(kClean + "4\n").out, Fit(kClean + "4 0\n").out);
+    EXPECT_NE(Fit(kClean + "4\n").out, expected);  // the extra point did count
 }
 
-TEST_F(DataFile, MalformedFilesStopWithOneMessage) {
-  const std::vector<std::pair<std::string, std::string>> cases{
-      {kClean + "\n", "Invalid input.\n"},        // X of the extra pair reads 0, its Y finds the end
-      {kClean + "   ", "Invalid input.\n"},       // trailing blanks alike
-      {kClean + "4", "Invalid input.\n"},         // a last single number without a line end
-      {"0 1\n1 abc\n", "Invalid input.\n"},
-      {"0 1\n1 0,5\n", "Invalid input.\n"},       // the decimal separator is the point
-      {"0 1\n1 1e\n", "Invalid input.\n"},
-      {"0 1\n1 1e999\n", "Invalid input.\n"},     // beyond a double
-      {"0 1\n1 nan\n", "Invalid input.\n"},
-      {"0 1\n1 \x1a 0.5\n", "Invalid input.\n"},  // Ctrl-Z met while skipping separators
-      {"0 1\n1\n\x1a", "Invalid input.\n"},
-      {"", "No data points in the file.\n"},
-      {"\x1a" "0 1\n", "No data points in the file.\n"},
-  };
-  for (const auto &c : cases) {
-    const auto o = Fit(c.first);
-    EXPECT_EQ(o.out, c.second) << "content: " << c.first;
-    EXPECT_EQ(o.status, 1) << "content: " << c.first;
-  }
+TEST_F(DataFile, MalformedFilesStopWithOneMessage)
+{
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {kClean + "\n", "Invalid input.\n"},   // X of the extra pair reads 0, its Y finds the end
+        {kClean + "   ", "Invalid input.\n"},  // trailing blanks alike
+        {kClean + "4", "Invalid input.\n"},    // a last single number without a line end
+        {"0 1\n1 abc\n", "Invalid input.\n"},
+        {"0 1\n1 0,5\n", "Invalid input.\n"},  // the decimal separator is the point
+        {"0 1\n1 1e\n", "Invalid input.\n"},
+        {"0 1\n1 1e999\n", "Invalid input.\n"},  // beyond a double
+        {"0 1\n1 nan\n", "Invalid input.\n"},
+        {"0 1\n1 \x1a 0.5\n", "Invalid input.\n"},  // Ctrl-Z met while skipping separators
+        {"0 1\n1\n\x1a", "Invalid input.\n"},
+        {"", "No data points in the file.\n"},
+        {"\x1a"
+         "0 1\n",
+         "No data points in the file.\n"},
+    };
+    for (const auto &c : cases) {
+        const auto o = Fit(c.first);
+        EXPECT_EQ(o.out, c.second) << "content: " << c.first;
+        EXPECT_EQ(o.status, 1) << "content: " << c.first;
+    }
 }
 
-TEST_F(DataFile, FewerPointsThanParametersAreRefused) {
-  EXPECT_EQ(Fit("0 1\n1 0.5\n2 0.3\n", {"/e", "2"}).out, "Too few data points: 3 for 4 parameters.\n");
-  EXPECT_EQ(Fit("0 1\n1 0.5\n2 0.3\n3 0.2\n", {"/e", "2", "/d"}).out, "Too few data points: 4 for 5 parameters.\n");
-  EXPECT_EQ(Fit("0 1\n1 0.5\n", {"/e", "1"}).status, 0); // as many points as parameters fit
-  // Recovery data fit no constant term, so /d does not count against them.
-  EXPECT_EQ(Fit("0 -1\n1 -0.2\n2 0.6\n3 0.8\n", {"/e", "2", "/d"}).status, 0);
+TEST_F(DataFile, FewerPointsThanParametersAreRefused)
+{
+    EXPECT_EQ(Fit("0 1\n1 0.5\n2 0.3\n", {"/e", "2"}).out, "Too few data points: 3 for 4 parameters.\n");
+    EXPECT_EQ(Fit("0 1\n1 0.5\n2 0.3\n3 0.2\n", {"/e", "2", "/d"}).out,
+              "Too few data points: 4 for 5 parameters.\n");
+    EXPECT_EQ(Fit("0 1\n1 0.5\n", {"/e", "1"}).status, 0);  // as many points as parameters fit
+    // Recovery data fit no constant term, so /d does not count against them.
+    EXPECT_EQ(Fit("0 -1\n1 -0.2\n2 0.6\n3 0.8\n", {"/e", "2", "/d"}).status, 0);
 }
 
-TEST_F(DataFile, TheVectorsHoldIndicesUpToTheirUpperIndexAndNoMore) {
-  // MAX_DATA_SIZE is the upper index: 262145 points fit, one more is refused.
-  std::string full;
-  full.reserve(262146 * 24);
-  char line[64];
-  for (int i = 0; i <= 262144; ++i) {
-    std::snprintf(line, sizeof line, "%d %.9f\n", i, std::exp(-i / 50000.0));
-    full += line;
-  }
-  const auto fits = Fit(full);
-  EXPECT_EQ(fits.status, 0) << fits.out;
-  ASSERT_EQ(fits.lines().size(), 3u);
-  EXPECT_NEAR(std::stod(fits.lines()[2]), 1 / 50000.0, 1e-9);
-  const auto refused = Fit(full + "262145 0.005\n");
-  EXPECT_EQ(refused.out, "Too many data points: at most 262145 can be fitted.\n");
-  EXPECT_EQ(refused.status, 1);
-  // A trailing blank line after a full file is the usual input fault, not an overflow.
-  EXPECT_EQ(Fit(full + "\n").out, "Invalid input.\n");
+TEST_F(DataFile, TheVectorsHoldIndicesUpToTheirUpperIndexAndNoMore)
+{
+    // MAX_DATA_SIZE is the upper index: 262145 points fit, one more is refused.
+    std::string full;
+    full.reserve(262146 * 24);
+    char line[64];
+    for (int i = 0; i <= 262144; ++i) {
+        std::snprintf(line, sizeof line, "%d %.9f\n", i, std::exp(-i / 50000.0));
+        full += line;
+    }
+    const auto fits = Fit(full);
+    EXPECT_EQ(fits.status, 0) << fits.out;
+    ASSERT_EQ(fits.lines().size(), 3u);
+    EXPECT_NEAR(std::stod(fits.lines()[2]), 1 / 50000.0, 1e-9);
+    const auto refused = Fit(full + "262145 0.005\n");
+    EXPECT_EQ(refused.out, "Too many data points: at most 262145 can be fitted.\n");
+    EXPECT_EQ(refused.status, 1);
+    // A trailing blank line after a full file is the usual input fault, not an overflow.
+    EXPECT_EQ(Fit(full + "\n").out, "Invalid input.\n");
 }
 
-TEST_F(DataFile, ScalingAndStartingValuesStopOnFloatingPointFaults) {
-  const std::vector<std::tuple<const char *, std::string, std::vector<std::string>, std::string>> cases{
-      {"no Y above zero, first Y zero", "0 0\n1 0\n2 0\n", {}, "Invalid floating point operation.\n"},
-      {"no Y above zero, first Y negative", "0 -1\n1 -0.5\n2 0\n", {}, "Division by zero.\n"},
-      {"last X zero", "1 1\n2 0.5\n0 0.3\n", {}, "Division by zero.\n"},
-      {"first and last X zero", "0 1\n2 0.5\n0 0.3\n", {}, "Invalid floating point operation.\n"},
-      {"no exponentials", kClean, {"/e", "0"}, "Division by zero.\n"},
-      {"no exponentials, first Y zero", "0 0\n1 1\n2 0.5\n", {"/e", "0"}, "Invalid floating point operation.\n"},
-      {"the 1/e point at X zero", "0 1\n0 0.1\n1 0.05\n", {}, "Division by zero.\n"},
-      {"scaled X beyond a double", "1e300 1\n2e300 0.5\n1e-300 0.3\n", {}, "Floating point overflow.\n"},
-  };
-  for (const auto &[what, content, options, message] : cases) {
-    const auto o = Fit(content, options);
-    EXPECT_EQ(o.out, message) << what;
-    EXPECT_EQ(o.status, 1) << what;
-  }
+TEST_F(DataFile, ScalingAndStartingValuesStopOnFloatingPointFaults)
+{
+    const std::vector<std::tuple<const char *, std::string, std::vector<std::string>, std::string>> cases{
+        {"no Y above zero, first Y zero", "0 0\n1 0\n2 0\n", {}, "Invalid floating point operation.\n"},
+        {"no Y above zero, first Y negative", "0 -1\n1 -0.5\n2 0\n", {}, "Division by zero.\n"},
+        {"last X zero", "1 1\n2 0.5\n0 0.3\n", {}, "Division by zero.\n"},
+        {"first and last X zero", "0 1\n2 0.5\n0 0.3\n", {}, "Invalid floating point operation.\n"},
+        {"no exponentials", kClean, {"/e", "0"}, "Division by zero.\n"},
+        {"no exponentials, first Y zero",
+         "0 0\n1 1\n2 0.5\n",
+         {"/e", "0"},
+         "Invalid floating point operation.\n"},
+        {"the 1/e point at X zero", "0 1\n0 0.1\n1 0.05\n", {}, "Division by zero.\n"},
+        {"scaled X beyond a double", "1e300 1\n2e300 0.5\n1e-300 0.3\n", {}, "Floating point overflow.\n"},
+    };
+    for (const auto &[what, content, options, message] : cases) {
+        const auto o = Fit(content, options);
+        EXPECT_EQ(o.out, message) << what;
+        EXPECT_EQ(o.status, 1) << what;
+    }
 }
 
-} // namespace
+}  // namespace

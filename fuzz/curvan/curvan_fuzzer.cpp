@@ -66,7 +66,8 @@ void hold_iterations(std::vector<std::string> &args)
         if (!is_iteration_option(args[i])) continue;
         if (i + 1 < args.size()) {
             try {
-                if (curvan::StrToInt(args[i + 1]) > kIterationLimit) args[i + 1] = std::to_string(kIterationLimit);
+                if (curvan::StrToInt(args[i + 1]) > kIterationLimit)
+                    args[i + 1] = std::to_string(kIterationLimit);
             } catch (const curvan::RunError &) {
                 // A value that is not a number stops the run before any fit.
             }

@@ -2,8 +2,8 @@
  * name the parameter file would give, then used for an acquisition (dwell, acquisition time and
  * lead, the filter's header words). The first line of the input is also tried as a filter name:
  * a name may find a file in the filters folder and nowhere else. */
-#include "install_tree.h"
 #include "install_path.h"
+#include "install_tree.h"
 #include "seqlib.h"
 
 #include <cstring>

@@ -14,8 +14,8 @@ void look_up_gains(void *)
     const char *argv[] = {"gain", nullptr};
     seq_init(1, argv);
     const double inf = std::numeric_limits<double>::infinity();
-    for (double gain : {-inf, -1e300, -1.0, 0.0, 0.5, 9.999, 10.0, 45.0, 55.5, 99.99, 100.0, 250.0, 1e300, inf,
-                        std::nan("")}) {
+    for (double gain : {-inf, -1e300, -1.0, 0.0, 0.5, 9.999, 10.0, 45.0, 55.5, 99.99, 100.0, 250.0, 1e300,
+                        inf, std::nan("")}) {
         const int code = rg_lookup(gain);
         if (gain > 0 && gain < 100 && !(gain != gain)) {
             // Between its neighbours' codes, whichever way the table runs.

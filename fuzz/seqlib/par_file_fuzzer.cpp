@@ -17,8 +17,8 @@ int fid_main(int argc, char *argv[]);
 namespace {
 
 struct Line {
-    std::string name;  // cut to PAR_NAME_CHARS
-    std::string value; // cut to PAR_VALUE_CHARS
+    std::string name;   // cut to PAR_NAME_CHARS
+    std::string value;  // cut to PAR_VALUE_CHARS
 };
 
 // The words of a line read as a C text (up to a zero byte), blanks as isspace sees them.
@@ -43,8 +43,9 @@ std::vector<Line> plain_reading(const uint8_t *data, size_t size)
     while (at < size) {
         size_t end = at;
         while (end < size && end - at < 127 && data[end] != '\n') ++end;
-        if (end < size && end - at < 127) ++end; // the line feed belongs to the piece
-        const std::vector<std::string> w = words(std::string(reinterpret_cast<const char *>(data) + at, end - at));
+        if (end < size && end - at < 127) ++end;  // the line feed belongs to the piece
+        const std::vector<std::string> w =
+            words(std::string(reinterpret_cast<const char *>(data) + at, end - at));
         Line line;
         if (!w.empty()) line.name = w[0].substr(0, PAR_NAME_CHARS);
         if (w.size() > 1) line.value = w[1].substr(0, PAR_VALUE_CHARS);

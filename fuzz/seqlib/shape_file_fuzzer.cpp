@@ -19,7 +19,7 @@ std::set<FILE *> &files_open()
     static std::set<FILE *> files;
     return files;
 }
-bool tracking = false; // only files opened during a run are the library's
+bool tracking = false;  // only files opened during a run are the library's
 
 void close_files_left_open()
 {

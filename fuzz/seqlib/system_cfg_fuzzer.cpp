@@ -48,7 +48,8 @@ void look_up(const std::string &path, const std::string &section, const std::str
     for (uint32_t size : {0u, 1u, 9u, 128u}) {
         char out[129];
         memset(out, 'x', sizeof out);
-        const uint32_t n = GetPrivateProfileStringA(section.c_str(), key.c_str(), "fallback", out, size, path.c_str());
+        const uint32_t n =
+            GetPrivateProfileStringA(section.c_str(), key.c_str(), "fallback", out, size, path.c_str());
         if (size == 0) {
             seqfuzz::require(n == 0 && out[0] == 'x');
         } else {
@@ -65,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!seeded) {
         std::ifstream sample(TESSORA_FID_PAR, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(sample)), std::istreambuf_iterator<char>());
-        seqfuzz::write_install_file("work/fid.par", reinterpret_cast<const uint8_t *>(text.data()), text.size());
+        seqfuzz::write_install_file("work/fid.par", reinterpret_cast<const uint8_t *>(text.data()),
+                                    text.size());
         seeded = true;
     }
     seqfuzz::write_install_file("system/system.cfg", data, size);

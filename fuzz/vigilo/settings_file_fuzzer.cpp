@@ -93,15 +93,17 @@ std::string trim(const std::string &text)
 }
 
 // The text after setting key in section to value may differ from the text before only as that change allows.
-void require_only_the_key_changed(const std::string &before, const std::string &after, const std::string &section,
-                                  const std::string &key, const std::string &value)
+void require_only_the_key_changed(const std::string &before, const std::string &after,
+                                  const std::string &section, const std::string &key,
+                                  const std::string &value)
 {
     const std::vector<Line> a = split(before), b = split(after);
     require(b.size() >= a.size() && b.size() <= a.size() + 3);
     size_t same_front = 0;
     while (same_front < a.size() && a[same_front] == b[same_front]) ++same_front;
     size_t same_back = 0;
-    while (same_back < a.size() - same_front && a[a.size() - 1 - same_back] == b[b.size() - 1 - same_back]) ++same_back;
+    while (same_back < a.size() - same_front && a[a.size() - 1 - same_back] == b[b.size() - 1 - same_back])
+        ++same_back;
     const size_t changed_old = a.size() - same_front - same_back;
     const size_t changed_new = b.size() - same_front - same_back;
 
@@ -164,8 +166,9 @@ struct Setting {
 // The keys the monitor reads.
 std::vector<Setting> read_keys()
 {
-    std::vector<Setting> keys = {{"Layout", "Left"}, {"Layout", "Top"}, {"Layout", "Height"}, {"Layout", "Width"},
-                                 {"Options", "Time"}, {"Options", "Heater"}, {"Options", "Magnet"}};
+    std::vector<Setting> keys = {{"Layout", "Left"},   {"Layout", "Top"},   {"Layout", "Height"},
+                                 {"Layout", "Width"},  {"Options", "Time"}, {"Options", "Heater"},
+                                 {"Options", "Magnet"}};
     for (int k = 1; k <= 8; ++k) keys.push_back({"Options", "ADC" + std::to_string(k)});
     for (int bit = 2; bit <= 5; ++bit) keys.push_back({"PORTC", std::to_string(bit)});
     for (int k = 0; k < 8; ++k) keys.push_back({"ADC", std::to_string(k)});
@@ -198,10 +201,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // What the monitor saves: the window's place and size (any int), the time and the switches.
     int32_t left = 0;
     if (size >= 4) std::memcpy(&left, data + size - 4, sizeof left);
-    std::vector<std::pair<Setting, std::string>> saved = {
-        {{"Layout", "Left"}, std::to_string(left)}, {{"Layout", "Top"}, "-40"},  {{"Layout", "Width"}, "500"},
-        {{"Layout", "Height"}, "400"},              {{"Options", "Time"}, "360"}, {{"Options", "Heater"}, "1"},
-        {{"Options", "Magnet"}, "0"}};
+    std::vector<std::pair<Setting, std::string>> saved = {{{"Layout", "Left"}, std::to_string(left)},
+                                                          {{"Layout", "Top"}, "-40"},
+                                                          {{"Layout", "Width"}, "500"},
+                                                          {{"Layout", "Height"}, "400"},
+                                                          {{"Options", "Time"}, "360"},
+                                                          {{"Options", "Heater"}, "1"},
+                                                          {{"Options", "Magnet"}, "0"}};
     for (int k = 1; k <= 8; ++k) saved.push_back({{"Options", "ADC" + std::to_string(k)}, k % 2 ? "1" : "0"});
     for (const auto &[s, value] : saved) {
         const std::string before = ini.Text();

@@ -11,9 +11,15 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes written(const MatImage &image) { return Bytes(image.bytes.begin(), image.bytes.begin() + image.position); }
+Bytes written(const MatImage &image)
+{
+    return Bytes(image.bytes.begin(), image.bytes.begin() + image.position);
+}
 
-Bytes le32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+Bytes le32(uint32_t v)
+{
+    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+}
 
 Bytes cat(std::initializer_list<Bytes> parts)
 {
@@ -22,13 +28,16 @@ Bytes cat(std::initializer_list<Bytes> parts)
     return out;
 }
 
-Bytes zeros(size_t n) { return Bytes(n, 0); }
+Bytes zeros(size_t n)
+{
+    return Bytes(n, 0);
+}
 
 // The four sub-elements every field's array element starts with, hand-built.
 Bytes matrix_head(uint32_t count, uint32_t flags, uint32_t rows, uint32_t columns)
 {
-    return cat({le32(14), le32(count), le32(6), le32(8), le32(flags), le32(0), le32(5), le32(8),
-                le32(rows), le32(columns), le32(1), le32(0)});
+    return cat({le32(14), le32(count), le32(6), le32(8), le32(flags), le32(0), le32(5), le32(8), le32(rows),
+                le32(columns), le32(1), le32(0)});
 }
 
 MatImage fresh()
@@ -38,7 +47,7 @@ MatImage fresh()
     return image;
 }
 
-} // namespace
+}  // namespace
 
 TEST(MatImage, HeaderIsTextZerosVersionAndEndianIndicator)
 {
@@ -49,13 +58,17 @@ TEST(MatImage, HeaderIsTextZerosVersionAndEndianIndicator)
     const std::string text = "MATLAB 5.0 MAT-file. Written by Tessora.";
     ASSERT_EQ(40u, text.size());
     EXPECT_EQ(Bytes(text.begin(), text.end()), Bytes(bytes.begin(), bytes.begin() + 40));
-    EXPECT_EQ(zeros(84), Bytes(bytes.begin() + 40, bytes.begin() + 124)); // text field rest and subsystem offset
+    EXPECT_EQ(zeros(84),
+              Bytes(bytes.begin() + 40, bytes.begin() + 124));  // text field rest and subsystem offset
     EXPECT_EQ((Bytes{0x00, 0x01, 'I', 'M'}), Bytes(bytes.begin() + 124, bytes.end()));
 }
 
 TEST(MatImage, ElementsArePaddedToEightBytesButCountsExcludePadding)
 {
-    struct Case { uint32_t count; size_t size; };
+    struct Case {
+        uint32_t count;
+        size_t size;
+    };
     for (const Case c : {Case{0, 8}, Case{1, 16}, Case{7, 16}, Case{8, 16}, Case{9, 24}, Case{16, 24}}) {
         MatImage image = fresh();
         const Bytes data(c.count, 0xAB);
@@ -90,13 +103,18 @@ TEST(MatImage, DoubleFieldIsOneByOneDoubleOfSixtyFourBytes)
     MatImage image = fresh();
     mat_put_double_field(image, 300.0);
     const Bytes expected = cat({matrix_head(56, 6, 1, 1), le32(9), le32(8),
-                                Bytes{0, 0, 0, 0, 0, 0xC0, 0x72, 0x40}}); // 300.0 as IEEE double
+                                Bytes{0, 0, 0, 0, 0, 0xC0, 0x72, 0x40}});  // 300.0 as IEEE double
     EXPECT_EQ(expected, written(image));
 }
 
 TEST(MatImage, TextFieldsStoreTheEndingNulAsACharacter)
 {
-    struct Case { const char *text; uint32_t matrix_count; uint32_t char_count; size_t padding; };
+    struct Case {
+        const char *text;
+        uint32_t matrix_count;
+        uint32_t char_count;
+        size_t padding;
+    };
     for (const Case c : {Case{"pulse1", 64, 14, 2}, Case{"Zyr NMR Data", 80, 26, 6}, Case{"", 56, 2, 6},
                          Case{"abc", 56, 8, 0}}) {
         MatImage image = fresh();
@@ -104,8 +122,8 @@ TEST(MatImage, TextFieldsStoreTheEndingNulAsACharacter)
         const uint32_t length = static_cast<uint32_t>(strlen(c.text));
         Bytes characters;
         for (uint32_t i = 0; i < length; ++i) characters.insert(characters.end(), {uint8_t(c.text[i]), 0});
-        const Bytes expected = cat({matrix_head(c.matrix_count, 4, 1, length + 1), le32(4), le32(c.char_count),
-                                    characters, zeros(2), zeros(c.padding)});
+        const Bytes expected = cat({matrix_head(c.matrix_count, 4, 1, length + 1), le32(4),
+                                    le32(c.char_count), characters, zeros(2), zeros(c.padding)});
         EXPECT_EQ(expected, written(image)) << c.text;
         EXPECT_EQ(c.matrix_count + 8, mat_text_field_bytes(length)) << c.text;
     }

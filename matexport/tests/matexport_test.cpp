@@ -32,7 +32,11 @@ struct ByteWriter {
     Bytes out;
     void u8s(const std::string &s) { out.insert(out.end(), s.begin(), s.end()); }
     void u16(uint16_t v) { out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8)}); }
-    void u32(uint32_t v) { u16(uint16_t(v)); u16(uint16_t(v >> 16)); }
+    void u32(uint32_t v)
+    {
+        u16(uint16_t(v));
+        u16(uint16_t(v >> 16));
+    }
     void f64(double v)
     {
         uint64_t bits;
@@ -43,12 +47,26 @@ struct ByteWriter {
     void zeros(size_t n) { out.insert(out.end(), n, 0); }
     void field_head(uint32_t count, uint32_t flags, uint32_t columns)
     {
-        u32(14); u32(count);
-        u32(6); u32(8); u32(flags); u32(0);
-        u32(5); u32(8); u32(1); u32(columns);
-        u32(1); u32(0);
+        u32(14);
+        u32(count);
+        u32(6);
+        u32(8);
+        u32(flags);
+        u32(0);
+        u32(5);
+        u32(8);
+        u32(1);
+        u32(columns);
+        u32(1);
+        u32(0);
     }
-    void scalar(double v) { field_head(56, 6, 1); u32(9); u32(8); f64(v); }
+    void scalar(double v)
+    {
+        field_head(56, 6, 1);
+        u32(9);
+        u32(8);
+        f64(v);
+    }
 };
 
 Bytes expected_file(const std::vector<double> &re, const std::vector<double> &im, double sw, double sf)
@@ -59,38 +77,68 @@ Bytes expected_file(const std::vector<double> &re, const std::vector<double> &im
     w.zeros(116 - 40 + 8);
     w.u16(0x0100);
     w.u8s("IM");
-    w.u32(14); w.u32(1728 + 16 * n);
-    w.u32(6); w.u32(8); w.u32(2); w.u32(0);
-    w.u32(5); w.u32(8); w.u32(1); w.u32(1);
-    w.u32(1); w.u32(9); w.u8s("spectrum1"); w.zeros(7);
-    w.u16(5); w.u16(4); w.u32(32);
-    w.u32(1); w.u32(544);
-    for (const char *name : {"data", "sw", "type", "sfrq", "ref", "ph0", "ph1", "scale", "shift", "title",
-                             "pulprog", "processing", "spinrate", "temperature", "is_real", "is_visible",
-                             "has_peaks"}) {
+    w.u32(14);
+    w.u32(1728 + 16 * n);
+    w.u32(6);
+    w.u32(8);
+    w.u32(2);
+    w.u32(0);
+    w.u32(5);
+    w.u32(8);
+    w.u32(1);
+    w.u32(1);
+    w.u32(1);
+    w.u32(9);
+    w.u8s("spectrum1");
+    w.zeros(7);
+    w.u16(5);
+    w.u16(4);
+    w.u32(32);
+    w.u32(1);
+    w.u32(544);
+    for (const char *name :
+         {"data", "sw", "type", "sfrq", "ref", "ph0", "ph1", "scale", "shift", "title", "pulprog",
+          "processing", "spinrate", "temperature", "is_real", "is_visible", "has_peaks"}) {
         w.u8s(name);
         w.zeros(32 - strlen(name));
     }
     w.field_head(56 + 16 * n, 0x806, n);
-    w.u32(9); w.u32(8 * n);
+    w.u32(9);
+    w.u32(8 * n);
     for (double v : re) w.f64(v);
-    w.u32(9); w.u32(8 * n);
+    w.u32(9);
+    w.u32(8 * n);
     for (double v : im) w.f64(v);
     for (double v : {sw, 0.0, sf, 0.0, 0.0, 0.0, 1.0, 0.0}) w.scalar(v);
-    w.field_head(80, 4, 13); w.u32(4); w.u32(26);
+    w.field_head(80, 4, 13);
+    w.u32(4);
+    w.u32(26);
     for (char c : std::string("Zyr NMR Data")) w.u16(uint16_t(c));
-    w.u16(0); w.zeros(6);
-    w.field_head(64, 4, 7); w.u32(4); w.u32(14);
+    w.u16(0);
+    w.zeros(6);
+    w.field_head(64, 4, 7);
+    w.u32(4);
+    w.u32(14);
     for (char c : std::string("pulse1")) w.u16(uint16_t(c));
-    w.u16(0); w.zeros(2);
-    w.field_head(48, 4, 1); w.u16(4); w.u16(2); w.u32(0);
+    w.u16(0);
+    w.zeros(2);
+    w.field_head(48, 4, 1);
+    w.u16(4);
+    w.u16(2);
+    w.u32(0);
     for (double v : {0.0, 300.0, 1.0, 1.0, 0.0}) w.scalar(v);
     return w.out;
 }
 
 // File offsets of the "sw" and "sfrq" values for N points.
-size_t sw_offset(size_t n) { return 816 + 16 * n + 56; }
-size_t sf_offset(size_t n) { return 816 + 16 * n + 2 * 64 + 56; }
+size_t sw_offset(size_t n)
+{
+    return 816 + 16 * n + 56;
+}
+size_t sf_offset(size_t n)
+{
+    return 816 + 16 * n + 2 * 64 + 56;
+}
 
 double double_at(const Bytes &bytes, size_t offset)
 {
@@ -132,7 +180,8 @@ ProgramRun run_matexport(const std::vector<std::string> &args, rlim_t file_size_
     close(pipe_fds[1]);
     ProgramRun run;
     char buffer[4096];
-    for (ssize_t got; (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) run.out.append(buffer, size_t(got));
+    for (ssize_t got; (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+        run.out.append(buffer, size_t(got));
     close(pipe_fds[0]);
     int wait_status = 0;
     waitpid(pid, &wait_status, 0);
@@ -158,7 +207,7 @@ protected:
     void SetUp() override
     {
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '_'); // parameterised tests: "Test/Case"
+        std::replace(name.begin(), name.end(), '/', '_');  // parameterised tests: "Test/Case"
         root_ = fs::temp_directory_path() / ("matexport_test_" + std::to_string(getpid()) + "_" + name);
         fs::remove_all(root_);
         fs::create_directories(root_ / "!!data");
@@ -172,8 +221,14 @@ protected:
     }
 
     fs::path data() const { return root_ / "!!data"; }
-    void write(const fs::path &path, const std::string &text) { std::ofstream(path, std::ios::binary) << text; }
-    void write_filter(const std::string &name, const std::string &text) { write(root_ / "filters" / name, text); }
+    void write(const fs::path &path, const std::string &text)
+    {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    void write_filter(const std::string &name, const std::string &text)
+    {
+        write(root_ / "filters" / name, text);
+    }
     void write_parameters(const std::string &text) { write(data() / "current.par", text); }
     void write_points(const std::vector<double> &re, const std::vector<double> &im)
     {
@@ -195,11 +250,12 @@ protected:
     fs::path root_;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(MatexportTest, FileMatchesTheLayoutByteForByte)
 {
-    write_filter("200kHz", "CIC 250\nFilterControl 3\nDropPoints 8\nGroupDelay 40\nSW 200000\nOverhead 12.5\n");
+    write_filter("200kHz",
+                 "CIC 250\nFilterControl 3\nDropPoints 8\nGroupDelay 40\nSW 200000\nOverhead 12.5\n");
     write_parameters("sf 20.00135\nfilter 200kHz\n");
 
     write_points({}, {});
@@ -221,7 +277,7 @@ TEST_F(MatexportTest, FileMatchesTheLayoutByteForByte)
 
 TEST_F(MatexportTest, NoDataSetGivesAnEmptyDataField)
 {
-    const ProgramRun run = run_matexport({"nothing"}); // no points, no parameters, no filters
+    const ProgramRun run = run_matexport({"nothing"});  // no points, no parameters, no filters
     EXPECT_EQ("Using default SW of 1MHz\nUsing default SF of 20.0\n", run.out);
     EXPECT_EQ(0, run.status);
     EXPECT_EQ(expected_file({}, {}, 1e6, 20.0), read_bytes(data() / "nothing.mat"));
@@ -238,7 +294,7 @@ TEST_F(MatexportTest, MissingNameIsTheOnlyStatusOneAndDoesNothingElse)
 
 TEST_F(MatexportTest, ArgumentNamesTheFileInTheDataFolderAndFurtherArgumentsAreIgnored)
 {
-    write(data() / "RUN7.MAT", "an older export"); // the data folder ignores letter case
+    write(data() / "RUN7.MAT", "an older export");  // the data folder ignores letter case
     const ProgramRun run = run_matexport({"run7", "extra", "words"});
     EXPECT_EQ(0, run.status);
     EXPECT_EQ(std::vector<std::string>{"RUN7.MAT"}, outputs());
@@ -257,8 +313,9 @@ TEST_F(MatexportTest, MessagesComeSweepWidthFirstAndDefaultsApply)
     };
     const Case cases[] = {
         {"filter narrow\nsf 19.5\n", "", 50000, 19.5},
-        {"FILTER NARROW\nSF 19.5abc\n", "", 50000, 19.5}, // names and filter file ignore case; leading number
-        {"sf 21\n", "", 1e6, 21},                          // no "filter": "1MHZ" finds the file "1MHz"
+        {"FILTER NARROW\nSF 19.5abc\n", "", 50000,
+         19.5},                    // names and filter file ignore case; leading number
+        {"sf 21\n", "", 1e6, 21},  // no "filter": "1MHZ" finds the file "1MHz"
         {"filter wide\n", "Using default SW of 1MHz\nUsing default SF of 20.0\n", 1e6, 20},
         {"filter narrow\nsf x20\n", "", 50000, 0},
         {"filter narrow\n", "Using default SF of 20.0\n", 50000, 20},
@@ -283,17 +340,17 @@ TEST_F(MatexportTest, SweepWidthComesFromTheLastSwLineWithASpace)
         double sw_hz;
     };
     const Case cases[] = {
-        {"SW 50000\nsw 100000\n", 100000},                         // case ignored, last one wins
-        {"SW 50000\nSW=70000\n", 50000},                           // no space: skipped
-        {"SW     2.5e5\n", 250000},                                // extra blanks skipped
-        {"SW\t80000\n", 0},                                        // a tab does not separate
-        {"CIC 250\nDropPoints 8\nOverhead 12.5\n", 0},             // no "SW" line
-        {"SW fast\n", 0},                                          // value without a number
-        {"SW 1.5e5Hz\n", 150000},                                  // leading number only
-        {"SW 0x10\n", 0},                                          // decimal only
-        {"SW 30000", 30000},                                       // no newline at the end
-        {"SW 30000\r\n", 30000},                                   // written on the instrument PC
-        {std::string(127, '#') + "SW 777\n", 777},                 // a long line arrives in pieces
+        {"SW 50000\nsw 100000\n", 100000},              // case ignored, last one wins
+        {"SW 50000\nSW=70000\n", 50000},                // no space: skipped
+        {"SW     2.5e5\n", 250000},                     // extra blanks skipped
+        {"SW\t80000\n", 0},                             // a tab does not separate
+        {"CIC 250\nDropPoints 8\nOverhead 12.5\n", 0},  // no "SW" line
+        {"SW fast\n", 0},                               // value without a number
+        {"SW 1.5e5Hz\n", 150000},                       // leading number only
+        {"SW 0x10\n", 0},                               // decimal only
+        {"SW 30000", 30000},                            // no newline at the end
+        {"SW 30000\r\n", 30000},                        // written on the instrument PC
+        {std::string(127, '#') + "SW 777\n", 777},      // a long line arrives in pieces
         {"SW 40000\n" + std::string(200, 'x') + " 1\n", 40000},
     };
     for (const Case &c : cases) {
@@ -308,8 +365,8 @@ TEST_F(MatexportTest, NamesThatWouldLeaveTheDataFolderAreRefused)
 {
     fs::create_directories(root_ / "elsewhere");
     write_points({1.0}, {2.0});
-    const std::vector<std::string> names{"../elsewhere/x", "../x", "a/b", "a\\b",
-                                         (root_ / "elsewhere" / "y").string(), "..", ".", ""};
+    const std::vector<std::string> names{
+        "../elsewhere/x", "../x", "a/b", "a\\b", (root_ / "elsewhere" / "y").string(), "..", ".", ""};
     for (const std::string &name : names) {
         const ProgramRun run = run_matexport({name});
         EXPECT_EQ(2, run.status) << name;
@@ -333,7 +390,7 @@ TEST_F(MatexportTest, FilterNameThatWouldLeaveTheFiltersFolderCannotBeOpened)
         EXPECT_EQ(1e6, double_at(read_bytes(data() / "out.mat"), sw_offset(0))) << filter;
     }
     fs::remove(root_ / "filters" / "sub");
-    fs::create_directories(root_ / "filters" / "sub"); // a folder is not a filter file
+    fs::create_directories(root_ / "filters" / "sub");  // a folder is not a filter file
     write_parameters("sf 20\nfilter sub\n");
     EXPECT_EQ("Using default SW of 1MHz\n", run_matexport({"out"}).out);
 }
@@ -359,7 +416,7 @@ TEST_F(MatexportTest, DataSetsLargerThanTheFixedImageAreExportedWhole)
 
 TEST_F(MatexportTest, ImpossiblePointCountFromTheLinkIsRefused)
 {
-    write(data() / "current.dat", "1 2\n3 four\n"); // the stand-in cannot read it and answers -1
+    write(data() / "current.dat", "1 2\n3 four\n");  // the stand-in cannot read it and answers -1
     const ProgramRun run = run_matexport({"bad"});
     EXPECT_EQ("Data link returned an invalid number of points (-1)\n", run.out);
     EXPECT_EQ(2, run.status);
@@ -380,9 +437,9 @@ TEST_F(MatexportTest, FileThatCannotBeWrittenIsReportedAndLeavesTheOldOneInPlace
     EXPECT_EQ(2, run.status);
     EXPECT_NE(std::string::npos, run.out.find("cannot write ")) << run.out;
     EXPECT_EQ(good, read_bytes(data() / "good.mat"));
-    EXPECT_EQ(std::vector<std::string>{"good.mat"}, outputs()); // no partial file left behind
+    EXPECT_EQ(std::vector<std::string>{"good.mat"}, outputs());  // no partial file left behind
 
-    fs::create_directories(data() / "folder.mat"); // a folder stands where the file should go
+    fs::create_directories(data() / "folder.mat");  // a folder stands where the file should go
     run = run_matexport({"folder"});
     EXPECT_EQ(2, run.status);
     EXPECT_NE(std::string::npos, run.out.find("cannot write ")) << run.out;
@@ -393,7 +450,7 @@ TEST_F(MatexportTest, FileThatCannotBeWrittenIsReportedAndLeavesTheOldOneInPlace
     EXPECT_NE(std::string::npos, run.out.find("cannot write ")) << run.out;
 
     fs::rename(data() / "current.dat", root_ / "current.dat");
-    fs::remove_all(data()); // no data folder at all
+    fs::remove_all(data());  // no data folder at all
     run = run_matexport({"good"});
     EXPECT_EQ(2, run.status);
     EXPECT_NE(std::string::npos, run.out.find("cannot write ")) << run.out;
@@ -408,34 +465,38 @@ enum class WriteFault { ReadOnlyFolder, FullDisk, FullDiskPartWay, SizeLimit, Na
 struct WriteFaultCase {
     const char *name;
     WriteFault fault;
-    const char *reason; // strerror text after "cannot write <path>: "
+    const char *reason;  // strerror text after "cannot write <path>: "
 };
 
-void PrintTo(const WriteFaultCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const WriteFaultCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class MatexportWriteFaults : public MatexportTest, public ::testing::WithParamInterface<WriteFaultCase> {
 protected:
     void TearDown() override
     {
         read_only_.reset();
-        disk_.reset(); // unmounted before the scratch folder is removed
+        disk_.reset();  // unmounted before the scratch folder is removed
         MatexportTest::TearDown();
     }
     std::optional<write_faults::TinyDisk> disk_;
     std::optional<write_faults::ReadOnlyFolder> read_only_;
 };
 
-} // namespace
+}  // namespace
 
 TEST_P(MatexportWriteFaults, ReportedWithStatus2AndTheEarlierFileKept)
 {
     const WriteFaultCase &c = GetParam();
     if (c.fault == WriteFault::ReadOnlyFolder) {
         std::string reason;
-        if (!write_faults::permission_denial_works(&reason)) GTEST_SKIP() << "no folder without write permission: " << reason;
+        if (!write_faults::permission_denial_works(&reason))
+            GTEST_SKIP() << "no folder without write permission: " << reason;
     }
     if (c.fault == WriteFault::FullDisk || c.fault == WriteFault::FullDiskPartWay) {
-        disk_.emplace(data(), 128 * 1024); // the data folder on 32 pages
+        disk_.emplace(data(), 128 * 1024);  // the data folder on 32 pages
         if (!disk_->mounted()) GTEST_SKIP() << "no full disk: " << disk_->error();
     }
     write_parameters("sf 20\nfilter f\n");
@@ -443,8 +504,8 @@ TEST_P(MatexportWriteFaults, ReportedWithStatus2AndTheEarlierFileKept)
     write_points(std::vector<double>(1000, 1.0), std::vector<double>(1000, -1.0));
     ASSERT_EQ(0, run_matexport({"good"}).status);
     const Bytes earlier = read_bytes(data() / "good.mat");
-    ASSERT_EQ(17864u, earlier.size()); // 5 pages
-    write_points(std::vector<double>(1000, 2.0), std::vector<double>(1000, -2.0)); // a different export
+    ASSERT_EQ(17864u, earlier.size());                                              // 5 pages
+    write_points(std::vector<double>(1000, 2.0), std::vector<double>(1000, -2.0));  // a different export
 
     rlim_t limit = RLIM_INFINITY;
     switch (c.fault) {
@@ -472,9 +533,10 @@ TEST_P(MatexportWriteFaults, ReportedWithStatus2AndTheEarlierFileKept)
 
 INSTANTIATE_TEST_SUITE_P(
     MatFile, MatexportWriteFaults,
-    ::testing::Values(WriteFaultCase{"FolderWithoutWritePermission", WriteFault::ReadOnlyFolder, "Permission denied"},
-                      WriteFaultCase{"FullDisk", WriteFault::FullDisk, "No space left on device"},
-                      WriteFaultCase{"FullDiskPartWay", WriteFault::FullDiskPartWay, "No space left on device"},
-                      WriteFaultCase{"FileSizeLimit", WriteFault::SizeLimit, "File too large"},
-                      WriteFaultCase{"NameIsAFolder", WriteFault::NameIsAFolder, "Is a directory"}),
+    ::testing::Values(
+        WriteFaultCase{"FolderWithoutWritePermission", WriteFault::ReadOnlyFolder, "Permission denied"},
+        WriteFaultCase{"FullDisk", WriteFault::FullDisk, "No space left on device"},
+        WriteFaultCase{"FullDiskPartWay", WriteFault::FullDiskPartWay, "No space left on device"},
+        WriteFaultCase{"FileSizeLimit", WriteFault::SizeLimit, "File too large"},
+        WriteFaultCase{"NameIsAFolder", WriteFault::NameIsAFolder, "Is a directory"}),
     [](const ::testing::TestParamInfo<WriteFaultCase> &info) { return std::string(info.param.name); });

@@ -66,7 +66,7 @@ bool is_number(const char *text)
     return end != text && *end == '\0';
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int32_t TessoraDataLink(void)
 {
@@ -81,7 +81,7 @@ extern "C" int32_t GetData(int32_t capacity, double *real, double *imag)
 {
     if (!link_open || capacity < 0 || real == nullptr || imag == nullptr) return -1;
     FILE *points = open_data_set_file(kPointsFile);
-    if (points == nullptr) return 0; // the host holds no data set: nothing to hand over
+    if (points == nullptr) return 0;  // the host holds no data set: nothing to hand over
 
     int32_t count = 0;
     char *line = nullptr;
@@ -92,7 +92,7 @@ extern "C" int32_t GetData(int32_t capacity, double *real, double *imag)
         double re = 0.0;
         double im = 0.0;
         if (!parse_point(line, &re, &im) || count == capacity) {
-            ok = false; // unreadable, or more points than the caller can take: hand over none
+            ok = false;  // unreadable, or more points than the caller can take: hand over none
             break;
         }
         real[count] = re;
@@ -125,11 +125,11 @@ extern "C" int32_t GetParameter(const char *name, char *value, char *kind)
         if (strcasecmp(key, name) != 0) continue;
         size_t length = 0;
         while (word[length] != '\0' && !isspace(static_cast<unsigned char>(word[length]))) ++length;
-        if (length == 0) continue; // a name without a value is not a parameter the host holds
-        if (length > kValueRoom - 1) length = kValueRoom - 1; // the caller's buffer is no larger
+        if (length == 0) continue;  // a name without a value is not a parameter the host holds
+        if (length > kValueRoom - 1) length = kValueRoom - 1;  // the caller's buffer is no larger
         memcpy(found, word, length);
         found[length] = '\0';
-        have = true; // keep reading: the last line of a name counts
+        have = true;  // keep reading: the last line of a name counts
     }
     free(line);
     fclose(parameters);

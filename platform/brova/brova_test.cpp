@@ -46,9 +46,9 @@ TEST_F(BrovaTest, ServesPointsSkippingCommentsAndBlankLines)
 TEST_F(BrovaTest, DataItCannotHandOverWholeIsRefused)
 {
     double re[2] = {}, im[2] = {};
-    EXPECT_EQ(-1, GetData(2, re, im)); // link not open
+    EXPECT_EQ(-1, GetData(2, re, im));  // link not open
     EXPECT_EQ(0, TessoraDataLink());
-    EXPECT_EQ(0, GetData(2, re, im)); // no data set
+    EXPECT_EQ(0, GetData(2, re, im));  // no data set
     for (const char *points : {"1 2\n3\n", "1 2 3\n", "1 2\nx y\n", "1 1\n2 2\n3 3\n"}) {
         write("current.dat", points);
         EXPECT_EQ(-1, GetData(2, re, im)) << points;

@@ -43,7 +43,7 @@ bool append_entry(char *out, size_t size, const char *name)
     return n >= 0 && static_cast<size_t>(n) < size - used;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" const char *tessora_root(void)
 {
@@ -63,7 +63,7 @@ extern "C" int tessora_path(const char *folder, const char *name, char *out, siz
     if (root_len >= size) return -1;
     memcpy(out, root, root_len);
     out[root_len] = '\0';
-    if (root_len == 1 && out[0] == '/') out[0] = '\0'; // root "/" : entries are appended as "/name"
+    if (root_len == 1 && out[0] == '/') out[0] = '\0';  // root "/" : entries are appended as "/name"
 
     if (!append_entry(out, size, folder) || !append_entry(out, size, name)) {
         out[0] = '\0';

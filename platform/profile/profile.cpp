@@ -45,11 +45,10 @@ bool read_line(FILE *file, char *buf, size_t size)
     return any;
 }
 
-} // namespace
+}  // namespace
 
-extern "C" uint32_t GetPrivateProfileStringA(const char *section, const char *key,
-                                             const char *default_value, char *out, uint32_t size,
-                                             const char *path)
+extern "C" uint32_t GetPrivateProfileStringA(const char *section, const char *key, const char *default_value,
+                                             char *out, uint32_t size, const char *path)
 {
     const char *fallback = default_value ? default_value : "";
     FILE *file = (path && section && key) ? fopen(path, "r") : nullptr;
@@ -62,7 +61,7 @@ extern "C" uint32_t GetPrivateProfileStringA(const char *section, const char *ke
         char *text = trim(line);
         if (text[0] == ';' || text[0] == '\0') continue;
         if (text[0] == '[') {
-            if (seen_section) break; // only the first matching section counts
+            if (seen_section) break;  // only the first matching section counts
             char *close = strchr(text, ']');
             if (close == nullptr) continue;
             *close = '\0';

@@ -19,8 +19,8 @@ extern "C" {
 /* Copies the value of key in section of the file at path (or the default, NULL meaning "") into
  * out[size], zero-terminated and cut to size - 1 characters. Returns the number of characters
  * copied, without the terminating zero. */
-uint32_t GetPrivateProfileStringA(const char *section, const char *key, const char *default_value,
-                                  char *out, uint32_t size, const char *path);
+uint32_t GetPrivateProfileStringA(const char *section, const char *key, const char *default_value, char *out,
+                                  uint32_t size, const char *path);
 
 #ifdef __cplusplus
 }

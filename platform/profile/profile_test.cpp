@@ -25,9 +25,11 @@ protected:
                                 "RF1=1\n"
                                 "RF1=3\n"
                                 "Quoted=\"a b\"\n"
-                                "Long=" + std::string(300, 'x') + "\n"
-                                "[hardware]\n"
-                                "Extra=1\n";
+                                "Long=" +
+                                    std::string(300, 'x') +
+                                    "\n"
+                                    "[hardware]\n"
+                                    "Extra=1\n";
     }
     void TearDown() override { std::filesystem::remove(path_); }
     std::string get(const char *section, const char *key, const char *def, uint32_t size = 128)
@@ -59,7 +61,8 @@ TEST_F(ProfileTest, MissingFileSectionOrKeyGivesDefault)
     EXPECT_EQ("0", get("Gradients", "ShimX", "0"));
     EXPECT_EQ("", get("Gradients", "ShimX", nullptr));
     char out[16];
-    EXPECT_EQ(4u, GetPrivateProfileStringA("Hardware", "Type", "1023", out, sizeof out, "/nonexistent/x.cfg"));
+    EXPECT_EQ(4u,
+              GetPrivateProfileStringA("Hardware", "Type", "1023", out, sizeof out, "/nonexistent/x.cfg"));
     EXPECT_STREQ("1023", out);
 }
 
@@ -70,4 +73,4 @@ TEST_F(ProfileTest, ValuesAreUnquotedAndCutToTheBuffer)
     EXPECT_EQ("xxx", get("sequence", "Long", "", 4));
 }
 
-} // namespace
+}  // namespace

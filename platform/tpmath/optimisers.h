@@ -36,6 +36,6 @@ int fit_genetic(ExpModel &model, std::vector<double> &p, int max_iter, double to
 // Fixed seed of the two stochastic searches, so that every run gives the same result.
 constexpr unsigned long kSearchSeed = 20240917UL;
 
-} // namespace tpmath
+}  // namespace tpmath
 
 #endif

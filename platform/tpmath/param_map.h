@@ -28,39 +28,39 @@ std::vector<double> typical_sizes(const std::vector<double> &p);
 
 class LocalMap {
 public:
-  // p0 must be inside the bounds (see move_inside).
-  LocalMap(const std::vector<double> &lo, const std::vector<double> &hi, const std::vector<double> &p0);
+    // p0 must be inside the bounds (see move_inside).
+    LocalMap(const std::vector<double> &lo, const std::vector<double> &hi, const std::vector<double> &p0);
 
-  std::size_t size() const { return lo_.size(); }
-  double to_p(std::size_t j, double w) const;
-  double dp_dw(std::size_t j, double w) const;
-  double to_w(std::size_t j, double p) const;
-  void to_p(const double *w, double *p) const;
+    std::size_t size() const { return lo_.size(); }
+    double to_p(std::size_t j, double w) const;
+    double dp_dw(std::size_t j, double w) const;
+    double to_w(std::size_t j, double p) const;
+    void to_p(const double *w, double *p) const;
 
 private:
-  double stretch(std::size_t j, double u) const;       // L
-  double stretch_slope(std::size_t j, double u) const; // dL/du
-  double unstretch(std::size_t j, double p) const;     // L^-1
+    double stretch(std::size_t j, double u) const;        // L
+    double stretch_slope(std::size_t j, double u) const;  // dL/du
+    double unstretch(std::size_t j, double p) const;      // L^-1
 
-  std::vector<double> lo_, hi_, u0_, d_;
+    std::vector<double> lo_, hi_, u0_, d_;
 };
 
 class GlobalBox {
 public:
-  // p0 must be inside the bounds. An open side of a bound is closed at 1000 typical sizes from p0.
-  GlobalBox(const std::vector<double> &lo, const std::vector<double> &hi, const std::vector<double> &p0);
+    // p0 must be inside the bounds. An open side of a bound is closed at 1000 typical sizes from p0.
+    GlobalBox(const std::vector<double> &lo, const std::vector<double> &hi, const std::vector<double> &p0);
 
-  std::size_t size() const { return s_.size(); }
-  double lower(std::size_t j) const { return vlo_[j]; }
-  double upper(std::size_t j) const { return vhi_[j]; }
-  double to_p(std::size_t j, double v) const;
-  double to_v(std::size_t j, double p) const;
-  void to_p(const double *v, double *p) const;
+    std::size_t size() const { return s_.size(); }
+    double lower(std::size_t j) const { return vlo_[j]; }
+    double upper(std::size_t j) const { return vhi_[j]; }
+    double to_p(std::size_t j, double v) const;
+    double to_v(std::size_t j, double p) const;
+    void to_p(const double *v, double *p) const;
 
 private:
-  std::vector<double> s_, vlo_, vhi_, plo_, phi_;
+    std::vector<double> s_, vlo_, vhi_, plo_, phi_;
 };
 
-} // namespace tpmath
+}  // namespace tpmath
 
 #endif

@@ -25,21 +25,21 @@ typedef Float **PMatrix; /* from DimMatrix: V[i][j] for i, j from 0 to the upper
 /* Optimisation algorithm of the next fit, stored in one byte. */
 typedef unsigned char TOptAlgo;
 enum {
-  NL_MARQ = 0, /* Marquardt (trust-region Levenberg-Marquardt) */
-  NL_SIMP = 1, /* Nelder-Mead simplex */
-  NL_BFGS = 2, /* Broyden-Fletcher-Goldfarb-Shanno */
-  NL_SA = 3,   /* simulated annealing */
-  NL_GA = 4    /* genetic (evolutionary) algorithm */
+    NL_MARQ = 0, /* Marquardt (trust-region Levenberg-Marquardt) */
+    NL_SIMP = 1, /* Nelder-Mead simplex */
+    NL_BFGS = 2, /* Broyden-Fletcher-Goldfarb-Shanno */
+    NL_SA = 3,   /* simulated annealing */
+    NL_GA = 4    /* genetic (evolutionary) algorithm */
 };
 
 /* Status of the last ExpFit, read with MathErr. */
 enum {
-  MatOk = 0,         /* converged within the tolerance, or as far as doubles allow */
-  MatNonConv = -1,   /* stopped at the iteration limit */
-  MatSing = -2,      /* the covariance matrix is singular (V left as zeros) */
-  MatErrDim = -3,    /* bad indices, too few points, or vectors too small: nothing fitted */
-  MatErrBounds = -4, /* a lower bound above its upper bound: nothing fitted */
-  MatErrFunc = -5    /* the model gave no finite value at the start: nothing fitted */
+    MatOk = 0,         /* converged within the tolerance, or as far as doubles allow */
+    MatNonConv = -1,   /* stopped at the iteration limit */
+    MatSing = -2,      /* the covariance matrix is singular (V left as zeros) */
+    MatErrDim = -3,    /* bad indices, too few points, or vectors too small: nothing fitted */
+    MatErrBounds = -4, /* a lower bound above its upper bound: nothing fitted */
+    MatErrFunc = -5    /* the model gave no finite value at the start: nothing fitted */
 };
 
 /* Creates a vector usable at indices 0..Ub, all zero. *V is NULL when Ub < 0 or memory is short. */
@@ -65,8 +65,8 @@ void SetParamBounds(unsigned char ParamIndex, Float B1, Float B2);
  * tolerance (how each optimiser counts and tests is described in README.md). V receives the
  * covariance matrix of B[0..2*Nexp] (residual variance times the inverse of J'J; rows and
  * columns of parameters not fitted are zero). The outcome is read with MathErr. */
-void ExpFit(PVector X, PVector Y, int Lb, int Ub, int Nexp, bool ConsTerm, int MaxIter, Float Tol,
-            PVector B, PMatrix V);
+void ExpFit(PVector X, PVector Y, int Lb, int Ub, int Nexp, bool ConsTerm, int MaxIter, Float Tol, PVector B,
+            PMatrix V);
 
 /* Status of the last ExpFit (MatOk, MatNonConv, ...). */
 int MathErr(void);

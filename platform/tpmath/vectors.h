@@ -12,6 +12,6 @@ long vector_upper_index(const double *v);
 // Upper indices of a matrix made by DimMatrix; false for NULL or a block it did not make.
 bool matrix_upper_indices(double *const *a, long *ub1, long *ub2);
 
-} // namespace tpmath
+}  // namespace tpmath
 
 #endif

@@ -12,17 +12,17 @@ constexpr double kPi = 3.14159265358979323846;
 
 // Channel drift: an Ornstein-Uhlenbeck process that forgets its past over ten minutes.
 constexpr double kDriftSeconds = 600.0;
-constexpr double kDriftCounts = 20.0; // standard deviation of the settled drift
-constexpr double kNoiseCounts = 1.5;  // standard deviation of the sample noise
+constexpr double kDriftCounts = 20.0;  // standard deviation of the settled drift
+constexpr double kNoiseCounts = 1.5;   // standard deviation of the sample noise
 
 // Magnet: loses heat to the room in proportion to its excess temperature; the heater adds a
 // fixed rate. The thermostat switches on the measured temperature with a small hysteresis.
 constexpr double kRoomDegrees = 21.0;
-constexpr double kLossPerSecond = 0.0004;         // of (T - room) per second
-constexpr double kHeaterDegreesPerSecond = 0.004; // heating rate while on
+constexpr double kLossPerSecond = 0.0004;          // of (T - room) per second
+constexpr double kHeaterDegreesPerSecond = 0.004;  // heating rate while on
 constexpr double kHysteresisDegrees = 0.06;
 constexpr double kSensorNoiseDegrees = 0.008;
-} // namespace
+}  // namespace
 
 uint64_t Random::next()
 {
@@ -32,7 +32,10 @@ uint64_t Random::next()
     return z ^ (z >> 31);
 }
 
-double Random::uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
+double Random::uniform()
+{
+    return static_cast<double>(next() >> 11) * 0x1.0p-53;
+}
 
 double Random::gaussian()
 {
@@ -81,8 +84,8 @@ std::array<int32_t, SpectrometerModel::kChannels> SpectrometerModel::stepADCs()
         Channel &c = channels_[k];
         c.drift += -pull * c.drift + kick * adcRandom_.gaussian();
         const double wave =
-            c.waveAmplitude * std::sin(2.0 * kPi * static_cast<double>(adcSeconds_) / c.wavePeriod +
-                                       c.wavePhase);
+            c.waveAmplitude *
+            std::sin(2.0 * kPi * static_cast<double>(adcSeconds_) / c.wavePeriod + c.wavePhase);
         const double value = c.level + c.drift + wave + kNoiseCounts * adcRandom_.gaussian();
         counts[k] = static_cast<int32_t>(std::clamp(std::lround(value), 0L, 1023L));
     }
@@ -94,31 +97,29 @@ std::array<uint8_t, SpectrometerModel::kStatusReplyLength> SpectrometerModel::st
     ++statusSeconds_;
 
     // Heat balance over one second, then the thermostat on the sensor's reading.
-    magnetDegrees_ += (heaterOn_ ? kHeaterDegreesPerSecond : 0.0) -
-                      kLossPerSecond * (magnetDegrees_ - kRoomDegrees);
+    magnetDegrees_ +=
+        (heaterOn_ ? kHeaterDegreesPerSecond : 0.0) - kLossPerSecond * (magnetDegrees_ - kRoomDegrees);
     const double measured = magnetDegrees_ + kSensorNoiseDegrees * statusRandom_.gaussian();
     if (heaterOn_ && measured > kSetpointDegrees + kHysteresisDegrees)
         heaterOn_ = false;
     else if (!heaterOn_ && measured < kSetpointDegrees - kHysteresisDegrees)
         heaterOn_ = true;
 
-    uint8_t status = (statusSeconds_ & 1) ? 0x01 : 0x00; // bit 0: the console's heartbeat
+    uint8_t status = (statusSeconds_ & 1) ? 0x01 : 0x00;  // bit 0: the console's heartbeat
     for (FlickerBit &b : flickerBits_) {
         const double mean = b.set ? b.meanSecondsSet : b.meanSecondsClear;
-        if (statusRandom_.uniform() < 1.0 / mean)
-            b.set = !b.set;
-        if (b.set)
-            status |= static_cast<uint8_t>(1u << b.bit);
+        if (statusRandom_.uniform() < 1.0 / mean) b.set = !b.set;
+        if (b.set) status |= static_cast<uint8_t>(1u << b.bit);
     }
 
     const long steps = std::clamp(std::lround(measured * 128.0), 0L, 65535L);
     std::array<uint8_t, kStatusReplyLength> reply{};
-    reply[0] = 2;                                     // echo of the status command
+    reply[0] = 2;  // echo of the status command
     reply[9] = status;
     reply[15] = static_cast<uint8_t>(steps >> 8);
     reply[16] = static_cast<uint8_t>(steps & 0xFF);
-    reply[20] = static_cast<uint8_t>(0x01 | (heaterOn_ ? 0x40 : 0x00)); // bit 0: controller ready
+    reply[20] = static_cast<uint8_t>(0x01 | (heaterOn_ ? 0x40 : 0x00));  // bit 0: controller ready
     return reply;
 }
 
-} // namespace zyrsim
+}  // namespace zyrsim

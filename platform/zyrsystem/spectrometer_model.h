@@ -15,8 +15,8 @@ class Random {
 public:
     explicit Random(uint64_t seed) : state_(seed) {}
     uint64_t next();
-    double uniform();  // in [0, 1)
-    double gaussian(); // mean 0, standard deviation 1
+    double uniform();   // in [0, 1)
+    double gaussian();  // mean 0, standard deviation 1
 private:
     uint64_t state_;
 };
@@ -40,11 +40,11 @@ public:
 
 private:
     struct Channel {
-        double level;         // counts the channel settles around
-        double drift;         // slowly wandering offset (counts)
-        double waveAmplitude; // counts
-        double wavePeriod;    // seconds
-        double wavePhase;     // radians
+        double level;          // counts the channel settles around
+        double drift;          // slowly wandering offset (counts)
+        double waveAmplitude;  // counts
+        double wavePeriod;     // seconds
+        double wavePhase;      // radians
     };
     // A status bit that sets and clears at random, with a mean time in each state.
     struct FlickerBit {
@@ -64,6 +64,6 @@ private:
     bool heaterOn_ = true;
 };
 
-} // namespace zyrsim
+}  // namespace zyrsim
 
 #endif

@@ -18,14 +18,13 @@ std::optional<zyrsim::SpectrometerModel> model;
 
 zyrsim::SpectrometerModel &spectrometer()
 {
-    if (!model)
-        model.emplace(ZYR_SIMULATOR_DEFAULT_SEED);
+    if (!model) model.emplace(ZYR_SIMULATOR_DEFAULT_SEED);
     return *model;
 }
 
 constexpr uint8_t kStatusCommand = 2;
 
-} // namespace
+}  // namespace
 
 extern "C" ZYR_EXPORT int32_t ZyrSystemADCs(int32_t *values, int32_t last_channel)
 {
@@ -37,15 +36,13 @@ extern "C" ZYR_EXPORT int32_t ZyrSystemADCs(int32_t *values, int32_t last_channe
     return last_channel + 1;
 }
 
-extern "C" ZYR_EXPORT int32_t ZyrTransaction(const uint8_t *command, int32_t command_length,
-                                             uint8_t *reply, int32_t reply_length)
+extern "C" ZYR_EXPORT int32_t ZyrTransaction(const uint8_t *command, int32_t command_length, uint8_t *reply,
+                                             int32_t reply_length)
 {
-    if (command == nullptr || command_length < 1 || reply == nullptr || reply_length < 1)
-        return -1;
+    if (command == nullptr || command_length < 1 || reply == nullptr || reply_length < 1) return -1;
     const size_t length = static_cast<size_t>(reply_length);
     std::memset(reply, 0, length);
-    if (command[0] != kStatusCommand)
-        return 0; // the simulated console knows only the status command
+    if (command[0] != kStatusCommand) return 0;  // the simulated console knows only the status command
     std::lock_guard<std::mutex> hold(modelLock);
     const auto status = spectrometer().stepStatus();
     const size_t copied = std::min(length, status.size());

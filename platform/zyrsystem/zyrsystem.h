@@ -22,8 +22,7 @@ int32_t ZyrSystemADCs(int32_t *values, int32_t last_channel);
  * single byte 2; its reply is 30 bytes (byte 9 status bits, bytes 15 and 16 the magnet
  * temperature in 1/128 degree, high byte first, byte 20 bit 6 the heater). Returns the number of
  * reply bytes written, or -1 for missing buffers or lengths below 1. */
-int32_t ZyrTransaction(const uint8_t *command, int32_t command_length, uint8_t *reply,
-                       int32_t reply_length);
+int32_t ZyrTransaction(const uint8_t *command, int32_t command_length, uint8_t *reply, int32_t reply_length);
 
 #ifdef __cplusplus
 }

@@ -52,8 +52,7 @@ TEST(ZyrSystemTest, ChannelsStayInConverterRangeAndDriftSlowly)
         }
         previous = values;
     }
-    for (int k = 0; k < 8; ++k)
-        EXPECT_GT(high[k] - low[k], 10) << "channel " << k << " does not drift";
+    for (int k = 0; k < 8; ++k) EXPECT_GT(high[k] - low[k], 10) << "channel " << k << " does not drift";
 }
 
 TEST(ZyrSystemTest, SameSeedRepeatsTheRunAndAnotherSeedDoesNot)
@@ -107,8 +106,7 @@ TEST(ZyrSystemTest, StatusBitsChangeNowAndThen)
     uint8_t previous = readStatus().bits;
     for (int second = 0; second < kSixHoursSeconds; ++second) {
         const uint8_t bits = readStatus().bits;
-        for (int b = 0; b < 8; ++b)
-            changes[b] += ((bits ^ previous) >> b) & 1;
+        for (int b = 0; b < 8; ++b) changes[b] += ((bits ^ previous) >> b) & 1;
         previous = bits;
     }
     for (int b = 2; b <= 5; ++b) {
@@ -145,4 +143,4 @@ TEST(ZyrSystemTest, BuffersAreNeverOverrun)
     EXPECT_EQ(reply[9], 0);
 }
 
-} // namespace
+}  // namespace

@@ -32,7 +32,8 @@ TEST(EventTable, SinglePulseProgramEvents)
     EXPECT_EQ(enable.op.index, 1);
     EXPECT_EQ(enable.argument, 1u);
     EXPECT_EQ(control_line_names(enable.lines), std::vector<std::string>{"TX enable 1"});
-    EXPECT_EQ(control_line_names(at_cell(table, 276).lines), (std::vector<std::string>{"RF gate 1", "TX enable 1"}));
+    EXPECT_EQ(control_line_names(at_cell(table, 276).lines),
+              (std::vector<std::string>{"RF gate 1", "TX enable 1"}));
     EXPECT_EQ(at_cell(table, 276).ticks, 1000);
     EXPECT_EQ(control_line_names(at_cell(table, 280).lines), std::vector<std::string>{"receiver gate"});
     EXPECT_EQ(at_cell(table, 280).ticks, 1033250);  // (92.5 + 10240) us, truncated to ticks
@@ -68,7 +69,8 @@ TEST(EventTable, LoopsAndTheirDepth)
     const std::string text = listing.str();
     EXPECT_NE(text.find("  + scan loop, 8 scans: cells 264 to 310\n"), std::string::npos) << text;
     EXPECT_NE(text.find("  | + loop slot 0, 8 passes: cells 282 to 292\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("  | |   292          5.000            500      4 loop end (slot 0)                 282  TX enable 1\n"),
+    EXPECT_NE(text.find("  | |   292          5.000            500      4 loop end (slot 0)                 "
+                        "282  TX enable 1\n"),
               std::string::npos)
         << text;
 }

@@ -25,7 +25,8 @@ struct GradientAxisSpec {
 
 class ProgramBuilder {
 public:
-    explicit ProgramBuilder(int hardware_type = 4) : type_(hardware_type), clock_(hardware_type == 2 ? 40 : 100)
+    explicit ProgramBuilder(int hardware_type = 4)
+        : type_(hardware_type), clock_(hardware_type == 2 ? 40 : 100)
     {
         w_.fill(0);
         set(0, 0x01020801);
@@ -96,22 +97,16 @@ public:
     // Settings words of a program: SI, scans, dummy scans, filter, frequency 20 MHz, amplitude, gain.
     void settings(int scans, int dummy_scans, int points, double dwell_us)
     {
-        for (int w : {19, 24, 89, 100})
-            set_signed(w, points);
+        for (int w : {19, 24, 89, 100}) set_signed(w, points);
         set_signed(27, scans);
         set_signed(39, dummy_scans);
-        for (int w : {26, 91, 95, 99})
-            set(w, 49);
-        for (int w : {84, 85, 86, 87})
-            set(w, 3);
-        for (int w : {25, 90, 94, 98})
-            set(w, 7);
+        for (int w : {26, 91, 95, 99}) set(w, 49);
+        for (int w : {84, 85, 86, 87}) set(w, 3);
+        for (int w : {25, 90, 94, 98}) set(w, 7);
         set(6, 214748364);   // 20 MHz on line 1 from a 400 MHz clock (2^32 - 1 steps)
         set(28, 214748364);  // 20 MHz on the receiver from a 100 MHz clock (2^30 - 1 steps)
-        for (int w : {14, 15, 16, 17})
-            set(w, 700);
-        for (int w : {80, 81, 82, 83})
-            set(w, 0x10000 | 150);
+        for (int w : {14, 15, 16, 17}) set(w, 700);
+        for (int w : {80, 81, 82, 83}) set(w, 0x10000 | 150);
         set_double(4004, dwell_us);
     }
 
@@ -142,13 +137,12 @@ public:
 
     // A gradient pulse as the library lays it out: one 0.5 us set-up event per axis, the table
     // address, the row count with the remainder, and the playback event of n ticks per row.
-    int gradient_pulse(double t_us, const std::vector<GradientAxisSpec> &axes, const std::vector<std::array<int32_t, 3>> &rows)
+    int gradient_pulse(double t_us, const std::vector<GradientAxisSpec> &axes,
+                       const std::vector<std::array<int32_t, 3>> &rows)
     {
         const auto address = static_cast<uint32_t>(table_.size());
-        for (const auto &row : rows)
-            table_.insert(table_.end(), row.begin(), row.end());
-        for (const auto &axis : axes)
-            event(0.5, 0, axis.opcode, static_cast<uint32_t>(axis.argument));
+        for (const auto &row : rows) table_.insert(table_.end(), row.begin(), row.end());
+        for (const auto &axis : axes) event(0.5, 0, axis.opcode, static_cast<uint32_t>(axis.argument));
         const double s = 0.5 * static_cast<double>(axes.size());
         const auto r_count = static_cast<int64_t>(rows.size());
         const auto n = static_cast<int64_t>((t_us - s - 9.5) * clock_ / static_cast<double>(r_count));
@@ -168,7 +162,8 @@ public:
         int k = 0;
         for (int n = 1; n <= 6; ++n) {
             if (lengths_[static_cast<std::size_t>(n)] > 0) {
-                event(10, 0, 66 + static_cast<uint32_t>(n), static_cast<uint32_t>(lengths_[static_cast<std::size_t>(n)] - 1));
+                event(10, 0, 66 + static_cast<uint32_t>(n),
+                      static_cast<uint32_t>(lengths_[static_cast<std::size_t>(n)] - 1));
                 ++k;
             }
         }
@@ -203,11 +198,9 @@ public:
         image[4000] = static_cast<uint32_t>(table_.size());
         std::vector<uint8_t> out;
         const auto put = [&out](uint32_t v) {
-            for (int b = 0; b < 4; ++b)
-                out.push_back(static_cast<uint8_t>(v >> (8 * b)));
+            for (int b = 0; b < 4; ++b) out.push_back(static_cast<uint8_t>(v >> (8 * b)));
         };
-        for (uint32_t v : image)
-            put(v);
+        for (uint32_t v : image) put(v);
         for (std::size_t start = 0; start < table_.size(); start += 2046) {
             put(3);
             put(static_cast<uint32_t>(start));

@@ -41,8 +41,7 @@ TEST(ProgramFile, TableBlocksCarryTheTableMemory)
 {
     // 6000 words: blocks for indexes 0, 2046 and 4092, the last with 1908 words and 138 zeros.
     ProgramBuilder b = fid_like();
-    for (int i = 0; i < 6000; ++i)
-        b.table().push_back(i * 7 - 20000);
+    for (int i = 0; i < 6000; ++i) b.table().push_back(i * 7 - 20000);
     const auto bytes = b.bytes();
     ASSERT_EQ(bytes.size(), 16384u + 3 * 8192u);
     EXPECT_EQ(get_word(bytes, 4096 + 2048 * 2 + 1), 4092u);
@@ -72,10 +71,12 @@ TEST(ProgramFile, EveryCutOfAValidFileIsRefused)
         ASSERT_FALSE(error.empty()) << "a file cut to " << size << " bytes was accepted";
         ASSERT_EQ(error.find('\n'), std::string::npos) << error;
     }
-    EXPECT_EQ(load_error({}), "too short: 0 bytes, but a compiled program holds at least the 16384-byte image");
+    EXPECT_EQ(load_error({}),
+              "too short: 0 bytes, but a compiled program holds at least the 16384-byte image");
     const std::vector<uint8_t> one_block_short(whole.begin(), whole.end() - 8192);
-    EXPECT_NE(load_error(one_block_short).find("cut: the table memory of 390 words (word 4000) needs 1 table blocks, "
-                                                "but the file holds 0"),
+    EXPECT_NE(load_error(one_block_short)
+                  .find("cut: the table memory of 390 words (word 4000) needs 1 table blocks, "
+                        "but the file holds 0"),
               std::string::npos);
 }
 
@@ -90,8 +91,8 @@ class BadWords : public ::testing::TestWithParam<BadWordCase> {};
 TEST_P(BadWords, GiveAOneLineError)
 {
     // The gradient sample has loops of neither kind; the CPMG sample has a counted loop.
-    std::vector<uint8_t> bytes = std::string(GetParam().what).rfind("cpmg", 0) == 0 ? cpmg_like().bytes()
-                                                                                    : gradient_like().bytes();
+    std::vector<uint8_t> bytes =
+        std::string(GetParam().what).rfind("cpmg", 0) == 0 ? cpmg_like().bytes() : gradient_like().bytes();
     ASSERT_EQ(load_error(bytes), "");
     GetParam().spoil(bytes);
     const std::string error = load_error(bytes);
@@ -104,7 +105,8 @@ TEST_P(BadWords, GiveAOneLineError)
 INSTANTIATE_TEST_SUITE_P(
     ProgramFile, BadWords,
     ::testing::Values(
-        BadWordCase{"format marker", [](auto &b) { put_word(b, 3072, 0); }, "format marker (word 3072) is 0x00000000"},
+        BadWordCase{"format marker", [](auto &b) { put_word(b, 3072, 0); },
+                    "format marker (word 3072) is 0x00000000"},
         BadWordCase{"event clock", [](auto &b) { put_word(b, 4003, 7); }, "event clock (word 4003) is 7"},
         BadWordCase{"clock of type 2 on type 4", [](auto &b) { put_word(b, 4003, 40); },
                     "does not fit hardware type 4"},
@@ -112,8 +114,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "word count (word 4000) is 600000"},
         BadWordCase{"table count needs more blocks", [](auto &b) { put_word(b, 4000, 5000); },
                     "needs 3 table blocks, but the file holds 1"},
-        BadWordCase{"block tag", [](auto &b) { put_word(b, 4096, 7); }, "table block 1 starts with 7, expected 3"},
-        BadWordCase{"block index", [](auto &b) { put_word(b, 4097, 5); }, "table block 1 is for table index 5"},
+        BadWordCase{"block tag", [](auto &b) { put_word(b, 4096, 7); },
+                    "table block 1 starts with 7, expected 3"},
+        BadWordCase{"block index", [](auto &b) { put_word(b, 4097, 5); },
+                    "table block 1 is for table index 5"},
         BadWordCase{"no last event", [](auto &b) { put_word(b, opcode_word(406), 1); },
                     "ends at cell 408 without a last event"},
         BadWordCase{"full table without last event",
@@ -126,25 +130,36 @@ INSTANTIATE_TEST_SUITE_P(
                     "no last event (opcode 16384) before the format marker"},
         BadWordCase{"unknown opcode", [](auto &b) { put_word(b, opcode_word(272), 999); },
                     "event at cell 272 has the unknown opcode 999"},
-        BadWordCase{"negative duration", [](auto &b) { put_word(b, ticks_word(272), static_cast<uint32_t>(-5)); },
+        BadWordCase{"negative duration",
+                    [](auto &b) { put_word(b, ticks_word(272), static_cast<uint32_t>(-5)); },
                     "event at cell 272 lasts -5 ticks"},
-        BadWordCase{"no scan-loop end", [](auto &b) { put_word(b, opcode_word(368), 1); }, "no scan-loop end (opcode 2)"},
-        BadWordCase{"two scan-loop ends", [](auto &b) { put_word(b, opcode_word(366), 2); put_word(b, argument_word(366), 264); },
+        BadWordCase{"no scan-loop end", [](auto &b) { put_word(b, opcode_word(368), 1); },
+                    "no scan-loop end (opcode 2)"},
+        BadWordCase{"two scan-loop ends",
+                    [](auto &b) {
+                        put_word(b, opcode_word(366), 2);
+                        put_word(b, argument_word(366), 264);
+                    },
                     "closes the first scan loop a second time"},
         BadWordCase{"gradient rows beyond the table", [](auto &b) { put_word(b, argument_word(284), 5000); },
                     "sets 5000 gradient rows; a gradient table has 1 to 4096 rows"},
-        BadWordCase{"gradient rows outside the table memory", [](auto &b) { put_word(b, argument_word(284), 200); },
+        BadWordCase{"gradient rows outside the table memory",
+                    [](auto &b) { put_word(b, argument_word(284), 200); },
                     "plays 200 gradient rows from table index 0, outside the table memory of 390 words"},
         BadWordCase{"gradient address -1", [](auto &b) { put_word(b, argument_word(282), 0xFFFFFFFF); },
                     "from table index -1"},
         BadWordCase{"playback without rows", [](auto &b) { put_word(b, opcode_word(284), 1); },
                     "with no row count (opcode 140)"},
-        BadWordCase{"reference cell", [](auto &b) { put_word(b, 4002, 5); }, "reference cell (word 4002) is 5"},
-        BadWordCase{"cpmg loop target beyond the table", [](auto &b) { put_word(b, argument_word(292), 999); },
+        BadWordCase{"reference cell", [](auto &b) { put_word(b, 4002, 5); },
+                    "reference cell (word 4002) is 5"},
+        BadWordCase{"cpmg loop target beyond the table",
+                    [](auto &b) { put_word(b, argument_word(292), 999); },
                     "event at cell 292 (loop end (slot 0)) jumps to cell 999"},
-        BadWordCase{"cpmg loop target after the loop end", [](auto &b) { put_word(b, argument_word(292), 294); },
+        BadWordCase{"cpmg loop target after the loop end",
+                    [](auto &b) { put_word(b, argument_word(292), 294); },
                     "which is not an event cell at or before it"},
-        BadWordCase{"cpmg loop target odd", [](auto &b) { put_word(b, argument_word(292), 283); }, "jumps to cell 283"},
+        BadWordCase{"cpmg loop target odd", [](auto &b) { put_word(b, argument_word(292), 283); },
+                    "jumps to cell 283"},
         BadWordCase{"cpmg scan loop target beyond", [](auto &b) { put_word(b, argument_word(310), 2000); },
                     "(scan-loop end) jumps to cell 2000"},
         BadWordCase{"cpmg continue target beyond", [](auto &b) { put_word(b, argument_word(346), 7); },
@@ -153,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "gives -1 passes; a loop runs at least once"},
         BadWordCase{"cpmg list length", [](auto &b) { put_word(b, argument_word(304), 40); },
                     "gives phase list 1 a length of 41"},
-        BadWordCase{"cpmg loop jumping before the trigger point", [](auto &b) { put_word(b, argument_word(292), 256); },
+        BadWordCase{"cpmg loop jumping before the trigger point",
+                    [](auto &b) { put_word(b, argument_word(292), 256); },
                     "jumps to cell 256, outside the scan loop (cells 264 to 310)"},
         BadWordCase{"cpmg loop too long to run", [](auto &b) { put_word(b, 30, 0x7FFFFFF0); },
                     "its loops are too long to expand"}),

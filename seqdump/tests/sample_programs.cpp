@@ -8,8 +8,7 @@ namespace seqdump_test {
 std::vector<int32_t> ramp_up_samples()
 {
     std::vector<int32_t> ramp;
-    for (int i = 0; i < 32; ++i)
-        ramp.push_back(static_cast<int32_t>(i / 31.0 * 32767));
+    for (int i = 0; i < 32; ++i) ramp.push_back(static_cast<int32_t>(i / 31.0 * 32767));
     return ramp;
 }
 
@@ -102,7 +101,7 @@ ProgramBuilder gradient_like()
     b.event(300, 0);
     b.gradient_pulse(1000, {{144, kGz}}, {{0, 0, 32767}});  // square up on Z: 1 row
     b.event(200, 0);
-    b.gradient_pulse(1000, {{144, kGz}}, {{0, 0, 0}});      // square down
+    b.gradient_pulse(1000, {{144, kGz}}, {{0, 0, 0}});  // square down
     b.event(kDead, 0, 14);
     b.acquisition(kLead, aq);
     b.event(10, 0, 108);

@@ -48,7 +48,8 @@ TEST(ScanRun, SinglePulseTimeline)
     EXPECT_FALSE(acq.accumulate);
 
     // Everything up to and including the scan-loop end event.
-    const double total = kAfterTrigger + kFidRdUs + kTxe + kP90 + kDead + kLead + aq + 10 + 50 + 25000 + 10 + 22339;
+    const double total =
+        kAfterTrigger + kFidRdUs + kTxe + kP90 + kDead + kLead + aq + 10 + 50 + 25000 + 10 + 22339;
     EXPECT_DOUBLE_EQ(scan.total_us, total);
     EXPECT_EQ(scan.total_ticks, static_cast<int64_t>(total * 100));
     EXPECT_EQ(scan.steps.size(), 14u);
@@ -140,8 +141,7 @@ TEST(ScanRun, NestedLoopsRunInnerPassesForEveryOuterPass)
     b.epilogue();
     const ScanTimeline scan = dump_program(b.bytes(), "nested.bin").scan;
     std::string order;
-    for (const RfPulse &p : scan.rf_pulses)
-        order += p.duration_us == 10 ? 'A' : 'B';
+    for (const RfPulse &p : scan.rf_pulses) order += p.duration_us == 10 ? 'A' : 'B';
     EXPECT_EQ(order, "ABBABBABB");
     const RfPulse &last = scan.rf_pulses.back();
     ASSERT_EQ(last.loops.size(), 2u);
@@ -158,7 +158,8 @@ TEST(ScanRun, GradientPulsesLastExactlyTheirDuration)
     const double lengths[] = {kGrt, kGrt, kGrt, kGrt, 1000, 1000};
     for (std::size_t i = 0; i < 6; ++i) {
         const GradientPulse &g = scan.gradient_pulses[i];
-        EXPECT_EQ(g.end_ticks - g.start_ticks, static_cast<int64_t>(lengths[i] * 100)) << "gradient pulse " << i;
+        EXPECT_EQ(g.end_ticks - g.start_ticks, static_cast<int64_t>(lengths[i] * 100))
+            << "gradient pulse " << i;
         EXPECT_DOUBLE_EQ(g.playback_us, static_cast<double>(g.rows * g.ticks_per_row) / 100);
     }
     const GradientPulse &first = scan.gradient_pulses[0];
@@ -192,8 +193,7 @@ TEST(ScanRun, GradientOutputHoldsTheLastRowBetweenPlaybacks)
         const auto &trace = scan.gradient_trace[static_cast<std::size_t>(axis)];
         double value = 0;
         for (const TracePoint &p : trace) {
-            if (p.ticks > static_cast<int64_t>(us * 100))
-                break;
+            if (p.ticks > static_cast<int64_t>(us * 100)) break;
             value = p.value;
         }
         return value;

@@ -27,7 +27,6 @@ int main(int argc, char **argv)
     const bool ok = write(folder + "/fid.bin", seqdump_test::fid_like().bytes()) &&
                     write(folder + "/cpmg.bin", seqdump_test::cpmg_like().bytes()) &&
                     write(folder + "/gradient.bin", seqdump_test::gradient_like().bytes());
-    if (!ok)
-        std::cerr << "write_samples: cannot write into " << folder << "\n";
+    if (!ok) std::cerr << "write_samples: cannot write into " << folder << "\n";
     return ok ? 0 : 1;
 }

@@ -53,7 +53,8 @@ TEST_F(SeqlibTest, FilterValuesAtTheEndsOfTheIntRangeGiveTheirLow32Bits)
 
 TEST_F(SeqlibTest, FilterLinesNeedABlankAndKeysIgnoreCase)
 {
-    install.write_root_file("filters/f", "sw 50000\nOverhead\t99\nCIC=7\ndroppoints   3\r\nOther 5\nSW 200000\n");
+    install.write_root_file("filters/f",
+                            "sw 50000\nOverhead\t99\nCIC=7\ndroppoints   3\r\nOther 5\nSW 200000\n");
     start();
     read_filter("f");
     EXPECT_DOUBLE_EQ(200000, seq_acq.sw_hz) << "the later SW line wins";
@@ -92,8 +93,8 @@ TEST_F(SeqlibTest, AcquisitionEvent)
     start();
     set_data_points(1024);
     read_filter("f");
-    add_event(5, set_control(74, 1)); // cell 256
-    set_control(74, 2);               // lost at the acquisition
+    add_event(5, set_control(74, 1));  // cell 256
+    set_control(74, 2);                // lost at the acquisition
     acquire(0x100);
     const ImageEvent acq = event(258);
     EXPECT_EQ(1025250, acq.ticks);
@@ -111,7 +112,7 @@ TEST_F(SeqlibTest, AcquisitionTicksAreCutNotRounded)
     start();
     set_data_points(1);
     read_filter("f");
-    acquire(0); // 1 + 6.6667 microseconds
+    acquire(0);  // 1 + 6.6667 microseconds
     EXPECT_EQ(766, event(256).ticks);
 }
 

@@ -45,8 +45,8 @@ TEST_F(SeqlibTest, RfGateLongerThanMaxpulseIsError8)
 {
     start();
     add_event(1000, 0x21);
-    add_event(5000, 0x20); // transmitter enable only
-    add_event(5000, 0x10); // receiver gate only
+    add_event(5000, 0x20);  // transmitter enable only
+    add_event(5000, 0x10);  // receiver gate only
     EXPECT_EXIT(add_event(1000.01, 0x01), ExitedWithCode(8), "");
     EXPECT_EXIT(add_event(1000.01, 0x08), ExitedWithCode(8), "");
 
@@ -78,9 +78,9 @@ TEST_F(SeqlibTest, ReferenceCellFollowsTheFirstRf1Pulse)
 {
     start();
     add_event(10, 0x20);
-    add_event(10, 0x02); // RF line 2: not the reference
+    add_event(10, 0x02);  // RF line 2: not the reference
     EXPECT_EQ(-1, seq_events.reference_cell);
-    add_event(10, 0x21); // cell 260
+    add_event(10, 0x21);  // cell 260
     add_event(10, 0x21);
     EXPECT_EQ(262, seq_events.reference_cell);
 

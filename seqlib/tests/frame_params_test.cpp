@@ -104,7 +104,7 @@ TEST_F(SeqlibTest, LineLongerThanTheBufferCountsAsSeveralLines)
 {
     std::string lines;
     for (int i = 0; i < 99; ++i) lines += "P" + std::to_string(i) + " 1\n";
-    start(lines + "LONG " + std::string(200, 'v') + "\n"); // 205 characters: two entries
+    start(lines + "LONG " + std::string(200, 'v') + "\n");  // 205 characters: two entries
     EXPECT_EXIT(par_int("NS", nullptr), ExitedWithCode(22), "");
 }
 
@@ -128,7 +128,7 @@ TEST_F(SeqlibTest, OnlyTheFirstErrorIsReported)
 {
     start();
     testing::internal::CaptureStdout();
-    seq_error(SEQ_ERR_UNFINISHED); // prints and returns
+    seq_error(SEQ_ERR_UNFINISHED);  // prints and returns
     seq_error(SEQ_ERR_EVENT_TOO_SHORT);
     seq_error_text(905, "Echo time too short");
     EXPECT_EQ("Sequence Error 10001\nUndefined error\n", testing::internal::GetCapturedStdout());
@@ -156,7 +156,7 @@ struct LeftRun {
 
 void return_from_handler(int) {}
 
-} // namespace
+}  // namespace
 
 TEST_F(SeqlibTest, AnErrorExitHandlerLeavesTheRunInPlaceOfTheProcess)
 {

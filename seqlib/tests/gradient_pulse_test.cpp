@@ -46,7 +46,7 @@ constexpr int kFirstCell = 272;
 GradientSpec spec_x, spec_y, spec_z;
 Shape empty_shape;
 
-} // namespace
+}  // namespace
 
 TEST_F(SeqlibTest, SquareGradientPulse)
 {
@@ -56,10 +56,8 @@ TEST_F(SeqlibTest, SquareGradientPulse)
     EXPECT_EQ(0, gradient_x(&spec_x));
     EXPECT_EQ(0, gradient_pulse(1000));
     // s = 0.5, R = 1, n = (1000 - 0.5 - 9.5) x 100 / 1 = 99000, r = 0.
-    expect_events({{272, 50, 0, 141, 1000},
-                   {274, 550, 0, 139, 0},
-                   {276, 400, 0, 140, 1},
-                   {278, 99000, 0x20000, 1, 0}});
+    expect_events(
+        {{272, 50, 0, 141, 1000}, {274, 550, 0, 139, 0}, {276, 400, 0, 140, 1}, {278, 99000, 0x20000, 1, 0}});
     EXPECT_EQ(278, seq_events.cell);
     EXPECT_EQ(100000, ticks_from(kFirstCell));
     ASSERT_EQ(3, table_size());
@@ -111,7 +109,7 @@ TEST_F(SeqlibTest, ShorterShapeHoldsItsLastSampleAndAxesFollowTheMap)
 {
     install.write_root_file("shapes/step.txt", "1\n2\n");
     start();
-    set_gradient_axes("zxy"); // logical X -> physical Z, Y -> X, Z -> Y
+    set_gradient_axes("zxy");  // logical X -> physical Z, Y -> X, Z -> Y
     static Shape step;
     load_shape(&step, "step");
     seq_begin(1);
@@ -156,7 +154,7 @@ TEST_F(SeqlibTest, GradientPulseLastsExactlyItsDuration)
     const Case cases[] = {
         {"", "square_up", 1234.56, 123456}, {"", "ramp_up", 1234.56, 123456},
         {"", "ramp_down", 200, 20000},      {"[Hardware]\nType=2\n", "ramp_up", 1000, 40000},
-        {"", "ramp_up", 138, 13800},        // n = 400 exactly
+        {"", "ramp_up", 138, 13800},  // n = 400 exactly
     };
     for (const Case &c : cases) {
         config(c.config);

@@ -26,7 +26,7 @@ TEST_F(SeqlibTest, StepsBeyondSixteenGoToTheHighWord)
     start();
     set_phase_list(1, "00000000000000001230");
     EXPECT_EQ(0u, word(480));
-    EXPECT_EQ(0x39u, word(481)); // steps 16 to 19: 1, 2, 3, 0
+    EXPECT_EQ(0x39u, word(481));  // steps 16 to 19: 1, 2, 3, 0
     set_phase_list(6, "33333333333333333333333333333333");
     EXPECT_EQ(0xFFFFFFFFu, word(490));
     EXPECT_EQ(0xFFFFFFFFu, word(491));
@@ -52,8 +52,12 @@ TEST_F(SeqlibTest, PhaseControlOpcodes)
         uint32_t opcode;
         uint32_t argument;
     };
-    const Case cases[] = {{PHASE_RECEIVER, 1, 12, 0}, {PHASE_RECEIVER, 4, 15, 0}, {PHASE_RECEIVER, 5, 17, 0},
-                          {PHASE_RECEIVER, 6, 18, 0}, {0x1, 1, 58, 1}, {0x6, 6, 63, 6}};
+    const Case cases[] = {{PHASE_RECEIVER, 1, 12, 0},
+                          {PHASE_RECEIVER, 4, 15, 0},
+                          {PHASE_RECEIVER, 5, 17, 0},
+                          {PHASE_RECEIVER, 6, 18, 0},
+                          {0x1, 1, 58, 1},
+                          {0x6, 6, 63, 6}};
     int cell = 256;
     for (const Case &c : cases) {
         add_event(5, 0 + phase_control(c.mask, c.list));

@@ -13,9 +13,9 @@ TEST(ProgramFilePath, CutAtTheLastDot)
         const char *param_path;
         const char *bin_path;
     };
-    for (const Case &c : {Case{"/data/run.par", "/data/run.bin"}, Case{"run", "run.bin"},
-                          Case{"/old.data/run", "/old.bin"}, Case{"a.b.c", "a.b.bin"},
-                          Case{"c:\\data\\run.par", "c:\\data\\run.bin"}}) {
+    for (const Case &c :
+         {Case{"/data/run.par", "/data/run.bin"}, Case{"run", "run.bin"}, Case{"/old.data/run", "/old.bin"},
+          Case{"a.b.c", "a.b.bin"}, Case{"c:\\data\\run.par", "c:\\data\\run.bin"}}) {
         char out[64];
         ASSERT_TRUE(program_file_path(c.param_path, out, sizeof out)) << c.param_path;
         EXPECT_STREQ(c.bin_path, out);
@@ -71,10 +71,11 @@ TEST_F(SeqlibTest, HeaderOverridesAndReferenceValue)
 {
     start();
     required_settings();
-    for (int slot = 0; slot < HEADER_OVERRIDES; ++slot) EXPECT_EQ(slot, set_header_word(200 + slot, slot + 1u));
+    for (int slot = 0; slot < HEADER_OVERRIDES; ++slot)
+        EXPECT_EQ(slot, set_header_word(200 + slot, slot + 1u));
     EXPECT_EQ(HEADER_OVERRIDES, set_header_word(300, 5));
-    seq_header_overrides[1] = {88, 1234}; // overrides come after the header is filled
-    seq_header_overrides[2] = {9999, 1};  // outside the image: ignored
+    seq_header_overrides[1] = {88, 1234};  // overrides come after the header is filled
+    seq_header_overrides[2] = {9999, 1};   // outside the image: ignored
     seq_begin(1);
     add_event(1, 0);
     const uint32_t value[2] = {0xAABBCCDD, 0x11223344};

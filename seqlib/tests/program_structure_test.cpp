@@ -16,7 +16,7 @@ void echo_train(int echoes, int points)
     add_event(10, loop_end(id));
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(SeqlibTest, PrologueAndNoZeroing)
 {
@@ -45,10 +45,10 @@ TEST_F(SeqlibTest, PointsPerScanDecideDividerAndAccumulation)
         int d;
         bool accumulate;
     };
-    for (const Case &c : {Case{1, 1024, 1024, 1, false}, Case{64, 128, 8192, 4, false},
-                          Case{65, 128, 8320, 8, true}, Case{1, 4096, 4096, 2, false},
-                          Case{1, 2072, 2072, 1, false}, Case{1, 2073, 2073, 2, false},
-                          Case{0, 128, 32, 1, false}}) {
+    for (const Case &c :
+         {Case{1, 1024, 1024, 1, false}, Case{64, 128, 8192, 4, false}, Case{65, 128, 8320, 8, true},
+          Case{1, 4096, 4096, 2, false}, Case{1, 2072, 2072, 1, false}, Case{1, 2073, 2073, 2, false},
+          Case{0, 128, 32, 1, false}}) {
         start();
         required_settings();
         echo_train(c.echoes, c.points);
@@ -142,7 +142,7 @@ TEST_F(SeqlibTest, LoopOfCountZeroDropsItsBodyAndItsAcquisition)
     EXPECT_EQ(700, event(body).ticks);
     EXPECT_EQ(0, seq_acq.acquisitions) << "the dropped acquisition is forgotten";
 
-    add_event(10, set_control(74, 32)); // lands where the dropped acquisition was
+    add_event(10, set_control(74, 32));  // lands where the dropped acquisition was
     required_settings();
     seq_end(50000, 0);
     EXPECT_EQ(74u, event(body + 2).opcode);
@@ -165,7 +165,7 @@ TEST_F(SeqlibTest, StructureListHoldsAHundredEntries)
 {
     start();
     seq_begin(1);
-    const int id = loop_begin(2); // entry 1
+    const int id = loop_begin(2);  // entry 1
     for (int i = 0; i < 99; ++i) add_event(1, loop_end(id));
     EXPECT_EQ(100, seq_structure.structure_count);
     EXPECT_EXIT(loop_end(id), ExitedWithCode(26), "");
@@ -177,7 +177,7 @@ TEST_F(SeqlibTest, ScanLoopEndSubtractsTheFrameAndTheListLengths)
     required_settings();
     set_phase_list(1, "0213");
     set_phase_list(2, "02");
-    set_phase_list(3, "0000"); // defined, never used
+    set_phase_list(3, "0000");  // defined, never used
     seq_begin(4);
     add_event(10, 0 + phase_control(1, 1));
     add_event(10, 0 + phase_control(PHASE_RECEIVER, 2));
@@ -206,10 +206,10 @@ TEST_F(SeqlibTest, AccumulateEpilogue)
 {
     start();
     required_settings();
-    echo_train(65, 128); // A = 8320
+    echo_train(65, 128);  // A = 8320
     const int acq_cell = seq_events.cell - 2;
     seq_end(50000, 0);
-    const int idle = seq_events.cell - 12; // 50000-microsecond event after the scans
+    const int idle = seq_events.cell - 12;  // 50000-microsecond event after the scans
     EXPECT_EQ(5000000, event(idle).ticks);
     EXPECT_EQ(103u, event(idle + 2).opcode);
     EXPECT_EQ(100000, event(idle + 2).ticks);
@@ -241,7 +241,7 @@ TEST_F(SeqlibTest, FourChannelEpilogue)
     EXPECT_EQ(0x040404u, event(acq_cell).argument) << "one 4 per enabled channel";
     EXPECT_EQ(3u, word(WORD_HARDWARE_TYPE));
 
-    int cell = acq_cell + 2 + 2 + 2 + 2 + 2; // set-up, transfer, list lengths none, scan end, idle
+    int cell = acq_cell + 2 + 2 + 2 + 2 + 2;  // set-up, transfer, list lengths none, scan end, idle
     EXPECT_EQ(5000000, event(cell - 2).ticks) << "the idle event";
     const int setup = cell;
     EXPECT_EQ(103u, event(setup).opcode);
@@ -268,7 +268,8 @@ TEST_F(SeqlibTest, FourChannelReceiverPacking)
         int mask;
         uint32_t packed;
     };
-    for (const Case &c : {Case{0x1, 0x01}, Case{0x2, 0x0200}, Case{0x4, 0x04030000}, Case{0x8, 0}, Case{0, 0x01}}) {
+    for (const Case &c :
+         {Case{0x1, 0x01}, Case{0x2, 0x0200}, Case{0x4, 0x04030000}, Case{0x8, 0}, Case{0, 0x01}}) {
         start();
         required_settings();
         set_channels(c.mask << 16, 1);

@@ -14,9 +14,9 @@ std::string numbered_lines(int count)
     return text;
 }
 
-Shape loaded; // 16 KB: kept out of the test's stack frame
+Shape loaded;  // 16 KB: kept out of the test's stack frame
 
-} // namespace
+}  // namespace
 
 TEST_F(SeqlibTest, LoadShapeFindsBuiltInShapesInAnyCase)
 {
@@ -74,8 +74,8 @@ TEST_F(SeqlibTest, ShapeNotFoundIsError10)
     install.write_root_file("shapes/toolong.txt", numbered_lines(4096));
     install.write_root_file("shapes/...txt", "1\n");
     install.write_root_file("shapes/..txt", "1\n");
-    for (const char *name : {"missing", "empty", "blank", "toolong", "", "..", ".", "../outside", "..\\outside",
-                             "../system/inner", "/etc/passwd", "sub/x"}) {
+    for (const char *name : {"missing", "empty", "blank", "toolong", "", "..", ".", "../outside",
+                             "..\\outside", "../system/inner", "/etc/passwd", "sub/x"}) {
         start();
         EXPECT_EXIT(load_shape(&loaded, name), ExitedWithCode(10), "") << name;
         seq_reset_process();

@@ -19,22 +19,31 @@ protected:
     {
         SequenceFixture::SetUp();
         install.write_root_file("filters/worked", kFilterWorked);
-        params = {{"NS", "8"},    {"DS", "2"},    {"P90", "10"},   {"TAU", "1000"}, {"RG", "50"},
-                  {"SF", "20"},   {"DEAD", "20"}, {"RD", "100"},   {"RFA", "600"},  {"SI", "128"},
+        params = {{"NS", "8"},          {"DS", "2"},     {"P90", "10"},    {"TAU", "1000"}, {"RG", "50"},
+                  {"SF", "20"},         {"DEAD", "20"},  {"RD", "100"},    {"RFA", "600"},  {"SI", "128"},
                   {"Filter", "100kHz"}, {"Echoes", "8"}, {"Trigger", "no"}};
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(CpmgTest, ListingHasThirteenParametersAndNoUnits)
 {
     const RunResult result = listing();
     EXPECT_EQ(0, result.exit_code);
     EXPECT_EQ("EXIT\n", result.out);
-    EXPECT_EQ(listing_text({{"NS", "int"}, {"DS", "int"}, {"P90", "double"}, {"TAU", "double"},
-                            {"RG", "double"}, {"SF", "double"}, {"DEAD", "double"}, {"RD", "double"},
-                            {"RFA", "double"}, {"SI", "int"}, {"Filter", "string"}, {"Echoes", "int"},
+    EXPECT_EQ(listing_text({{"NS", "int"},
+                            {"DS", "int"},
+                            {"P90", "double"},
+                            {"TAU", "double"},
+                            {"RG", "double"},
+                            {"SF", "double"},
+                            {"DEAD", "double"},
+                            {"RD", "double"},
+                            {"RFA", "double"},
+                            {"SI", "int"},
+                            {"Filter", "string"},
+                            {"Echoes", "int"},
                             {"Trigger", "string"}}),
               install.read_work_file("x.par"));
     EXPECT_TRUE(std::filesystem::exists(install.work() / "x.par.units"));
@@ -49,29 +58,35 @@ TEST_F(CpmgTest, EightEchoEventTable)
     ASSERT_EQ(0, result.exit_code) << result.out;
     EXPECT_EQ("", result.out);
     EXPECT_EQ(16384u, image.size_bytes());
-    expect_events(join(join(prologue(), {
-        {272, 10000000, 0, 1, 0},          // RD 100 ms
-        {274, 500, 0x20, 58, 1},           // enable lead, phase from list 1
-        {276, 1000, 0x21, 1, 0},           // 90-degree pulse
-        {278, 98000, 0, 59, 1},            // TAU - (1.5 P90 + TXE), phase from list 2
-        {280, 500, 0x20, 1, 0},            // enable lead
-        {282, 2000, 0x21, 1, 0},           // refocusing pulse, first event of the loop body
-        {284, 23750, 0, 1, 0},             // X
-        {286, 2000, 0, 14, 0},             // DEAD, receiver phase from list 3
-        {288, 137250, 16, 1, 4},           // LEAD + AQ
-        {290, 34500, 0, 59, 1},            // Y, phase from list 2
-        {292, 500, 0x20, 4, 282},          // enable lead, end of the loop in slot 0
-        {294, 1000, 0, 108, 0}, {296, 1000, 0, 109, 0}, {298, 1000, 0, 110, 0},
-        {300, 5000, 0, 103, 0},
-        {302, 2500000, 0, 131072, 0x4001}, // A = 1024, D = 1
-        {304, 1000, 0, 67, 3}, {306, 1000, 0, 68, 3}, {308, 1000, 0, 69, 3},
-        {310, 2231900, 0, 2, 264},         // 50000 - (27651 + 3 x 10)
-        {312, 5000000, 0, 1, 0},
-    }), plain_epilogue(314, 312)));
+    expect_events(join(join(prologue(),
+                            {
+                                {272, 10000000, 0, 1, 0},  // RD 100 ms
+                                {274, 500, 0x20, 58, 1},   // enable lead, phase from list 1
+                                {276, 1000, 0x21, 1, 0},   // 90-degree pulse
+                                {278, 98000, 0, 59, 1},    // TAU - (1.5 P90 + TXE), phase from list 2
+                                {280, 500, 0x20, 1, 0},    // enable lead
+                                {282, 2000, 0x21, 1, 0},   // refocusing pulse, first event of the loop body
+                                {284, 23750, 0, 1, 0},     // X
+                                {286, 2000, 0, 14, 0},     // DEAD, receiver phase from list 3
+                                {288, 137250, 16, 1, 4},   // LEAD + AQ
+                                {290, 34500, 0, 59, 1},    // Y, phase from list 2
+                                {292, 500, 0x20, 4, 282},  // enable lead, end of the loop in slot 0
+                                {294, 1000, 0, 108, 0},
+                                {296, 1000, 0, 109, 0},
+                                {298, 1000, 0, 110, 0},
+                                {300, 5000, 0, 103, 0},
+                                {302, 2500000, 0, 131072, 0x4001},  // A = 1024, D = 1
+                                {304, 1000, 0, 67, 3},
+                                {306, 1000, 0, 68, 3},
+                                {308, 1000, 0, 69, 3},
+                                {310, 2231900, 0, 2, 264},  // 50000 - (27651 + 3 x 10)
+                                {312, 5000000, 0, 1, 0},
+                            }),
+                       plain_epilogue(314, 312)));
 
     const std::map<int, uint32_t> words = {
-        {27, 8}, {39, 2}, {30, 7}, {88, 1024}, {19, 128}, {480, 0xD8}, {481, 0}, {482, 0xA5},
-        {483, 0}, {484, 0xD8}, {485, 0}, {4002, 278}, {4095, 1}, {101, 0}, {31, 0}, {33, 0},
+        {27, 8},  {39, 2},     {30, 7},  {88, 1024},  {19, 128}, {480, 0xD8}, {481, 0}, {482, 0xA5},
+        {483, 0}, {484, 0xD8}, {485, 0}, {4002, 278}, {4095, 1}, {101, 0},    {31, 0},  {33, 0},
     };
     for (const auto &[index, value] : words) EXPECT_EQ(value, image.word(index)) << "word " << index;
 }
@@ -79,13 +94,13 @@ TEST_F(CpmgTest, EightEchoEventTable)
 TEST_F(CpmgTest, WorkedExampleDelays)
 {
     params["Filter"] = "worked";
-    params["SI"] = "50"; // AQ 500 us, LEAD 30 us
+    params["SI"] = "50";  // AQ 500 us, LEAD 30 us
     ASSERT_EQ(0, run().exit_code);
     expect_events({
-        {278, 98000, 0, 59, 1}, // step 4: 980 us
-        {284, 69000, 0, 1, 0},  // X: 690 us
-        {288, 53000, 16, 1, 4}, // LEAD + AQ
-        {290, 73500, 0, 59, 1}, // Y: 735 us
+        {278, 98000, 0, 59, 1},  // step 4: 980 us
+        {284, 69000, 0, 1, 0},   // X: 690 us
+        {288, 53000, 16, 1, 4},  // LEAD + AQ
+        {290, 73500, 0, 59, 1},  // Y: 735 us
     });
 }
 
@@ -129,8 +144,8 @@ TEST_F(CpmgTest, OneEchoRunsTheBodyOnceWithoutALoop)
 {
     params["Echoes"] = "1";
     ASSERT_EQ(0, run().exit_code);
-    expect_events({{282, 2000, 0x21, 1, 0}, {288, 137250, 16, 1, 4}, {292, 500, 0x20, 1, 0},
-                   {294, 1000, 0, 108, 0}});
+    expect_events(
+        {{282, 2000, 0x21, 1, 0}, {288, 137250, 16, 1, 4}, {292, 500, 0x20, 1, 0}, {294, 1000, 0, 108, 0}});
     EXPECT_EQ(0u, image.word(30));
     EXPECT_EQ(128u, image.word(88));
     const ScanWalk walk = walk_scan(image);
@@ -145,9 +160,14 @@ TEST_F(CpmgTest, NoEchoDropsTheLoopBody)
         params["Echoes"] = echoes;
         ASSERT_EQ(0, run().exit_code) << echoes;
         // The enable lead that closes the body takes the body's first cell as a plain event.
-        expect_events({{280, 500, 0x20, 1, 0}, {282, 500, 0, 1, 0}, {284, 1000, 0, 108, 0},
-                       {286, 1000, 0, 109, 0}, {288, 1000, 0, 110, 0}, {290, 5000, 0, 103, 0},
-                       {292, 2500000, 0, 131072, 0x4001}, {300, 2231900, 0, 2, 264}});
+        expect_events({{280, 500, 0x20, 1, 0},
+                       {282, 500, 0, 1, 0},
+                       {284, 1000, 0, 108, 0},
+                       {286, 1000, 0, 109, 0},
+                       {288, 1000, 0, 110, 0},
+                       {290, 5000, 0, 103, 0},
+                       {292, 2500000, 0, 131072, 0x4001},
+                       {300, 2231900, 0, 2, 264}});
         EXPECT_EQ(32u, image.word(88)) << "no acquisition left: A = 32";
         const ScanWalk walk = walk_scan(image);
         ASSERT_TRUE(walk.complete);
@@ -165,13 +185,13 @@ TEST_F(CpmgTest, EchoTrainTimingOnTheCompiledFile)
         const char *config;
         const char *p90, *tau, *dead, *filter;
         int si;
-        double tolerance_ticks; // each event is rounded to the nearest tick on its own
+        double tolerance_ticks;  // each event is rounded to the nearest tick on its own
     };
     const Case cases[] = {
         {"", "10", "1000", "20", "100kHz", 128, 0},
         {"[sequence]\nRF1=2\nTXE=2.5\n", "8.5", "250", "15", "worked", 8, 0},
         {"[sequence]\nTXE=3.333\n", "7.337", "612.341", "11.111", "100kHz", 32, 3},
-        {"[Hardware]\nType=2\n", "10", "1000", "20", "100kHz", 64, 0}, // 40 ticks per microsecond
+        {"[Hardware]\nType=2\n", "10", "1000", "20", "100kHz", 64, 0},  // 40 ticks per microsecond
     };
     for (const Case &c : cases) {
         SetUp();
@@ -194,17 +214,21 @@ TEST_F(CpmgTest, EchoTrainTimingOnTheCompiledFile)
         ASSERT_EQ(9u, pulses.size()) << c.config;
         ASSERT_EQ(8u, acqs.size()) << c.config;
         EXPECT_NEAR(p90_ticks, pulses[0].end_ticks - pulses[0].start_ticks, c.tolerance_ticks);
-        EXPECT_NEAR(tau_ticks, pulses[1].centre_ticks() - pulses[0].centre_ticks(), c.tolerance_ticks) << c.config;
+        EXPECT_NEAR(tau_ticks, pulses[1].centre_ticks() - pulses[0].centre_ticks(), c.tolerance_ticks)
+            << c.config;
         for (size_t i = 0; i < acqs.size(); ++i) {
             const Span &refocus = pulses[i + 1];
             EXPECT_NEAR(2 * p90_ticks, refocus.end_ticks - refocus.start_ticks, c.tolerance_ticks);
-            EXPECT_NEAR(tau_ticks, echo_point_ticks(acqs[i], image) - refocus.centre_ticks(), c.tolerance_ticks)
+            EXPECT_NEAR(tau_ticks, echo_point_ticks(acqs[i], image) - refocus.centre_ticks(),
+                        c.tolerance_ticks)
                 << c.config << " echo " << i;
             if (i + 2 < pulses.size()) {
                 EXPECT_NEAR(tau_ticks, pulses[i + 2].centre_ticks() - echo_point_ticks(acqs[i], image),
-                            c.tolerance_ticks) << c.config << " echo " << i;
+                            c.tolerance_ticks)
+                    << c.config << " echo " << i;
                 EXPECT_NEAR(2 * tau_ticks, pulses[i + 2].centre_ticks() - refocus.centre_ticks(),
-                            c.tolerance_ticks) << c.config << " echo " << i;
+                            c.tolerance_ticks)
+                    << c.config << " echo " << i;
             }
         }
     }
@@ -218,8 +242,8 @@ TEST_F(CpmgTest, TauTooShortIsEventTooShort)
         const char *config;
         const char *p90, *dead;
         int si;
-        double tau_needed; // TAU that gives the binding step exactly 0 us
-        int cell;          // the binding step's event
+        double tau_needed;  // TAU that gives the binding step exactly 0 us
+        int cell;           // the binding step's event
         const char *step;
     };
     const Case cases[] = {
@@ -248,7 +272,8 @@ TEST_F(CpmgTest, TauTooShortIsEventTooShort)
 TEST_F(CpmgTest, SampleParameterFile)
 {
     install.use_sample_installation();
-    std::filesystem::copy_file(std::filesystem::path(TESSORA_SAMPLE_ROOT).parent_path() / "examples" / "cpmg.par",
+    std::filesystem::copy_file(std::filesystem::path(TESSORA_SAMPLE_ROOT).parent_path() / "examples" /
+                                   "cpmg.par",
                                install.work() / "cpmg.par");
     const RunResult result = install.run("cpmg", {"cpmg.par"});
     EXPECT_EQ(0, result.exit_code) << result.out;

@@ -24,8 +24,8 @@ protected:
         install.write_root_file("system/rg.tab", kGainTable);
         install.write_root_file("filters/100kHz", kFilter100k);
         install.write_root_file("filters/1MHz", "SW 1000000\nOverhead 6\n");
-        params = {{"NS", "8"},    {"DS", "2"},    {"P90", "6.5"}, {"RG", "50"},
-                  {"SF", "20"},   {"DEAD", "12"}, {"RD", "500"},  {"RFA", "640"},
+        params = {{"NS", "8"},    {"DS", "2"},          {"P90", "6.5"},   {"RG", "50"},
+                  {"SF", "20"},   {"DEAD", "12"},       {"RD", "500"},    {"RFA", "640"},
                   {"SI", "1024"}, {"Filter", "100kHz"}, {"Trigger", "no"}};
     }
 
@@ -57,7 +57,7 @@ protected:
 
     TempInstall install;
     std::map<std::string, std::string> params;
-    std::string par_text; // the parameter file of the last run
+    std::string par_text;  // the parameter file of the last run
     ProgramImage image;
 };
 
@@ -66,17 +66,19 @@ protected:
 std::vector<ExpectedEvent> standard_table()
 {
     std::vector<ExpectedEvent> table = {
-        {256, 2500000, 0, 66, 0},    {258, 400, 0, 81, 0},        {260, 5000000, 0, 44, 0},
-        {262, 10000, 0, 178, 0},     {264, 100, 0, 1, 0},         {266, 250000, 0, 65, 0},
-        {268, 5000, 0, 103, 0},      {270, 5000, 0, 104, 0},
-        {272, 50000000, 0, 1, 0},    // RD 500 ms
-        {274, 500, 0x20, 58, 1},     // TXE 5 us, phase from list 1
-        {276, 650, 0x21, 1, 0},      // P90 6.5 us
-        {278, 1200, 0, 12, 0},       // DEAD 12 us, receiver phase from list 1
-        {280, 1033250, 16, 1, 4},    // 92.5 us lead + 1024 x 10 us
-        {282, 1000, 0, 108, 0},      // step list 1
-        {284, 5000, 0, 103, 0},      {286, 2500000, 0, 131072, 0x4001},
-        {288, 1000, 0, 67, 3},       {290, 2233900, 0, 2, 264},   {292, 5000000, 0, 1, 0},
+        {256, 2500000, 0, 66, 0}, {258, 400, 0, 81, 0},
+        {260, 5000000, 0, 44, 0}, {262, 10000, 0, 178, 0},
+        {264, 100, 0, 1, 0},      {266, 250000, 0, 65, 0},
+        {268, 5000, 0, 103, 0},   {270, 5000, 0, 104, 0},
+        {272, 50000000, 0, 1, 0},  // RD 500 ms
+        {274, 500, 0x20, 58, 1},   // TXE 5 us, phase from list 1
+        {276, 650, 0x21, 1, 0},    // P90 6.5 us
+        {278, 1200, 0, 12, 0},     // DEAD 12 us, receiver phase from list 1
+        {280, 1033250, 16, 1, 4},  // 92.5 us lead + 1024 x 10 us
+        {282, 1000, 0, 108, 0},    // step list 1
+        {284, 5000, 0, 103, 0},   {286, 2500000, 0, 131072, 0x4001},
+        {288, 1000, 0, 67, 3},    {290, 2233900, 0, 2, 264},
+        {292, 5000000, 0, 1, 0},
     };
     int cell = 294;
     for (int32_t transfer_ticks : {2500000, 7500000}) {
@@ -92,7 +94,7 @@ std::vector<ExpectedEvent> standard_table()
     return table;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(FidTest, ListingMode)
 {
@@ -147,17 +149,65 @@ TEST_F(FidTest, RunModeHeaderWords)
 {
     ASSERT_EQ(0, run().exit_code);
     const std::map<int, uint32_t> words = {
-        {0, 0x01020801}, {1, 256}, {2, 240}, {4, 2400000},
-        {27, 8}, {39, 2}, {19, 1024}, {24, 1024}, {89, 1024}, {100, 1024}, {88, 1024},
-        {480, 0xD8}, {481, 0},
-        {6, 214748364}, {7, 214748364}, {8, 214748364}, {9, 214748364}, {28, 214748364}, {92, 214748364},
-        {14, 640}, {15, 640}, {16, 640}, {17, 640},
-        {80, 0x10000 | 500}, {81, 0x10000 | 500}, {82, 0x10000 | 500}, {83, 0x10000 | 500},
-        {26, 49}, {91, 49}, {95, 49}, {99, 49}, {84, 3}, {87, 3}, {25, 7}, {98, 7},
-        {21, 2072}, {29, 0}, {30, 0}, {31, 0}, {32, 0}, {33, 0}, {101, 0}, {102, 10000000},
-        {103, 0}, {104, 0}, {105, 0}, {106, 0}, {107, 0},
-        {3072, 0x10061504}, {4000, 0}, {4001, 0}, {4002, 278}, {4003, 100}, {4006, 0}, {4007, 0},
-        {4008, 4}, {4009, 1}, {4094, 0}, {4095, 1},
+        {0, 0x01020801},
+        {1, 256},
+        {2, 240},
+        {4, 2400000},
+        {27, 8},
+        {39, 2},
+        {19, 1024},
+        {24, 1024},
+        {89, 1024},
+        {100, 1024},
+        {88, 1024},
+        {480, 0xD8},
+        {481, 0},
+        {6, 214748364},
+        {7, 214748364},
+        {8, 214748364},
+        {9, 214748364},
+        {28, 214748364},
+        {92, 214748364},
+        {14, 640},
+        {15, 640},
+        {16, 640},
+        {17, 640},
+        {80, 0x10000 | 500},
+        {81, 0x10000 | 500},
+        {82, 0x10000 | 500},
+        {83, 0x10000 | 500},
+        {26, 49},
+        {91, 49},
+        {95, 49},
+        {99, 49},
+        {84, 3},
+        {87, 3},
+        {25, 7},
+        {98, 7},
+        {21, 2072},
+        {29, 0},
+        {30, 0},
+        {31, 0},
+        {32, 0},
+        {33, 0},
+        {101, 0},
+        {102, 10000000},
+        {103, 0},
+        {104, 0},
+        {105, 0},
+        {106, 0},
+        {107, 0},
+        {3072, 0x10061504},
+        {4000, 0},
+        {4001, 0},
+        {4002, 278},
+        {4003, 100},
+        {4006, 0},
+        {4007, 0},
+        {4008, 4},
+        {4009, 1},
+        {4094, 0},
+        {4095, 1},
     };
     for (const auto &[index, value] : words) EXPECT_EQ(value, image.word(index)) << "word " << index;
     EXPECT_DOUBLE_EQ(10.0, image.dwell_us());
@@ -204,7 +254,7 @@ TEST_F(FidTest, SlowHardware)
         {272, 20000000, 0, 1, 0},
         {274, 200, 0x20, 58, 1},
         {276, 260, 0x21, 1, 0},
-        {280, 414050, 24, 1, 4}, // (12.5 x 2.5 + 80 + 10240) us at 40 ticks; mixer line on
+        {280, 414050, 24, 1, 4},  // (12.5 x 2.5 + 80 + 10240) us at 40 ticks; mixer line on
         {290, 893560, 0, 2, 264},
     });
     EXPECT_EQ(536870911u, image.word(6));
@@ -222,9 +272,9 @@ TEST_F(FidTest, FourChannelHardware)
     install.write_root_file("system/system.cfg", "[Hardware]\nType=3\n[Chan1]\nTX=5\nRec=2\n");
     ASSERT_EQ(0, run().exit_code);
     expect_events({
-        {274, 500, 0, 58, 1},          // enable of line 5 has no bit
-        {276, 650, 0x1000000, 1, 0},   // gate of line 5
-        {278, 50, 0, 12, 0},           // receiver phase in four steps
+        {274, 500, 0, 58, 1},         // enable of line 5 has no bit
+        {276, 650, 0x1000000, 1, 0},  // gate of line 5
+        {278, 50, 0, 12, 0},          // receiver phase in four steps
         {280, 50, 0, 114, 0},
         {282, 50, 0, 212, 0},
         {284, 1050, 0, 218, 0},
@@ -236,10 +286,14 @@ TEST_F(FidTest, FourChannelHardware)
         {296, 2233900, 0, 2, 264},
         {298, 5000000, 0, 1, 0},
         {300, 100000, 0, 103, 0},
-        {302, 5000000, 0, 131072, 0x4001}, {304, 100, 0, 1, 0},
-        {306, 5000000, 0, 131072, 0x8001}, {308, 100, 0, 1, 0},
-        {310, 5000000, 0, 131072, 0x10001}, {312, 100, 0, 1, 0},
-        {314, 5000000, 0, 131072, 0x20001}, {316, 100, 0, 1, 0},
+        {302, 5000000, 0, 131072, 0x4001},
+        {304, 100, 0, 1, 0},
+        {306, 5000000, 0, 131072, 0x8001},
+        {308, 100, 0, 1, 0},
+        {310, 5000000, 0, 131072, 0x10001},
+        {312, 100, 0, 1, 0},
+        {314, 5000000, 0, 131072, 0x20001},
+        {316, 100, 0, 1, 0},
         {318, 10000, 0, 122, 2072},
         {320, 100000, 0, 32, 302},
         {322, 100000, 0, 28, 298},
@@ -266,10 +320,10 @@ TEST_F(FidTest, ErrorsLeaveAnOlderProgramUntouched)
     install.write_root_file("filters/nosw", "SW 0.05\n");
     install.write_root_file("filters/late", "SW 100000\nOverhead -50\n");
     const Case cases[] = {
-        {"P90", "0.1", 2, "Event too short"},      {"RD", "0", 2, "Event too short"},
-        {"DEAD", "-3", 2, "Event too short"},      {"SI", "0", 4, "No data points"},
-        {"Filter", "nosw", 5, "SW not defined"},   {"Filter", "late", 6, "Acquisition time too short"},
-        {"P90", "1500", 8, "Pulse too long"},      {"RD", "30000", 24, "Event too long"},
+        {"P90", "0.1", 2, "Event too short"},    {"RD", "0", 2, "Event too short"},
+        {"DEAD", "-3", 2, "Event too short"},    {"SI", "0", 4, "No data points"},
+        {"Filter", "nosw", 5, "SW not defined"}, {"Filter", "late", 6, "Acquisition time too short"},
+        {"P90", "1500", 8, "Pulse too long"},    {"RD", "30000", 24, "Event too long"},
     };
     for (const Case &c : cases) {
         SetUp();
@@ -298,7 +352,7 @@ TEST_F(FidTest, ShimBeyondItsLimitStopsAtStartUp)
 TEST_F(FidTest, TooManyParameterLines)
 {
     for (int i = 0; i < 90; ++i) params["X" + std::to_string(i)] = "0";
-    const RunResult refused = run(); // 11 + 90 = 101 lines
+    const RunResult refused = run();  // 11 + 90 = 101 lines
     EXPECT_EQ(22, refused.exit_code);
     EXPECT_EQ("Sequence Error 22\nToo many NMR parameters\n", refused.out);
     params.erase("X0");
@@ -328,7 +382,8 @@ TEST_F(FidTest, ProgramFileThatCannotBeWritten)
 TEST_F(FidTest, SampleInstallationAndExample)
 {
     install.use_sample_installation();
-    fs::copy_file(fs::path(TESSORA_SAMPLE_ROOT).parent_path() / "examples" / "fid.par", install.work() / "fid.par");
+    fs::copy_file(fs::path(TESSORA_SAMPLE_ROOT).parent_path() / "examples" / "fid.par",
+                  install.work() / "fid.par");
     const RunResult result = install.run("fid", {"fid.par"});
     EXPECT_EQ(0, result.exit_code) << result.out;
     EXPECT_EQ("", result.out);

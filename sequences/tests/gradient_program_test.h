@@ -27,7 +27,8 @@ protected:
     {
         install.write_root_file("system/rg.tab", "0\n100\n200\n300\n400\n500\n600\n700\n800\n900\n1000\n");
         // dwell 10 us, LEAD = Overhead = 30 us
-        install.write_root_file("filters/test", "CIC 50\nFilterControl 3\nDropPoints 0\nSW 100000\nOverhead 30\n");
+        install.write_root_file("filters/test",
+                                "CIC 50\nFilterControl 3\nDropPoints 0\nSW 100000\nOverhead 30\n");
         install.write_root_file("filters/1MHz", "SW 1000000\nOverhead 6\n");
     }
 
@@ -99,9 +100,10 @@ protected:
     RunResult run_sample()
     {
         install.use_sample_installation();
-        const std::filesystem::path examples = std::filesystem::path(TESSORA_SAMPLE_ROOT).parent_path() / "examples";
+        const std::filesystem::path examples =
+            std::filesystem::path(TESSORA_SAMPLE_ROOT).parent_path() / "examples";
         std::filesystem::copy_file(examples / (program_ + ".par"), install.work() / (program_ + ".par"),
-                                    std::filesystem::copy_options::overwrite_existing);
+                                   std::filesystem::copy_options::overwrite_existing);
         const RunResult result = install.run(program_, {program_ + ".par"});
         image = ProgramImage::read((install.work() / (program_ + ".bin")).string());
         return result;

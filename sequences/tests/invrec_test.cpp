@@ -14,22 +14,31 @@ protected:
     void SetUp() override
     {
         SequenceFixture::SetUp();
-        params = {{"NS", "4"},     {"DS", "1"},   {"P90", "10"}, {"RG", "50"},  {"SF", "20"},
-                  {"DEAD", "20"},  {"RD", "2"},   {"RFA", "600"}, {"D1", "1000"}, {"SI", "128"},
-                  {"Filter", "100kHz"}, {"Trigger", "no"}};
+        params = {{"NS", "4"},    {"DS", "1"},    {"P90", "10"},        {"RG", "50"},
+                  {"SF", "20"},   {"DEAD", "20"}, {"RD", "2"},          {"RFA", "600"},
+                  {"D1", "1000"}, {"SI", "128"},  {"Filter", "100kHz"}, {"Trigger", "no"}};
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(InvrecTest, ListingHasTwelveParametersAndNoUnits)
 {
     const RunResult result = listing();
     EXPECT_EQ(0, result.exit_code);
     EXPECT_EQ("EXIT\n", result.out);
-    EXPECT_EQ(listing_text({{"NS", "int"}, {"DS", "int"}, {"P90", "double"}, {"RG", "double"},
-                            {"SF", "double"}, {"DEAD", "double"}, {"RD", "double"}, {"RFA", "double"},
-                            {"D1", "double"}, {"SI", "int"}, {"Filter", "string"}, {"Trigger", "string"}}),
+    EXPECT_EQ(listing_text({{"NS", "int"},
+                            {"DS", "int"},
+                            {"P90", "double"},
+                            {"RG", "double"},
+                            {"SF", "double"},
+                            {"DEAD", "double"},
+                            {"RD", "double"},
+                            {"RFA", "double"},
+                            {"D1", "double"},
+                            {"SI", "int"},
+                            {"Filter", "string"},
+                            {"Trigger", "string"}}),
               install.read_work_file("x.par"));
     EXPECT_TRUE(std::filesystem::exists(install.work() / "x.par.units"));
     EXPECT_EQ("", install.read_work_file("x.par.units"));
@@ -41,26 +50,29 @@ TEST_F(InvrecTest, EventTable)
     ASSERT_EQ(0, result.exit_code) << result.out;
     EXPECT_EQ("", result.out);
     EXPECT_EQ(16384u, image.size_bytes());
-    expect_events(join(join(prologue(), {
-        {272, 200000, 0, 1, 0},            // RD 2 ms
-        {274, 500, 0x20, 59, 1},           // enable lead, phase from list 2
-        {276, 2000, 0x21, 1, 0},           // inversion pulse, 2 x P90
-        {278, 99500, 0, 1, 0},             // D1 - TXE
-        {280, 500, 0x20, 58, 1},           // enable lead, phase from list 1
-        {282, 1000, 0x21, 1, 0},           // 90-degree pulse
-        {284, 2000, 0, 12, 0},             // DEAD, receiver phase from list 1
-        {286, 137250, 16, 1, 4},           // LEAD 92.5 + AQ 1280
-        {288, 1000, 0, 108, 0},            // step list 1
-        {290, 5000, 0, 103, 0},
-        {292, 2500000, 0, 131072, 0x4001},
-        {294, 1000, 0, 67, 3}, {296, 1000, 0, 68, 0},
-        {298, 2232900, 0, 2, 264},         // 50000 - (27651 + 2 x 10)
-        {300, 5000000, 0, 1, 0},
-    }), plain_epilogue(302, 300)));
+    expect_events(join(join(prologue(),
+                            {
+                                {272, 200000, 0, 1, 0},   // RD 2 ms
+                                {274, 500, 0x20, 59, 1},  // enable lead, phase from list 2
+                                {276, 2000, 0x21, 1, 0},  // inversion pulse, 2 x P90
+                                {278, 99500, 0, 1, 0},    // D1 - TXE
+                                {280, 500, 0x20, 58, 1},  // enable lead, phase from list 1
+                                {282, 1000, 0x21, 1, 0},  // 90-degree pulse
+                                {284, 2000, 0, 12, 0},    // DEAD, receiver phase from list 1
+                                {286, 137250, 16, 1, 4},  // LEAD 92.5 + AQ 1280
+                                {288, 1000, 0, 108, 0},   // step list 1
+                                {290, 5000, 0, 103, 0},
+                                {292, 2500000, 0, 131072, 0x4001},
+                                {294, 1000, 0, 67, 3},
+                                {296, 1000, 0, 68, 0},
+                                {298, 2232900, 0, 2, 264},  // 50000 - (27651 + 2 x 10)
+                                {300, 5000000, 0, 1, 0},
+                            }),
+                       plain_epilogue(302, 300)));
 
     const std::map<int, uint32_t> words = {
-        {27, 4}, {39, 1}, {88, 128}, {480, 0xD8}, {481, 0}, {482, 0}, {483, 0},
-        {4002, 278}, // the cell after the first RF1 pulse: the inversion pulse
+        {27, 4},  {39, 1},  {88, 128},   {480, 0xD8}, {481, 0},
+        {482, 0}, {483, 0}, {4002, 278},  // the cell after the first RF1 pulse: the inversion pulse
     };
     for (const auto &[index, value] : words) EXPECT_EQ(value, image.word(index)) << "word " << index;
 }
@@ -69,8 +81,8 @@ TEST_F(InvrecTest, Rf1OnLineTwo)
 {
     install.write_root_file("system/system.cfg", "[sequence]\nRF1=2\nRF2=1\n");
     ASSERT_EQ(0, run().exit_code);
-    expect_events({{274, 500, 0x40, 59, 2}, {276, 2000, 0x42, 1, 0}, {280, 500, 0x40, 58, 2},
-                   {282, 1000, 0x42, 1, 0}});
+    expect_events(
+        {{274, 500, 0x40, 59, 2}, {276, 2000, 0x42, 1, 0}, {280, 500, 0x40, 58, 2}, {282, 1000, 0x42, 1, 0}});
 }
 
 // Measured on the compiled file: an inversion pulse of 2 x P90, D1 from its end to the start of
@@ -107,9 +119,12 @@ TEST_F(InvrecTest, RecoveryTimingOnTheCompiledFile)
         ASSERT_EQ(1u, acqs.size()) << c.config;
         const double txe_ticks = walk.events[(pulses[0].first_cell - 264) / 2 - 1].event.ticks;
         EXPECT_NEAR(2601 * clock + std::stod(c.rd) * 1000 * clock, pulses[0].start_ticks - txe_ticks,
-                    c.tolerance_ticks) << c.config;
-        EXPECT_NEAR(2 * std::stod(c.p90) * clock, pulses[0].end_ticks - pulses[0].start_ticks, c.tolerance_ticks);
-        EXPECT_NEAR(std::stod(c.d1) * clock, pulses[1].start_ticks - pulses[0].end_ticks, c.tolerance_ticks) << c.config;
+                    c.tolerance_ticks)
+            << c.config;
+        EXPECT_NEAR(2 * std::stod(c.p90) * clock, pulses[0].end_ticks - pulses[0].start_ticks,
+                    c.tolerance_ticks);
+        EXPECT_NEAR(std::stod(c.d1) * clock, pulses[1].start_ticks - pulses[0].end_ticks, c.tolerance_ticks)
+            << c.config;
         EXPECT_NEAR(std::stod(c.p90) * clock, pulses[1].end_ticks - pulses[1].start_ticks, c.tolerance_ticks);
         EXPECT_NEAR(std::stod(c.dead) * clock, acqs[0].start_ticks - pulses[1].end_ticks, c.tolerance_ticks);
     }
@@ -119,16 +134,16 @@ TEST_F(InvrecTest, RecoveryAndPulseLimits)
 {
     struct Case {
         const char *name, *value;
-        int code; // 0: accepted
+        int code;  // 0: accepted
         const char *message;
     };
     const Case cases[] = {
-        {"D1", "6", 0, ""},                     // TXE + 1: step 4 of 1 us
+        {"D1", "6", 0, ""},  // TXE + 1: step 4 of 1 us
         {"D1", "5.25", 0, ""},
-        {"D1", "5.15", 2, "Event too short"},   // under TXE + 0.2
-        {"D1", "5", 2, "Event too short"},      // a step 4 of 0 us
+        {"D1", "5.15", 2, "Event too short"},  // under TXE + 0.2
+        {"D1", "5", 2, "Event too short"},     // a step 4 of 0 us
         {"D1", "-100", 2, "Event too short"},
-        {"P90", "500", 0, ""},                  // a 1000-us inversion pulse is maxpulse exactly
+        {"P90", "500", 0, ""},  // a 1000-us inversion pulse is maxpulse exactly
         {"P90", "500.01", 8, "Pulse too long"},
     };
     for (const Case &c : cases) {
@@ -151,7 +166,8 @@ TEST_F(InvrecTest, RecoveryAndPulseLimits)
 TEST_F(InvrecTest, SampleParameterFile)
 {
     install.use_sample_installation();
-    std::filesystem::copy_file(std::filesystem::path(TESSORA_SAMPLE_ROOT).parent_path() / "examples" / "invrec.par",
+    std::filesystem::copy_file(std::filesystem::path(TESSORA_SAMPLE_ROOT).parent_path() / "examples" /
+                                   "invrec.par",
                                install.work() / "invrec.par");
     const RunResult result = install.run("invrec", {"invrec.par"});
     EXPECT_EQ(0, result.exit_code) << result.out;

@@ -43,7 +43,7 @@ std::vector<ExpectedEvent> frame_events(const std::vector<uint32_t> &frame)
 const std::vector<std::pair<std::string, std::string>> kMagnetParameters = {
     {"MagTemp", "double"}, {"P90", "double"}, {"SF", "double"}, {"DEAD", "double"}};
 
-} // namespace
+}  // namespace
 
 TEST_F(MagtempTest, ListingHasFourDoublesAndNoUnits)
 {
@@ -61,24 +61,38 @@ TEST_F(MagtempTest, ReadRequestEventTable)
     ASSERT_EQ(0, result.exit_code) << result.out;
     EXPECT_EQ("", result.out);
     EXPECT_EQ(16384u, image.size_bytes());
-    expect_events(join(join(join(prologue(), {
-        {272, 10000000, 0, 1, 0},   // settling, 100 ms
-        {274, 1000, 0, 74, 32},
-    }), frame_events({0x01, 0x03, 0x00, 0x01, 0x00, 0x02, 0x95, 0xCB})), {
-        {292, 1000, 0, 74, 0},
-        {294, 10000000, 0, 121, 89}, // the reply, 100 ms
-        {296, 1000, 0, 74, 32},
-        {298, 5000, 0, 103, 0},
-        {300, 2500000, 0, 131072, 0x4001},
-        {302, 2234900, 0, 2, 264},   // 50000 - 27651: no phase list in use
-        {304, 5000000, 0, 1, 0},
-    }));
+    expect_events(join(join(join(prologue(),
+                                 {
+                                     {272, 10000000, 0, 1, 0},  // settling, 100 ms
+                                     {274, 1000, 0, 74, 32},
+                                 }),
+                            frame_events({0x01, 0x03, 0x00, 0x01, 0x00, 0x02, 0x95, 0xCB})),
+                       {
+                           {292, 1000, 0, 74, 0},
+                           {294, 10000000, 0, 121, 89},  // the reply, 100 ms
+                           {296, 1000, 0, 74, 32},
+                           {298, 5000, 0, 103, 0},
+                           {300, 2500000, 0, 131072, 0x4001},
+                           {302, 2234900, 0, 2, 264},  // 50000 - 27651: no phase list in use
+                           {304, 5000000, 0, 1, 0},
+                       }));
     expect_events(plain_epilogue(306, 304));
 
     const std::map<int, uint32_t> words = {
-        {27, 1}, {19, 16}, {88, 32}, {14, 1023}, {15, 1023}, {16, 1023}, {17, 1023},
-        {80, 0x10000 | 1000}, {83, 0x10000 | 1000}, {6, 214748364}, {28, 214748364},
-        {4002, 0xFFFFFFFF}, {480, 0}, {4095, 1},
+        {27, 1},
+        {19, 16},
+        {88, 32},
+        {14, 1023},
+        {15, 1023},
+        {16, 1023},
+        {17, 1023},
+        {80, 0x10000 | 1000},
+        {83, 0x10000 | 1000},
+        {6, 214748364},
+        {28, 214748364},
+        {4002, 0xFFFFFFFF},
+        {480, 0},
+        {4095, 1},
     };
     for (const auto &[index, value] : words) EXPECT_EQ(value, image.word(index)) << "word " << index;
     EXPECT_DOUBLE_EQ(1.0, image.dwell_us()) << "the fallback filter 1MHz";
@@ -92,7 +106,8 @@ TEST_F(MagtempTest, ReadRequestEventTable)
 TEST_F(MagtempTest, SampleParameterFile)
 {
     install.use_sample_installation();
-    std::filesystem::copy_file(std::filesystem::path(TESSORA_SAMPLE_ROOT).parent_path() / "examples" / "magtemp.par",
+    std::filesystem::copy_file(std::filesystem::path(TESSORA_SAMPLE_ROOT).parent_path() / "examples" /
+                                   "magtemp.par",
                                install.work() / "magtemp.par");
     const RunResult result = install.run("magtemp", {"magtemp.par"});
     EXPECT_EQ(0, result.exit_code) << result.out;
@@ -121,13 +136,23 @@ TEST_F(MagtempsetTest, StandardOutputAndFrame)
         std::vector<uint32_t> frame;
     };
     const Case cases[] = {
-        {"30", "Temperature 300  30.000000\n 1  6  0  2  1 2c 28 47 \n", {1, 6, 0, 2, 0x01, 0x2C, 0x28, 0x47}},
-        {"25.04", "Temperature 250  25.040000\n 1  6  0  2  0 fa a8 49 \n", {1, 6, 0, 2, 0x00, 0xFA, 0xA8, 0x49}},
-        {"25.05", "Temperature 251  25.050000\n 1  6  0  2  0 fb 69 89 \n", {1, 6, 0, 2, 0x00, 0xFB, 0x69, 0x89}},
+        {"30",
+         "Temperature 300  30.000000\n 1  6  0  2  1 2c 28 47 \n",
+         {1, 6, 0, 2, 0x01, 0x2C, 0x28, 0x47}},
+        {"25.04",
+         "Temperature 250  25.040000\n 1  6  0  2  0 fa a8 49 \n",
+         {1, 6, 0, 2, 0x00, 0xFA, 0xA8, 0x49}},
+        {"25.05",
+         "Temperature 251  25.050000\n 1  6  0  2  0 fb 69 89 \n",
+         {1, 6, 0, 2, 0x00, 0xFB, 0x69, 0x89}},
         // -5 tenths travel as FF FB and print as 65531.
-        {"-0.5", "Temperature 65531  -0.500000\n 1  6  0  2 ff fb 28 79 \n", {1, 6, 0, 2, 0xFF, 0xFB, 0x28, 0x79}},
+        {"-0.5",
+         "Temperature 65531  -0.500000\n 1  6  0  2 ff fb 28 79 \n",
+         {1, 6, 0, 2, 0xFF, 0xFB, 0x28, 0x79}},
         // Below zero the value is rounded to the nearest tenth too: -2.56 is -26 tenths.
-        {"-2.56", "Temperature 65510  -2.560000\n 1  6  0  2 ff e6 e8 70 \n", {1, 6, 0, 2, 0xFF, 0xE6, 0xE8, 0x70}},
+        {"-2.56",
+         "Temperature 65510  -2.560000\n 1  6  0  2 ff e6 e8 70 \n",
+         {1, 6, 0, 2, 0xFF, 0xE6, 0xE8, 0x70}},
     };
     for (const Case &c : cases) {
         params["MagTemp"] = c.magtemp;
@@ -141,17 +166,20 @@ TEST_F(MagtempsetTest, StandardOutputAndFrame)
 TEST_F(MagtempsetTest, WriteRequestEventTable)
 {
     ASSERT_EQ(0, run().exit_code);
-    expect_events(join(join(join(prologue(), {
-        {272, 10000000, 0, 1, 0},   // settling, 100 ms
-        {274, 1000, 0, 74, 32},
-    }), frame_events({0x01, 0x06, 0x00, 0x02, 0x01, 0x2C, 0x28, 0x47})), {
-        {292, 26200, 16, 1, 4},      // fallback filter: lead 6 us + 256 x 1 us
-        {294, 1000, 0, 108, 0},
-        {296, 5000, 0, 103, 0},
-        {298, 2500000, 0, 131072, 0x4001},
-        {300, 2234900, 0, 2, 264},
-        {302, 5000000, 0, 1, 0},
-    }));
+    expect_events(join(join(join(prologue(),
+                                 {
+                                     {272, 10000000, 0, 1, 0},  // settling, 100 ms
+                                     {274, 1000, 0, 74, 32},
+                                 }),
+                            frame_events({0x01, 0x06, 0x00, 0x02, 0x01, 0x2C, 0x28, 0x47})),
+                       {
+                           {292, 26200, 16, 1, 4},  // fallback filter: lead 6 us + 256 x 1 us
+                           {294, 1000, 0, 108, 0},
+                           {296, 5000, 0, 103, 0},
+                           {298, 2500000, 0, 131072, 0x4001},
+                           {300, 2234900, 0, 2, 264},
+                           {302, 5000000, 0, 1, 0},
+                       }));
     expect_events(plain_epilogue(304, 302));
     EXPECT_EQ(256u, image.word(88));
     EXPECT_EQ(1u, image.word(27));
@@ -163,7 +191,7 @@ TEST_F(MagtempsetTest, SetpointOutsideTheRegisterIsRefused)
 {
     struct Case {
         const char *magtemp;
-        const char *first_line; // nullptr: refused
+        const char *first_line;  // nullptr: refused
     };
     const Case cases[] = {
         {"3276.7", "Temperature 32767  3276.700000\n"},

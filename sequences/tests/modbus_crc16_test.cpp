@@ -30,12 +30,12 @@ TEST(ModbusCrc16, EmptyBufferStoresTheInitialValue)
 TEST(ModbusCrc16, RequestFrames)
 {
     struct Case {
-        std::vector<uint8_t> frame; // six bytes and the two CRC bytes expected
+        std::vector<uint8_t> frame;  // six bytes and the two CRC bytes expected
     };
     const Case cases[] = {
-        {{0x01, 0x03, 0x00, 0x01, 0x00, 0x02, 0x95, 0xCB}}, // read two registers from register 1
-        {{0x01, 0x06, 0x00, 0x02, 0x01, 0x2C, 0x28, 0x47}}, // write 300 into register 2
-        {{0x01, 0x06, 0x00, 0x02, 0xFF, 0xFB, 0x28, 0x79}}, // write -5 into register 2
+        {{0x01, 0x03, 0x00, 0x01, 0x00, 0x02, 0x95, 0xCB}},  // read two registers from register 1
+        {{0x01, 0x06, 0x00, 0x02, 0x01, 0x2C, 0x28, 0x47}},  // write 300 into register 2
+        {{0x01, 0x06, 0x00, 0x02, 0xFF, 0xFB, 0x28, 0x79}},  // write -5 into register 2
     };
     for (const Case &c : cases) {
         uint8_t buffer[8] = {};

@@ -7,12 +7,13 @@ namespace {
 class PgsteTest : public GradientProgramTest {
 protected:
     PgsteTest()
-        : GradientProgramTest("pgste", {{"NS", "4"},      {"DS", "0"},      {"P90", "10"},     {"RG", "50"},
-                                        {"SF", "20"},     {"DEAD", "20"},   {"RD", "100"},     {"RFA", "500"},
-                                        {"SI", "100"},    {"Filter", "test"}, {"D1", "100"},   {"D2", "10000"},
-                                        {"D3", "1000"},   {"D4", "20000"},  {"D5", "0"},       {"C1", "2.9"},
-                                        {"GRT", "200"},   {"G1", "12.7"},   {"G2", "-500"},    {"Trigger", "no"},
-                                        {"GSH1", "ramp_up"}, {"GSH2", "ramp_down"}})
+        : GradientProgramTest("pgste",
+                              {{"NS", "4"},         {"DS", "0"},          {"P90", "10"},  {"RG", "50"},
+                               {"SF", "20"},        {"DEAD", "20"},       {"RD", "100"},  {"RFA", "500"},
+                               {"SI", "100"},       {"Filter", "test"},   {"D1", "100"},  {"D2", "10000"},
+                               {"D3", "1000"},      {"D4", "20000"},      {"D5", "0"},    {"C1", "2.9"},
+                               {"GRT", "200"},      {"G1", "12.7"},       {"G2", "-500"}, {"Trigger", "no"},
+                               {"GSH1", "ramp_up"}, {"GSH2", "ramp_down"}})
     {
     }
 };
@@ -21,15 +22,15 @@ protected:
 constexpr int kPreCycleFirst = 274;
 constexpr int kPreCycleLast = 336;
 
-} // namespace
+}  // namespace
 
 TEST_F(PgsteTest, Listing)
 {
-    expect_listing({{"NS", "int"},      {"DS", "int"},      {"P90", "double"}, {"RG", "double"},
-                    {"SF", "double"},   {"DEAD", "double"}, {"RD", "double"},  {"RFA", "double"},
-                    {"SI", "int"},      {"Filter", "string"}, {"D1", "double"}, {"D2", "double"},
-                    {"D3", "double"},   {"D4", "double"},   {"D5", "double"},  {"C1", "double"},
-                    {"GRT", "double"},  {"G1", "int"},      {"G2", "int"},     {"Trigger", "string"},
+    expect_listing({{"NS", "int"},      {"DS", "int"},        {"P90", "double"}, {"RG", "double"},
+                    {"SF", "double"},   {"DEAD", "double"},   {"RD", "double"},  {"RFA", "double"},
+                    {"SI", "int"},      {"Filter", "string"}, {"D1", "double"},  {"D2", "double"},
+                    {"D3", "double"},   {"D4", "double"},     {"D5", "double"},  {"C1", "double"},
+                    {"GRT", "double"},  {"G1", "int"},        {"G2", "int"},     {"Trigger", "string"},
                     {"GSH1", "string"}, {"GSH2", "string"}});
 }
 
@@ -41,26 +42,51 @@ TEST_F(PgsteTest, EventTable)
     expect_events({
         {272, 10000000, 0, 1, 0},
         // pre-cycle: control 0 everywhere, the gradients played
-        {274, 500, 0, 1, 0}, {276, 1000, 0, 1, 0}, {278, 10000, 0, 1, 0},
-        {280, 50, 0, 141, 12}, {286, 593, 0x20000, 1, 0}, {288, 100000, 0, 1, 0}, {290, 50, 0, 141, 12},
-        {298, 848500, 0, 1, 0},                                   // A - TXE
-        {300, 500, 0, 1, 0}, {302, 1000, 0, 1, 0}, {304, 1999500, 0, 1, 0},
-        {306, 500, 0, 1, 0}, {308, 1000, 0, 1, 0}, {310, 10000, 0, 1, 0},
-        {312, 50, 0, 141, minus500}, {320, 100000, 0, 1, 0}, {322, 50, 0, 141, minus500},
-        {330, 800500, 0, 1, 0},                                   // B
-        {332, 2000, 0, 1, 0}, {334, 100000, 0, 1, 0},             // DEAD, AQ for the acquisition
-        {336, 100, 0, 4, 274},                                    // end of the pre-cycle loop
+        {274, 500, 0, 1, 0},
+        {276, 1000, 0, 1, 0},
+        {278, 10000, 0, 1, 0},
+        {280, 50, 0, 141, 12},
+        {286, 593, 0x20000, 1, 0},
+        {288, 100000, 0, 1, 0},
+        {290, 50, 0, 141, 12},
+        {298, 848500, 0, 1, 0},  // A - TXE
+        {300, 500, 0, 1, 0},
+        {302, 1000, 0, 1, 0},
+        {304, 1999500, 0, 1, 0},
+        {306, 500, 0, 1, 0},
+        {308, 1000, 0, 1, 0},
+        {310, 10000, 0, 1, 0},
+        {312, 50, 0, 141, minus500},
+        {320, 100000, 0, 1, 0},
+        {322, 50, 0, 141, minus500},
+        {330, 800500, 0, 1, 0},  // B
+        {332, 2000, 0, 1, 0},
+        {334, 100000, 0, 1, 0},  // DEAD, AQ for the acquisition
+        {336, 100, 0, 4, 274},   // end of the pre-cycle loop
         // measured cycle
-        {338, 500, 0x20, 58, 1}, {340, 1000, 0x21, 1, 0}, {342, 10000, 0, 1, 0},
-        {344, 50, 0, 141, 12}, {352, 100000, 0, 1, 0}, {354, 50, 0, 141, 12},
+        {338, 500, 0x20, 58, 1},
+        {340, 1000, 0x21, 1, 0},
+        {342, 10000, 0, 1, 0},
+        {344, 50, 0, 141, 12},
+        {352, 100000, 0, 1, 0},
+        {354, 50, 0, 141, 12},
         {362, 848500, 0, 1, 0},
-        {364, 500, 0x20, 60, 1}, {366, 1000, 0x21, 1, 0}, {368, 1999500, 0, 1, 0},
-        {370, 500, 0x20, 61, 1}, {372, 1000, 0x21, 1, 0}, {374, 10000, 0, 1, 0},
-        {376, 50, 0, 141, minus500}, {384, 100000, 0, 1, 0}, {386, 50, 0, 141, minus500},
+        {364, 500, 0x20, 60, 1},
+        {366, 1000, 0x21, 1, 0},
+        {368, 1999500, 0, 1, 0},
+        {370, 500, 0x20, 61, 1},
+        {372, 1000, 0x21, 1, 0},
+        {374, 10000, 0, 1, 0},
+        {376, 50, 0, 141, minus500},
+        {384, 100000, 0, 1, 0},
+        {386, 50, 0, 141, minus500},
         {394, 800500, 0, 1, 0},
-        {396, 2000, 0, 13, 0},                                    // dead time, receiver list 2
+        {396, 2000, 0, 13, 0},  // dead time, receiver list 2
         {398, 103000, 16, 1, 4},
-        {400, 1000, 0, 108, 0}, {402, 1000, 0, 109, 0}, {404, 1000, 0, 110, 0}, {406, 1000, 0, 111, 0},
+        {400, 1000, 0, 108, 0},
+        {402, 1000, 0, 109, 0},
+        {404, 1000, 0, 110, 0},
+        {406, 1000, 0, 111, 0},
     });
     EXPECT_EQ(1u, image.word(30)) << "C1 2.9: two pre-cycles";
     EXPECT_EQ(342u, image.word(4002)) << "the cell after the measured cycle's first pulse";
@@ -92,7 +118,8 @@ TEST_F(PgsteTest, TimingOfTheStimulatedEchoOnTheCompiledFile)
     for (const WalkedEvent &e : scan.events) {
         if (e.cell == kPreCycleFirst && first_pre_cycle < 0) first_pre_cycle = e.start_ticks;
     }
-    EXPECT_EQ(2 * period, p[0].start_ticks - 500 - first_pre_cycle) << "the measured cycle follows two pre-cycles";
+    EXPECT_EQ(2 * period, p[0].start_ticks - 500 - first_pre_cycle)
+        << "the measured cycle follows two pre-cycles";
     // The middle of the data window lies D2 + D5 + 2 x LEAD after the third pulse's centre.
     const double window_centre = static_cast<double>(scan.acquisitions[0].end_ticks) - 500 * kTicksPerUs;
     EXPECT_DOUBLE_EQ(10060, us(window_centre - p[2].centre_ticks()));
@@ -107,7 +134,7 @@ TEST_F(PgsteTest, TimingChecks)
     set("D2", "1514.99");
     expect_error(901, "D2 too short");
     set("D4", "4.99");
-    expect_error(901, "D2 too short");   // only the first failing check
+    expect_error(901, "D2 too short");  // only the first failing check
     set("D2", "10000");
     set("D5", "0");
     expect_error(902, "D4 too short");
@@ -119,7 +146,7 @@ TEST_F(PgsteTest, PreCycleCount)
 {
     struct Case {
         const char *c1;
-        uint32_t opcode_at_336; // the pre-cycle's last event
+        uint32_t opcode_at_336;  // the pre-cycle's last event
         uint32_t count_word;
         size_t gradients;
     };

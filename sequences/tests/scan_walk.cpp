@@ -6,7 +6,7 @@
 namespace {
 
 constexpr uint32_t kReceiverGate = 0x10;
-constexpr uint32_t kPlayback = 0x30000;        // shaped-pulse or gradient-table playback
+constexpr uint32_t kPlayback = 0x30000;  // shaped-pulse or gradient-table playback
 constexpr uint32_t kGradientPlayback = 0x20000;
 constexpr uint32_t kScanLoopEnd = 2;
 constexpr size_t kMaxExecuted = 1000000;
@@ -39,16 +39,17 @@ int scan_loop_start(const ProgramImage &image)
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 ScanWalk walk_scan(const ProgramImage &image, uint32_t rf_gate)
 {
     ScanWalk walk;
-    std::map<int, int64_t> remaining; // passes left of each open loop, by its end cell
+    std::map<int, int64_t> remaining;  // passes left of each open loop, by its end cell
     int64_t t = 0;
     uint32_t rows = 1, phase_opcode = 0;
     bool in_pulse = false, in_gradient = false;
-    for (int cell = scan_loop_start(image); cell >= 256 && cell <= 1534 && walk.events.size() < kMaxExecuted;) {
+    for (int cell = scan_loop_start(image);
+         cell >= 256 && cell <= 1534 && walk.events.size() < kMaxExecuted;) {
         const ImageEvent e = image.event(cell);
         const int64_t ticks = (e.control & kPlayback) ? static_cast<int64_t>(rows) * e.ticks : e.ticks;
         walk.events.push_back({cell, t, ticks, e});

@@ -13,8 +13,8 @@
 
 struct WalkedEvent {
     int cell;
-    int64_t start_ticks; // from the start of the scan loop (the trigger point)
-    int64_t ticks;       // a playback counts its rows or points times its ticks per row
+    int64_t start_ticks;  // from the start of the scan loop (the trigger point)
+    int64_t ticks;        // a playback counts its rows or points times its ticks per row
     ImageEvent event;
 };
 
@@ -30,12 +30,12 @@ struct Span {
 struct ScanWalk {
     std::vector<WalkedEvent> events;
     int64_t total_ticks = 0;
-    bool complete = false;                    // reached the scan-loop end within the event limit
-    std::vector<Span> rf_pulses;              // runs of events with the walked RF gate on
-    std::vector<uint32_t> tx_phase_opcodes;   // the phase opcode before each of them (0: none)
-    std::vector<Span> acquisitions;           // the whole acquisition events (receiver gate)
-    std::vector<Span> gradients;              // from the first amplitude event to the playback's end
-    std::vector<int32_t> gradient_amplitudes; // the X amplitude of each gradient pulse
+    bool complete = false;                     // reached the scan-loop end within the event limit
+    std::vector<Span> rf_pulses;               // runs of events with the walked RF gate on
+    std::vector<uint32_t> tx_phase_opcodes;    // the phase opcode before each of them (0: none)
+    std::vector<Span> acquisitions;            // the whole acquisition events (receiver gate)
+    std::vector<Span> gradients;               // from the first amplitude event to the playback's end
+    std::vector<int32_t> gradient_amplitudes;  // the X amplitude of each gradient pulse
 
     // Runs of consecutive events with any of these gate bits on.
     std::vector<Span> pulses(uint32_t gate_bits) const;

@@ -18,22 +18,31 @@ protected:
         SequenceFixture::SetUp();
         install.write_root_file("filters/worked", kFilterWorked);
         // The worked example: TAU 1000, P90 10, TXE 5 (default), DEAD 20, AQ = 100 x 10 = 1000.
-        params = {{"NS", "4"},    {"DS", "1"},    {"TAU", "1000"}, {"P90", "10"}, {"RG", "50"},
-                  {"SF", "20"},   {"DEAD", "20"}, {"RD", "100"},   {"RFA", "600"}, {"SI", "100"},
-                  {"Filter", "worked"}, {"Trigger", "no"}};
+        params = {{"NS", "4"},    {"DS", "1"},   {"TAU", "1000"},      {"P90", "10"},
+                  {"RG", "50"},   {"SF", "20"},  {"DEAD", "20"},       {"RD", "100"},
+                  {"RFA", "600"}, {"SI", "100"}, {"Filter", "worked"}, {"Trigger", "no"}};
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(SpinechoTest, ListingHasTwelveParametersAndNoUnits)
 {
     const RunResult result = listing();
     EXPECT_EQ(0, result.exit_code);
     EXPECT_EQ("EXIT\n", result.out);
-    EXPECT_EQ(listing_text({{"NS", "int"}, {"DS", "int"}, {"TAU", "double"}, {"P90", "double"},
-                            {"RG", "double"}, {"SF", "double"}, {"DEAD", "double"}, {"RD", "double"},
-                            {"RFA", "double"}, {"SI", "int"}, {"Filter", "string"}, {"Trigger", "string"}}),
+    EXPECT_EQ(listing_text({{"NS", "int"},
+                            {"DS", "int"},
+                            {"TAU", "double"},
+                            {"P90", "double"},
+                            {"RG", "double"},
+                            {"SF", "double"},
+                            {"DEAD", "double"},
+                            {"RD", "double"},
+                            {"RFA", "double"},
+                            {"SI", "int"},
+                            {"Filter", "string"},
+                            {"Trigger", "string"}}),
               install.read_work_file("x.par"));
     EXPECT_TRUE(std::filesystem::exists(install.work() / "x.par.units"));
     EXPECT_EQ("", install.read_work_file("x.par.units"));
@@ -46,23 +55,29 @@ TEST_F(SpinechoTest, WorkedExampleEventTable)
     ASSERT_EQ(0, result.exit_code) << result.out;
     EXPECT_EQ("", result.out);
     EXPECT_EQ(16384u, image.size_bytes());
-    expect_events(join(join(prologue(), {
-        {272, 10000000, 0, 1, 0},          // RD 100 ms
-        {274, 500, 0x20, 58, 1},           // enable lead, phase from list 1
-        {276, 1000, 0x21, 1, 0},           // 90-degree pulse
-        {278, 98000, 0, 1, 0},             // first half of the echo time
-        {280, 500, 0x20, 59, 1},           // enable lead, phase from list 2
-        {282, 2000, 0x21, 1, 0},           // refocusing pulse
-        {284, 47000, 0, 1, 0},             // second half, up to the dead time
-        {286, 2000, 0, 14, 0},             // DEAD, receiver phase from list 3
-        {288, 103000, 16, 1, 4},           // LEAD 30 + AQ 1000
-        {290, 1000, 0, 108, 0}, {292, 1000, 0, 109, 0}, {294, 1000, 0, 110, 0},
-        {296, 5000, 0, 103, 0},
-        {298, 2500000, 0, 131072, 0x4001},
-        {300, 1000, 0, 67, 3}, {302, 1000, 0, 68, 0}, {304, 1000, 0, 69, 3},
-        {306, 2231900, 0, 2, 264},         // 50000 - (27651 + 3 x 10)
-        {308, 5000000, 0, 1, 0},
-    }), plain_epilogue(310, 308)));
+    expect_events(join(join(prologue(),
+                            {
+                                {272, 10000000, 0, 1, 0},  // RD 100 ms
+                                {274, 500, 0x20, 58, 1},   // enable lead, phase from list 1
+                                {276, 1000, 0x21, 1, 0},   // 90-degree pulse
+                                {278, 98000, 0, 1, 0},     // first half of the echo time
+                                {280, 500, 0x20, 59, 1},   // enable lead, phase from list 2
+                                {282, 2000, 0x21, 1, 0},   // refocusing pulse
+                                {284, 47000, 0, 1, 0},     // second half, up to the dead time
+                                {286, 2000, 0, 14, 0},     // DEAD, receiver phase from list 3
+                                {288, 103000, 16, 1, 4},   // LEAD 30 + AQ 1000
+                                {290, 1000, 0, 108, 0},
+                                {292, 1000, 0, 109, 0},
+                                {294, 1000, 0, 110, 0},
+                                {296, 5000, 0, 103, 0},
+                                {298, 2500000, 0, 131072, 0x4001},
+                                {300, 1000, 0, 67, 3},
+                                {302, 1000, 0, 68, 0},
+                                {304, 1000, 0, 69, 3},
+                                {306, 2231900, 0, 2, 264},  // 50000 - (27651 + 3 x 10)
+                                {308, 5000000, 0, 1, 0},
+                            }),
+                       plain_epilogue(310, 308)));
 
     const std::map<int, uint32_t> words = {
         {27, 4}, {39, 1}, {88, 100}, {480, 0xD2}, {481, 0}, {482, 0}, {484, 0xD8}, {4002, 278}, {30, 0},
@@ -104,11 +119,15 @@ TEST_F(SpinechoTest, EchoTimingOnTheCompiledFile)
         const std::vector<Span> acqs = walk.acquisitions;
         ASSERT_EQ(2u, pulses.size()) << c.config;
         ASSERT_EQ(1u, acqs.size()) << c.config;
-        const double lead_ticks = (acqs[0].end_ticks - acqs[0].start_ticks) - image.word(19) * image.dwell_us() * 100;
-        EXPECT_NEAR(2 * std::stod(c.p90) * 100, pulses[1].end_ticks - pulses[1].start_ticks, c.tolerance_ticks);
-        EXPECT_NEAR(tau_ticks, pulses[1].centre_ticks() - pulses[0].centre_ticks(), c.tolerance_ticks) << c.config;
+        const double lead_ticks =
+            (acqs[0].end_ticks - acqs[0].start_ticks) - image.word(19) * image.dwell_us() * 100;
+        EXPECT_NEAR(2 * std::stod(c.p90) * 100, pulses[1].end_ticks - pulses[1].start_ticks,
+                    c.tolerance_ticks);
+        EXPECT_NEAR(tau_ticks, pulses[1].centre_ticks() - pulses[0].centre_ticks(), c.tolerance_ticks)
+            << c.config;
         EXPECT_NEAR(tau_ticks + lead_ticks, echo_point_ticks(acqs[0], image) - pulses[1].centre_ticks(),
-                    c.tolerance_ticks) << c.config;
+                    c.tolerance_ticks)
+            << c.config;
     }
 }
 
@@ -116,9 +135,9 @@ TEST_F(SpinechoTest, PhaseListsStepOncePerScan)
 {
     ASSERT_EQ(0, run().exit_code);
     // Lists 1 "2013", 2 "0", 3 "0213": the 90-degree pulse, the refocusing pulse, the receiver.
-    EXPECT_EQ(0xD2u, image.word(480)); // 2, 0, 1, 3
+    EXPECT_EQ(0xD2u, image.word(480));  // 2, 0, 1, 3
     EXPECT_EQ(0u, image.word(482));
-    EXPECT_EQ(0xD8u, image.word(484)); // 0, 2, 1, 3
+    EXPECT_EQ(0xD8u, image.word(484));  // 0, 2, 1, 3
     // Each scan ends with three 10-us events that step lists 1, 2 and 3, after the acquisition.
     const ScanWalk walk = walk_scan(image);
     ASSERT_TRUE(walk.complete);
@@ -139,7 +158,7 @@ TEST_F(SpinechoTest, TauTooShortIsEventTooShort)
     struct Case {
         const char *dead;
         int si;
-        double tau_needed; // TAU that makes the binding step 0 us
+        double tau_needed;  // TAU that makes the binding step 0 us
         int cell;
         const char *step;
     };
@@ -167,7 +186,8 @@ TEST_F(SpinechoTest, TauTooShortIsEventTooShort)
 TEST_F(SpinechoTest, SampleParameterFile)
 {
     install.use_sample_installation();
-    std::filesystem::copy_file(std::filesystem::path(TESSORA_SAMPLE_ROOT).parent_path() / "examples" / "spinecho.par",
+    std::filesystem::copy_file(std::filesystem::path(TESSORA_SAMPLE_ROOT).parent_path() / "examples" /
+                                   "spinecho.par",
                                install.work() / "spinecho.par");
     const RunResult result = install.run("spinecho", {"spinecho.par"});
     EXPECT_EQ(0, result.exit_code) << result.out;

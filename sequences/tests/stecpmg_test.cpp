@@ -8,26 +8,27 @@ namespace {
 class StecpmgTest : public GradientProgramTest {
 protected:
     StecpmgTest()
-        : GradientProgramTest("stecpmg", {{"NS", "4"},      {"DS", "0"},        {"P90", "10"},    {"P180", "20"},
-                                          {"RG", "50"},     {"SF", "20"},       {"DEAD", "20"},   {"RD", "100"},
-                                          {"RFA", "500"},   {"SI", "50"},       {"Filter", "test"}, {"TAU", "1000"},
-                                          {"Echoes", "4"},  {"D2", "1000"},     {"D3", "500"},    {"D5", "2000"},
-                                          {"D1", "100"},    {"GRT", "200"},     {"G1", "1000"},   {"G2", "2000.9"},
-                                          {"GSH1", "ramp_up"}, {"GSH2", "ramp_down"}, {"Trigger", "no"}})
+        : GradientProgramTest(
+              "stecpmg",
+              {{"NS", "4"},         {"DS", "0"},           {"P90", "10"},    {"P180", "20"}, {"RG", "50"},
+               {"SF", "20"},        {"DEAD", "20"},        {"RD", "100"},    {"RFA", "500"}, {"SI", "50"},
+               {"Filter", "test"},  {"TAU", "1000"},       {"Echoes", "4"},  {"D2", "1000"}, {"D3", "500"},
+               {"D5", "2000"},      {"D1", "100"},         {"GRT", "200"},   {"G1", "1000"}, {"G2", "2000.9"},
+               {"GSH1", "ramp_up"}, {"GSH2", "ramp_down"}, {"Trigger", "no"}})
     {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(StecpmgTest, Listing)
 {
-    expect_listing({{"NS", "int"},      {"DS", "int"},       {"P90", "double"},  {"P180", "double"},
-                    {"RG", "double"},   {"SF", "double"},    {"DEAD", "double"}, {"RD", "double"},
-                    {"RFA", "double"},  {"SI", "int"},       {"Filter", "string"}, {"TAU", "double"},
-                    {"Echoes", "int"},  {"D2", "double"},    {"D3", "double"},   {"D5", "double"},
-                    {"D1", "double"},   {"GRT", "double"},   {"G1", "double"},   {"G2", "double"},
-                    {"GSH1", "string"}, {"GSH2", "string"},  {"Trigger", "string"}});
+    expect_listing({{"NS", "int"},      {"DS", "int"},      {"P90", "double"},    {"P180", "double"},
+                    {"RG", "double"},   {"SF", "double"},   {"DEAD", "double"},   {"RD", "double"},
+                    {"RFA", "double"},  {"SI", "int"},      {"Filter", "string"}, {"TAU", "double"},
+                    {"Echoes", "int"},  {"D2", "double"},   {"D3", "double"},     {"D5", "double"},
+                    {"D1", "double"},   {"GRT", "double"},  {"G1", "double"},     {"G2", "double"},
+                    {"GSH1", "string"}, {"GSH2", "string"}, {"Trigger", "string"}});
 }
 
 TEST_F(StecpmgTest, EventTable)
@@ -35,29 +36,25 @@ TEST_F(StecpmgTest, EventTable)
     ASSERT_EQ(0, run().exit_code);
     // TAU 1000, P90 10, P180 20, AQ 500, LEAD 30, TXE 5: H = 260, C = 710, F = 980, E = 734.
     expect_events({
-        {272, 10000000, 0, 1, 0},
-        {274, 500, 0x20, 61, 1}, {276, 1000, 0x1, 1, 0},           // first 90° pulse, list 4
-        {278, 10000, 0, 1, 0},
-        {280, 50, 0, 141, 1000}, {286, 593, 0x20000, 1, 0},
-        {288, 100000, 0, 1, 0},                                     // plateau D2
-        {290, 50, 0, 141, 1000}, {292, 550, 0, 139, 96},
-        {298, 500, 0x20, 62, 1}, {300, 1000, 0x1, 1, 0},           // second 90° pulse, list 5
-        {302, 10000, 0, 1, 0},
-        {304, 50, 0, 141, 2000},                                    // G2 2000.9 truncated
-        {312, 50000, 0, 1, 0},                                      // plateau D3
-        {314, 50, 0, 141, 2000},
-        {322, 150000, 0, 1, 0},                                     // D5 - D3
-        {324, 500, 0x20, 58, 1}, {326, 1000, 0x1, 1, 0},           // third 90° pulse, list 1
-        {328, 98000, 0, 1, 0},                                      // F
-        {330, 500, 0, 60, 1},                                       // lead of the first 180°, list 3
-        {332, 2000, 0x1, 1, 0},                                     // 180° pulse: the loop body
-        {334, 71000, 0, 13, 0},                                     // C, receiver phase list 2
-        {336, 53000, 16, 1, 4},                                     // acquisition
-        {338, 73400, 0, 1, 0},                                      // E
-        {340, 500, 0, 60, 1},                                       // lead of the next 180°
-        {342, 100, 0, 4, 332},                                      // loop end
-        {344, 20, 0, 108, 0}, {346, 20, 0, 109, 0}, {348, 20, 0, 110, 0}, {350, 20, 0, 111, 0},
-        {352, 20, 0, 112, 0},
+        {272, 10000000, 0, 1, 0}, {274, 500, 0x20, 61, 1}, {276, 1000, 0x1, 1, 0},  // first 90° pulse, list 4
+        {278, 10000, 0, 1, 0},    {280, 50, 0, 141, 1000}, {286, 593, 0x20000, 1, 0},
+        {288, 100000, 0, 1, 0},  // plateau D2
+        {290, 50, 0, 141, 1000},  {292, 550, 0, 139, 96},  {298, 500, 0x20, 62, 1},
+        {300, 1000, 0x1, 1, 0},                             // second 90° pulse, list 5
+        {302, 10000, 0, 1, 0},    {304, 50, 0, 141, 2000},  // G2 2000.9 truncated
+        {312, 50000, 0, 1, 0},                              // plateau D3
+        {314, 50, 0, 141, 2000},  {322, 150000, 0, 1, 0},   // D5 - D3
+        {324, 500, 0x20, 58, 1},  {326, 1000, 0x1, 1, 0},   // third 90° pulse, list 1
+        {328, 98000, 0, 1, 0},                              // F
+        {330, 500, 0, 60, 1},                               // lead of the first 180°, list 3
+        {332, 2000, 0x1, 1, 0},                             // 180° pulse: the loop body
+        {334, 71000, 0, 13, 0},                             // C, receiver phase list 2
+        {336, 53000, 16, 1, 4},                             // acquisition
+        {338, 73400, 0, 1, 0},                              // E
+        {340, 500, 0, 60, 1},                               // lead of the next 180°
+        {342, 100, 0, 4, 332},                              // loop end
+        {344, 20, 0, 108, 0},     {346, 20, 0, 109, 0},    {348, 20, 0, 110, 0},
+        {350, 20, 0, 111, 0},     {352, 20, 0, 112, 0},
     });
     EXPECT_EQ(3u, image.word(30)) << "Echoes - 1";
     EXPECT_EQ(200u, image.word(88)) << "four acquisitions of 50 points";

@@ -21,12 +21,12 @@ using write_faults::read_file;
 namespace {
 
 enum class Fault {
-    ReadOnlyFolder,     // the experiment folder has mode 0555
-    FullDisk,           // the experiment folder is a tmpfs with no page free
-    FullDiskAfterOne,   // ... with one page free: the first of two files fits, the second does not
-    SizeLimit,          // RLIMIT_FSIZE below the file's size
-    ListingIsAFolder,   // the output name (listing, or .bin in run mode) is a folder
-    UnitsIsAFolder,     // the units file's name is a folder
+    ReadOnlyFolder,    // the experiment folder has mode 0555
+    FullDisk,          // the experiment folder is a tmpfs with no page free
+    FullDiskAfterOne,  // ... with one page free: the first of two files fits, the second does not
+    SizeLimit,         // RLIMIT_FSIZE below the file's size
+    ListingIsAFolder,  // the output name (listing, or .bin in run mode) is a folder
+    UnitsIsAFolder,    // the units file's name is a folder
 };
 
 struct Case {
@@ -34,8 +34,14 @@ struct Case {
     Fault fault;
 };
 
-void PrintTo(const Case &c, std::ostream *out) { *out << c.name; }
-std::string case_name(const ::testing::TestParamInfo<Case> &info) { return info.param.name; }
+void PrintTo(const Case &c, std::ostream *out)
+{
+    *out << c.name;
+}
+std::string case_name(const ::testing::TestParamInfo<Case> &info)
+{
+    return info.param.name;
+}
 
 const char kParFile[] = "NS 8\nDS 2\nP90 6.5\nRG 50\nSF 20\nDEAD 12\nRD 500\nRFA 640\nSI 1024\n"
                         "Filter 100kHz\nTrigger no\n";
@@ -48,15 +54,17 @@ protected:
     void SetUp() override
     {
         install.write_root_file("system/rg.tab", "0\n100\n200\n300\n400\n500\n600\n700\n800\n900\n1000\n");
-        install.write_root_file("filters/100kHz", "CIC 50\nFilterControl 3\nDropPoints 8\nSW 100000\nOverhead 12.5\n");
+        install.write_root_file("filters/100kHz",
+                                "CIC 50\nFilterControl 3\nDropPoints 8\nSW 100000\nOverhead 12.5\n");
         install.write_root_file("filters/1MHz", "SW 1000000\nOverhead 6\n");
         const Fault fault = GetParam().fault;
         if (fault == Fault::ReadOnlyFolder) {
             std::string reason;
-            if (!write_faults::permission_denial_works(&reason)) GTEST_SKIP() << "no folder without write permission: " << reason;
+            if (!write_faults::permission_denial_works(&reason))
+                GTEST_SKIP() << "no folder without write permission: " << reason;
         }
         if (fault == Fault::FullDisk || fault == Fault::FullDiskAfterOne) {
-            disk.emplace(install.work(), 64 * 1024); // 16 pages
+            disk.emplace(install.work(), 64 * 1024);  // 16 pages
             if (!disk->mounted()) GTEST_SKIP() << "no full disk: " << disk->error();
         }
     }
@@ -70,14 +78,10 @@ protected:
             read_only.emplace(install.work());
             options.without_permission_override = true;
             break;
-        case Fault::FullDisk:
-            EXPECT_GT(disk->fill(), 0u);
-            break;
-        case Fault::FullDiskAfterOne:
-            EXPECT_GT(disk->fill("filler", 4096), 0u);
-            break;
+        case Fault::FullDisk: EXPECT_GT(disk->fill(), 0u); break;
+        case Fault::FullDiskAfterOne: EXPECT_GT(disk->fill("filler", 4096), 0u); break;
         case Fault::SizeLimit:
-            options.file_size_limit_bytes = 100; // the listing is 308 bytes, the .bin 16384
+            options.file_size_limit_bytes = 100;  // the listing is 308 bytes, the .bin 16384
             break;
         case Fault::ListingIsAFolder:
             fs::remove(install.work() / output_name);
@@ -103,14 +107,14 @@ protected:
     }
 
     TempInstall install;
-    std::optional<write_faults::TinyDisk> disk; // destroyed before the folders are removed
+    std::optional<write_faults::TinyDisk> disk;  // destroyed before the folders are removed
     std::optional<write_faults::ReadOnlyFolder> read_only;
 };
 
 class ProgramFileFaults : public WriteFaults {};
 class ListingFaults : public WriteFaults {};
 
-} // namespace
+}  // namespace
 
 TEST_P(ProgramFileFaults, RefusedWithError27AndTheEarlierProgramKept)
 {
@@ -118,7 +122,7 @@ TEST_P(ProgramFileFaults, RefusedWithError27AndTheEarlierProgramKept)
     ASSERT_EQ(0, install.run("fid", {"fid.par"}).exit_code);
     const std::string earlier = read_file(install.work() / "fid.bin");
     ASSERT_EQ(16384u, earlier.size());
-    install.write_work_file("fid.par", std::string(kParFile) + "NS 16\n"); // a different program
+    install.write_work_file("fid.par", std::string(kParFile) + "NS 16\n");  // a different program
 
     const RunOptions options = apply_fault("fid.bin", "");
     const std::vector<std::string> before = folder_entries(install.work());

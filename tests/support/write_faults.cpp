@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kOverrideCapabilities[] = {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH};
 
-} // namespace
+}  // namespace
 
 bool give_up_permission_override()
 {
@@ -62,7 +62,7 @@ bool permission_denial_works(std::string *reason)
         if (pid == 0) {
             if (!give_up_permission_override()) _exit(125);
             const int quiet = open("/dev/null", O_WRONLY);
-            if (quiet >= 0) dup2(quiet, STDERR_FILENO); // the shell's own complaint is expected
+            if (quiet >= 0) dup2(quiet, STDERR_FILENO);  // the shell's own complaint is expected
             // Through exec, as the programs under test are started.
             execl("/bin/sh", "sh", "-c", ": > \"$0\"", probe.c_str(), static_cast<char *>(nullptr));
             _exit(127);
@@ -145,7 +145,8 @@ void limit_file_size(std::size_t bytes)
 std::vector<std::string> folder_entries(const fs::path &folder)
 {
     std::vector<std::string> names;
-    for (const auto &entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto &entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -158,4 +159,4 @@ std::string read_file(const fs::path &path)
     return text.str();
 }
 
-} // namespace write_faults
+}  // namespace write_faults

@@ -30,7 +30,7 @@ bool permission_denial_works(std::string *reason);
 class ReadOnlyFolder {
 public:
     explicit ReadOnlyFolder(std::filesystem::path folder);
-    ~ReadOnlyFolder(); // gives the folder back its mode
+    ~ReadOnlyFolder();  // gives the folder back its mode
     ReadOnlyFolder(const ReadOnlyFolder &) = delete;
     ReadOnlyFolder &operator=(const ReadOnlyFolder &) = delete;
 
@@ -43,12 +43,12 @@ private:
 class TinyDisk {
 public:
     TinyDisk(std::filesystem::path folder, std::size_t size_bytes);
-    ~TinyDisk(); // unmounts: whatever was written to it is gone
+    ~TinyDisk();  // unmounts: whatever was written to it is gone
     TinyDisk(const TinyDisk &) = delete;
     TinyDisk &operator=(const TinyDisk &) = delete;
 
     bool mounted() const { return mounted_; }
-    const std::string &error() const { return error_; } // why the mount was refused
+    const std::string &error() const { return error_; }  // why the mount was refused
 
     // Fills the free space with the file `name` in the folder until the disk refuses a byte more,
     // then gives back leave_bytes of it (whole pages: room for exactly that much more). Returns the
@@ -71,6 +71,6 @@ std::vector<std::string> folder_entries(const std::filesystem::path &folder);
 // The whole content of a file ("" when it cannot be read).
 std::string read_file(const std::filesystem::path &path);
 
-} // namespace write_faults
+}  // namespace write_faults
 
 #endif

@@ -21,8 +21,7 @@ class ClipboardTest : public QObject {
     static QStringList Lines(const QString &text)
     {
         QStringList lines = text.split("\r\n");
-        if (lines.back().isEmpty())
-            lines.pop_back();
+        if (lines.back().isEmpty()) lines.pop_back();
         return lines;
     }
     // Channel 0 counts the samples, so each line names its sample.
@@ -38,7 +37,7 @@ private slots:
     void init()
     {
         FakeSpectrometer::Reset();
-        QFile::remove(settings()); // each test starts from the defaults
+        QFile::remove(settings());  // each test starts from the defaults
         QLocale::setDefault(QLocale::c());
         QApplication::clipboard()->setText("old");
     }

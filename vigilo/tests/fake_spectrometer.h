@@ -71,8 +71,7 @@ inline std::unique_ptr<vigilo::TForm1> NewForm(const QString &settingsPath)
 
 inline void Ticks(vigilo::TForm1 &form, int count)
 {
-    for (int i = 0; i < count; ++i)
-        form.Timer1Timer();
+    for (int i = 0; i < count; ++i) form.Timer1Timer();
 }
 
 #endif

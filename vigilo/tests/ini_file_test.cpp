@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <iterator>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -15,7 +15,8 @@ using vigilo::IniFile;
 
 TEST(IniFileTest, ReadsTrimmedNamesAndValuesWithoutRegardToCase)
 {
-    const IniFile ini = IniFile::FromText("\xEF\xBB\xBF" "Orphan=1\n"
+    const IniFile ini = IniFile::FromText("\xEF\xBB\xBF"
+                                          "Orphan=1\n"
                                           "[Layout]\n"
                                           "  Left =  12 \n"
                                           "; Top=99\n"
@@ -30,7 +31,7 @@ TEST(IniFileTest, ReadsTrimmedNamesAndValuesWithoutRegardToCase)
                                           "no equals sign\n");
     EXPECT_EQ(ini.Value("layout", "LEFT"), "12");  // the first key counts
     EXPECT_EQ(ini.Value("Layout", "Title"), "ADC  Log");
-    EXPECT_EQ(ini.Value("Layout", "Top"), std::nullopt); // comments, and only the first section
+    EXPECT_EQ(ini.Value("Layout", "Top"), std::nullopt);  // comments, and only the first section
     EXPECT_EQ(ini.Value("PORTC", "3"), "RF AMP|UP|DOWN");
     EXPECT_EQ(ini.Value("PORTC", "Empty"), "");
     EXPECT_EQ(ini.Value("PORTC", "no equals sign"), std::nullopt);
@@ -112,20 +113,21 @@ protected:
 TEST_F(IniFileOnDiskTest, SavesAndLoadsByteForByte)
 {
     const fs::path path = dir_ / "Vigilo.ini";
-    EXPECT_FALSE(IniFile::Load(path.string()).ReadFailed()); // missing: empty, not failed
+    EXPECT_FALSE(IniFile::Load(path.string()).ReadFailed());  // missing: empty, not failed
     std::ofstream(path, std::ios::binary) << "[A]\r\nk=v\r\n;note";
     IniFile ini = IniFile::Load(path.string());
     ini.SetValue("A", "k", "w");
     std::string error;
     ASSERT_TRUE(ini.Save(path.string(), &error)) << error;
     EXPECT_EQ(ReadAll(path), "[A]\r\nk=w\r\n;note");
-    EXPECT_EQ(1, std::distance(fs::directory_iterator(dir_), fs::directory_iterator())) << "no temporary file left";
+    EXPECT_EQ(1, std::distance(fs::directory_iterator(dir_), fs::directory_iterator()))
+        << "no temporary file left";
 }
 
 TEST_F(IniFileOnDiskTest, AFileThatCannotBeReadIsNeverOverwritten)
 {
     const fs::path path = dir_ / "Vigilo.ini";
-    fs::create_directory(path); // exists, but is no readable file
+    fs::create_directory(path);  // exists, but is no readable file
     IniFile ini = IniFile::Load(path.string());
     EXPECT_TRUE(ini.ReadFailed());
     ini.SetValue("Layout", "Left", "1");
@@ -144,4 +146,4 @@ TEST_F(IniFileOnDiskTest, SavingIntoAMissingFolderFails)
     EXPECT_FALSE(error.empty());
 }
 
-} // namespace
+}  // namespace

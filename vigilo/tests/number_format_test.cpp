@@ -21,7 +21,7 @@ TEST(NumberFormatTest, GeneralFormat)
         {0, "0"},
         {1023, "1023"},
         {406.85, "406.85"},
-        {117 * 0.05 + 401, "406.85"}, // 406.85000000000002 at 17 digits
+        {117 * 0.05 + 401, "406.85"},  // 406.85000000000002 at 17 digits
         {25.3203125, "25.3203125"},
         {511.9921875, "511.9921875"},
         {0.1 + 0.2, "0.3"},
@@ -35,8 +35,7 @@ TEST(NumberFormatTest, GeneralFormat)
         {1.5e-7, "1.5E-7"},
         {-2e-9, "-2E-9"},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(FormatGeneral(c.value), c.text) << c.value;
+    for (const auto &c : cases) EXPECT_EQ(FormatGeneral(c.value), c.text) << c.value;
     EXPECT_EQ(FormatGeneral(406.85, ","), "406,85");
     EXPECT_EQ(FormatGeneral(512, ","), "512");
 }
@@ -54,11 +53,10 @@ TEST(NumberFormatTest, HalvesRoundToEven)
     const struct {
         double value, rounded;
     } cases[] = {
-        {250.5, 250}, {251.5, 252}, {25.5, 26}, {24.5, 24}, {0.5, 0},  {1.5, 2},
+        {250.5, 250}, {251.5, 252}, {25.5, 26}, {24.5, 24},  {0.5, 0},    {1.5, 2},
         {-0.5, 0},    {-1.5, -2},   {-2.5, -2}, {2.4999, 2}, {2.5001, 3}, {50, 50},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(RoundHalfEven(c.value), c.rounded) << c.value;
+    for (const auto &c : cases) EXPECT_EQ(RoundHalfEven(c.value), c.rounded) << c.value;
 }
 
-} // namespace
+}  // namespace

@@ -57,8 +57,7 @@ private slots:
         QCOMPARE(form->size(), QSize(500, 400));
         QCOMPARE(form->SpinEdit1->value(), 5);
         QCOMPARE(form->Extent.XMax, 5.0);
-        for (QCheckBox *box : form->ADCCheckBoxes)
-            QVERIFY(!box->isChecked());
+        for (QCheckBox *box : form->ADCCheckBoxes) QVERIFY(!box->isChecked());
         QVERIFY(!form->CheckBox9->isChecked());
         QVERIFY(!form->CheckBox10->isChecked());
         QCOMPARE(form->StaticText2->text(), QString("RF AMP"));
@@ -72,18 +71,21 @@ private slots:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QRect>("geometry");
         QTest::addColumn<int>("range");
-        QTest::newRow("values") << QByteArray("[Layout]\nLeft=10\nTop=20\nWidth=640\nHeight=480\n[Options]\nTime=30\n")
-                                << QRect(10, 20, 640, 480) << 30;
-        QTest::newRow("spaces and case") << QByteArray("[layout]\n  LEFT = -5 \n[OPTIONS]\ntime= 7\n")
-                                         << QRect(-5, 100, 500, 400) << 7;
-        QTest::newRow("not numbers") << QByteArray("[Layout]\nLeft=abc\nTop=12x\nWidth=\nHeight=1e3\n[Options]\nTime=abc\n")
-                                     << QRect(600, 100, 500, 400) << 5;
-        QTest::newRow("too large for an integer") << QByteArray("[Layout]\nLeft=99999999999\n")
-                                                  << QRect(600, 100, 500, 400) << 5;
-        QTest::newRow("range above 360") << QByteArray("[Options]\nTime=1000\n") << QRect(600, 100, 500, 400) << 360;
+        QTest::newRow("values")
+            << QByteArray("[Layout]\nLeft=10\nTop=20\nWidth=640\nHeight=480\n[Options]\nTime=30\n")
+            << QRect(10, 20, 640, 480) << 30;
+        QTest::newRow("spaces and case")
+            << QByteArray("[layout]\n  LEFT = -5 \n[OPTIONS]\ntime= 7\n") << QRect(-5, 100, 500, 400) << 7;
+        QTest::newRow("not numbers")
+            << QByteArray("[Layout]\nLeft=abc\nTop=12x\nWidth=\nHeight=1e3\n[Options]\nTime=abc\n")
+            << QRect(600, 100, 500, 400) << 5;
+        QTest::newRow("too large for an integer")
+            << QByteArray("[Layout]\nLeft=99999999999\n") << QRect(600, 100, 500, 400) << 5;
+        QTest::newRow("range above 360")
+            << QByteArray("[Options]\nTime=1000\n") << QRect(600, 100, 500, 400) << 360;
         QTest::newRow("range below 2") << QByteArray("[Options]\nTime=1\n") << QRect(600, 100, 500, 400) << 2;
-        QTest::newRow("below the smallest size") << QByteArray("[Layout]\nWidth=100\nHeight=100\n")
-                                                 << QRect(600, 100, 480, 320) << 5;
+        QTest::newRow("below the smallest size")
+            << QByteArray("[Layout]\nWidth=100\nHeight=100\n") << QRect(600, 100, 480, 320) << 5;
     }
     void integers()
     {
@@ -113,7 +115,8 @@ private slots:
     {
         QFETCH(QByteArray, value);
         QFETCH(bool, checked);
-        Write("[Options]\nADC1=" + value + "\nADC8=" + value + "\nHeater=" + value + "\nMagnet=" + value + "\n");
+        Write("[Options]\nADC1=" + value + "\nADC8=" + value + "\nHeater=" + value + "\nMagnet=" + value +
+              "\n");
         auto form = NewForm(settings());
         QCOMPARE(form->CheckBox1->isChecked(), checked);
         QCOMPARE(form->CheckBox8->isChecked(), checked);
@@ -129,14 +132,29 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("off");
         QTest::addColumn<QString>("on");
-        QTest::newRow("defaults of bit 4") << "Fault|NO|YES" << true << "Fault" << "NO" << "YES";
-        QTest::newRow("empty texts") << "abc||" << true << "abc" << "" << "";
-        QTest::newRow("4 characters") << "ab||" << false << "" << "" << "";
-        QTest::newRow("one bar") << "Fault|YES" << false << "" << "" << "";
-        QTest::newRow("no bar") << "Fault" << false << "" << "" << "";
-        QTest::newRow("fourth part") << "Fault|NO|YES|X" << true << "Fault" << "NO" << "YES|X";
-        QTest::newRow("empty") << "" << false << "" << "" << "";
-        QTest::newRow("long on-text") << "a|b|" + QString(1100, 'x') << true << "a" << "b" << QString(1024, 'x');
+        QTest::newRow("defaults of bit 4") << "Fault|NO|YES" << true << "Fault"
+                                           << "NO"
+                                           << "YES";
+        QTest::newRow("empty texts") << "abc||" << true << "abc"
+                                     << ""
+                                     << "";
+        QTest::newRow("4 characters") << "ab||" << false << ""
+                                      << ""
+                                      << "";
+        QTest::newRow("one bar") << "Fault|YES" << false << ""
+                                 << ""
+                                 << "";
+        QTest::newRow("no bar") << "Fault" << false << ""
+                                << ""
+                                << "";
+        QTest::newRow("fourth part") << "Fault|NO|YES|X" << true << "Fault"
+                                     << "NO"
+                                     << "YES|X";
+        QTest::newRow("empty") << "" << false << ""
+                               << ""
+                               << "";
+        QTest::newRow("long on-text") << "a|b|" + QString(1100, 'x') << true << "a"
+                                      << "b" << QString(1024, 'x');
     }
     void splitStatusEntry()
     {
@@ -160,14 +178,14 @@ private slots:
         auto form = NewForm(settings());
         QCOMPARE(form->StaticText9->text(), QString("Match"));
         QCOMPARE(form->StaticText2->text(), QString("Amp"));
-        QCOMPARE(form->StaticText5->text(), QString("Fault")); // not accepted: defaults stay
+        QCOMPARE(form->StaticText5->text(), QString("Fault"));  // not accepted: defaults stay
         QCOMPARE(form->StaticText7->text(), QString("Supply"));
         FakeSpectrometer::reply[9] = 0x3C;
         form->Timer1Timer();
         QCOMPARE(form->StaticText8->text(), QString(" bad"));
         QCOMPARE(form->StaticText3->text(), QString(" off"));
         QCOMPARE(form->StaticText4->text(), QString(" YES"));
-        QCOMPARE(form->StaticText6->text(), QString(" ")); // an empty on-text shows the space
+        QCOMPARE(form->StaticText6->text(), QString(" "));  // an empty on-text shows the space
         FakeSpectrometer::reply[9] = 0x00;
         form->Timer1Timer();
         QCOMPARE(form->StaticText8->text(), QString(" ok"));
@@ -188,23 +206,22 @@ private slots:
 
     void savingKeepsTheUsersEntries()
     {
-        const QByteArray before =
-            "; Vigilo settings, edited by hand\r\n"
-            "[PORTC]\r\n"
-            "3=RF AMP|UP|DOWN\r\n"
-            "\r\n"
-            "[Layout]\r\n"
-            "Left = 1\r\n"
-            "Colour=blue, green\r\n"
-            "Height=2\r\n"
-            "; keep this note\r\n"
-            "\r\n"
-            "[ADC]\r\n"
-            "3=Probe\r\n"
-            "[Options]\r\n"
-            "time=3\r\n"
-            "ADC2=yes\r\n"
-            "Extra=1,2,3\r\n";
+        const QByteArray before = "; Vigilo settings, edited by hand\r\n"
+                                  "[PORTC]\r\n"
+                                  "3=RF AMP|UP|DOWN\r\n"
+                                  "\r\n"
+                                  "[Layout]\r\n"
+                                  "Left = 1\r\n"
+                                  "Colour=blue, green\r\n"
+                                  "Height=2\r\n"
+                                  "; keep this note\r\n"
+                                  "\r\n"
+                                  "[ADC]\r\n"
+                                  "3=Probe\r\n"
+                                  "[Options]\r\n"
+                                  "time=3\r\n"
+                                  "ADC2=yes\r\n"
+                                  "Extra=1,2,3\r\n";
         Write(before);
         {
             auto form = NewForm(settings());
@@ -213,35 +230,34 @@ private slots:
             form->SpinEdit1->setValue(12);
             form->CheckBox2->setChecked(true);
             form->CheckBox10->setChecked(true);
-        } // closing the window saves
-        const QByteArray after =
-            "; Vigilo settings, edited by hand\r\n"
-            "[PORTC]\r\n"
-            "3=RF AMP|UP|DOWN\r\n"
-            "\r\n"
-            "[Layout]\r\n"
-            "Left = 40\r\n"
-            "Colour=blue, green\r\n"
-            "Height=450\r\n"
-            "Top=50\r\n"
-            "Width=700\r\n"
-            "; keep this note\r\n"
-            "\r\n"
-            "[ADC]\r\n"
-            "3=Probe\r\n"
-            "[Options]\r\n"
-            "time=12\r\n"
-            "ADC2=1\r\n"
-            "Extra=1,2,3\r\n"
-            "ADC1=0\r\n"
-            "ADC3=0\r\n"
-            "ADC4=0\r\n"
-            "ADC5=0\r\n"
-            "ADC6=0\r\n"
-            "ADC7=0\r\n"
-            "ADC8=0\r\n"
-            "Heater=0\r\n"
-            "Magnet=1\r\n";
+        }  // closing the window saves
+        const QByteArray after = "; Vigilo settings, edited by hand\r\n"
+                                 "[PORTC]\r\n"
+                                 "3=RF AMP|UP|DOWN\r\n"
+                                 "\r\n"
+                                 "[Layout]\r\n"
+                                 "Left = 40\r\n"
+                                 "Colour=blue, green\r\n"
+                                 "Height=450\r\n"
+                                 "Top=50\r\n"
+                                 "Width=700\r\n"
+                                 "; keep this note\r\n"
+                                 "\r\n"
+                                 "[ADC]\r\n"
+                                 "3=Probe\r\n"
+                                 "[Options]\r\n"
+                                 "time=12\r\n"
+                                 "ADC2=1\r\n"
+                                 "Extra=1,2,3\r\n"
+                                 "ADC1=0\r\n"
+                                 "ADC3=0\r\n"
+                                 "ADC4=0\r\n"
+                                 "ADC5=0\r\n"
+                                 "ADC6=0\r\n"
+                                 "ADC7=0\r\n"
+                                 "ADC8=0\r\n"
+                                 "Heater=0\r\n"
+                                 "Magnet=1\r\n";
         QCOMPARE(Read(), after);
 
         // The saved file brings the window back as it was.
@@ -266,13 +282,13 @@ private slots:
     void writeFaults_data()
     {
         QTest::addColumn<WriteFault>("fault");
-        QTest::addColumn<QString>("reason"); // after "Vigilo: settings not saved to <path>: "
+        QTest::addColumn<QString>("reason");  // after "Vigilo: settings not saved to <path>: "
         QTest::newRow("no fault") << WriteFault::None << QString();
         QTest::newRow("folder without write permission") << WriteFault::ReadOnlyFolder << "Permission denied";
         QTest::newRow("full disk") << WriteFault::FullDisk << "No space left on device";
         QTest::newRow("file-size limit") << WriteFault::SizeLimit << "File too large";
-        QTest::newRow("name is a folder") << WriteFault::NameIsAFolder
-                                          << "the file could not be read, so it is left as it is";
+        QTest::newRow("name is a folder")
+            << WriteFault::NameIsAFolder << "the file could not be read, so it is left as it is";
     }
     void writeFaults()
     {
@@ -288,8 +304,7 @@ private slots:
         std::optional<write_faults::TinyDisk> disk;
         if (fault == WriteFault::FullDisk) {
             disk.emplace(folder, fs::file_size(VIGILO_PROGRAM) + 64 * 1024);
-            if (!disk->mounted())
-                QSKIP(("no full disk: " + disk->error()).c_str());
+            if (!disk->mounted()) QSKIP(("no full disk: " + disk->error()).c_str());
         }
         if (fault == WriteFault::ReadOnlyFolder) {
             std::string why;
@@ -299,7 +314,7 @@ private slots:
         const fs::path program = folder / "Vigilo";
         fs::copy_file(VIGILO_PROGRAM, program);
         const fs::path settings = folder / "Vigilo.ini";
-        const std::string earlier = "; earlier settings\n[Layout]\nLeft=7\n"; // a save adds keys
+        const std::string earlier = "; earlier settings\n[Layout]\nLeft=7\n";  // a save adds keys
         std::ofstream(settings, std::ios::binary) << earlier;
 
         std::optional<write_faults::ReadOnlyFolder> readOnly;
@@ -322,7 +337,7 @@ private slots:
         run.setProcessEnvironment(environment);
         run.setChildProcessModifier([fault] {
             if (fault == WriteFault::SizeLimit)
-                write_faults::limit_file_size(16); // the settings text is longer
+                write_faults::limit_file_size(16);  // the settings text is longer
             if (fault == WriteFault::ReadOnlyFolder && !write_faults::give_up_permission_override())
                 ::_exit(125);
         });
@@ -336,7 +351,7 @@ private slots:
             QCOMPARE(errors, QString());
             QCOMPARE(run.exitCode(), 0);
             const std::string saved = write_faults::read_file(settings);
-            QVERIFY(saved.rfind(earlier, 0) == 0); // the user's lines kept, the new keys added
+            QVERIFY(saved.rfind(earlier, 0) == 0);  // the user's lines kept, the new keys added
             QVERIFY(saved.find("Magnet=0") != std::string::npos);
             QCOMPARE(write_faults::folder_entries(folder), before);
             return;
@@ -348,7 +363,7 @@ private slots:
             QCOMPARE(write_faults::folder_entries(settings), std::vector<std::string>{"kept"});
         else
             QCOMPARE(write_faults::read_file(settings), earlier);
-        QCOMPARE(write_faults::folder_entries(folder), before); // nothing left behind
+        QCOMPARE(write_faults::folder_entries(folder), before);  // nothing left behind
     }
 };
 

@@ -19,8 +19,7 @@ class StatusTest : public QObject {
     std::unique_ptr<TForm1> StartRun(std::initializer_list<int> channels, bool heater = false)
     {
         auto form = NewForm(settings());
-        for (int k : channels)
-            form->ADCCheckBoxes[k]->setChecked(true);
+        for (int k : channels) form->ADCCheckBoxes[k]->setChecked(true);
         form->CheckBox9->setChecked(heater);
         form->Button1Click();
         return form;
@@ -30,14 +29,14 @@ private slots:
     void init()
     {
         FakeSpectrometer::Reset();
-        QFile::remove(settings()); // each test starts from the defaults
+        QFile::remove(settings());  // each test starts from the defaults
         QLocale::setDefault(QLocale::c());
     }
 
     void statusBoxes_data()
     {
         QTest::addColumn<int>("statusByte");
-        QTest::addColumn<QStringList>("boxes"); // mismatch, RF AMP, fault, DC power
+        QTest::addColumn<QStringList>("boxes");  // mismatch, RF AMP, fault, DC power
         QTest::newRow("0x3C: bits 2-5 set") << 0x3C << QStringList{" YES", " DOWN", " YES", " YES"};
         QTest::newRow("0x00") << 0x00 << QStringList{" NO", " UP", " NO", " NO"};
         QTest::newRow("0xC3: other bits only") << 0xC3 << QStringList{" NO", " UP", " NO", " NO"};
@@ -50,7 +49,7 @@ private slots:
         QFETCH(QStringList, boxes);
         auto form = NewForm(settings());
         FakeSpectrometer::reply[9] = static_cast<uint8_t>(statusByte);
-        form->Timer1Timer(); // idle: the status is read all the same
+        form->Timer1Timer();  // idle: the status is read all the same
         QCOMPARE(FakeSpectrometer::lastCommand, uint8_t(2));
         QCOMPARE(FakeSpectrometer::lastCommandLength, 1);
         QCOMPARE(FakeSpectrometer::lastReplyLength, 30);
@@ -95,7 +94,7 @@ private slots:
         form->Timer1Timer();
         QCOMPARE(form->HeaterOn, 1);
         QCOMPARE(form->StaticText10->text(), QString("ON"));
-        FakeSpectrometer::reply[20] = 0xBF; // every bit but 6
+        FakeSpectrometer::reply[20] = 0xBF;  // every bit but 6
         form->Timer1Timer();
         QCOMPARE(form->HeaterOn, 0);
         QCOMPARE(form->StaticText10->text(), QString("OFF"));
@@ -125,10 +124,10 @@ private slots:
         auto form = StartRun({2, 6});
         FakeSpectrometer::adcs[2] = 701;
         FakeSpectrometer::adcs[6] = 200;
-        FakeSpectrometer::adcs[0] = 1000; // unchecked channels do not count
+        FakeSpectrometer::adcs[0] = 1000;  // unchecked channels do not count
         form->Timer1Timer();
         QCOMPARE(form->ADCSpan, 501.0);
-        QCOMPARE(form->ChartAxisTransformations1LinearAxisTransform1.Scale, 250.0); // 250.5
+        QCOMPARE(form->ChartAxisTransformations1LinearAxisTransform1.Scale, 250.0);  // 250.5
         QCOMPARE(form->Axis0Range.Min, 149.9);
         QCOMPARE(form->Axis0Range.Max, 751.1);
     }
@@ -146,7 +145,7 @@ private slots:
         QFETCH(double, degrees);
         QFETCH(double, rounded);
         auto form = StartRun({0});
-        FakeSpectrometer::adcs[0] = 300; // span 100, scale 50
+        FakeSpectrometer::adcs[0] = 300;  // span 100, scale 50
         FakeSpectrometer::SetMagnetSteps(static_cast<int>(degrees * 128));
         form->Timer1Timer();
         QCOMPARE(form->ChartAxisTransformations1LinearAxisTransform1.Offset, (3 - rounded) * 50);
@@ -160,9 +159,9 @@ private slots:
         QCOMPARE(form->Axis0Range.Min, 490.0);
         FakeSpectrometer::adcs[0] = 800;
         form->Timer1Timer();
-        QCOMPARE(form->ADCMin, 800.0); // the values follow every sample ...
+        QCOMPARE(form->ADCMin, 800.0);  // the values follow every sample ...
         Ticks(*form, 58);
-        QCOMPARE(form->Axis0Range.Min, 490.0); // ... the axis only on every 60th
+        QCOMPARE(form->Axis0Range.Min, 490.0);  // ... the axis only on every 60th
         form->Timer1Timer();
         QCOMPARE(form->Axis0Range.Min, 790.0);
         // Stop and Start do not restart the count.

@@ -36,18 +36,17 @@ private slots:
         QCOMPARE(form->Button1->text(), QString("Start"));
         QCOMPARE(form->Button2->text(), QString("Copy All"));
         QCOMPARE(form->Button3->text(), QString("Copy Current"));
-        for (int k = 0; k < 8; ++k)
-            QCOMPARE(form->ADCCheckBoxes[k]->text(), QString("ADC %1").arg(k));
+        for (int k = 0; k < 8; ++k) QCOMPARE(form->ADCCheckBoxes[k]->text(), QString("ADC %1").arg(k));
         QCOMPARE(form->StaticText1->text(), QString("Range ( Minutes ) "));
         QCOMPARE(form->SpinEdit1->minimum(), 2);
         QCOMPARE(form->SpinEdit1->maximum(), 360);
         QCOMPARE(form->StaticText3->text(), QString("  ??"));
         QCOMPARE(form->StaticText11->text(), QString("??"));
         QCOMPARE(form->Timer1->interval(), 1000);
-        const char *names[] = {"ADC1", "ADC2", "ADC3", "ADC4", "ADC5",
+        const char *names[] = {"ADC1", "ADC2", "ADC3", "ADC4",   "ADC5",
                                "ADC6", "ADC7", "ADC8", "Heater", "Magnet"};
-        const QColor colours[] = {{255, 0, 0},   {0, 255, 0},     {0, 255, 255},   {255, 255, 0},
-                                  {255, 0, 255}, {0, 0, 255},     {166, 202, 240}, {255, 255, 255},
+        const QColor colours[] = {{255, 0, 0},     {0, 255, 0},    {0, 255, 255},   {255, 255, 0},
+                                  {255, 0, 255},   {0, 0, 255},    {166, 202, 240}, {255, 255, 255},
                                   {128, 255, 128}, {255, 128, 192}};
         for (int t = 0; t < TForm1::TraceCount; ++t) {
             QCOMPARE(form->Traces[t]->Name(), QString(names[t]));
@@ -62,7 +61,7 @@ private slots:
     {
         auto form = NewForm(settings());
         form->show();
-        form->resize(600, 500); // 120 wider and 90 higher than designed
+        form->resize(600, 500);  // 120 wider and 90 higher than designed
         QCOMPARE(form->Panel1->geometry(), QRect(9, 8, 461 + 120, 295 + 90));
         QCOMPARE(form->Chart1->geometry(), QRect(7, 9, 438 + 120, 275 + 90));
         QCOMPARE(form->Button1->geometry(), QRect(8, 311 + 90, 68, 25));
@@ -93,8 +92,7 @@ private slots:
         QCOMPARE(form->Traces[TForm1::MagnetTrace]->Point(2).x(), 3.0 / 60);
         QCOMPARE(form->LogTime, 3.0 / 60);
         // Unchecked channels get no points.
-        for (int t = 1; t < TForm1::TraceCount - 1; ++t)
-            QCOMPARE(form->Traces[t]->Count(), 0);
+        for (int t = 1; t < TForm1::TraceCount - 1; ++t) QCOMPARE(form->Traces[t]->Count(), 0);
     }
 
     void timeWindow_data()
@@ -128,7 +126,7 @@ private slots:
         auto form = NewForm(settings());
         form->Button1Click();
         Ticks(*form, 435);
-        form->Button1Click(); // Stop keeps the time
+        form->Button1Click();  // Stop keeps the time
         QCOMPARE(form->LogTime, 7.25);
         form->SpinEdit1->setValue(3);
         QCOMPARE(form->Extent.XMin, 4.25);
@@ -182,7 +180,7 @@ private slots:
         QCOMPARE(form->Traces[1]->Count(), 90);
         const int adcCalls = FakeSpectrometer::adcCalls;
         const int transactions = FakeSpectrometer::transactionCalls;
-        Ticks(*form, 5); // idle ticks poll the status only
+        Ticks(*form, 5);  // idle ticks poll the status only
         QCOMPARE(FakeSpectrometer::adcCalls, adcCalls);
         QCOMPARE(FakeSpectrometer::transactionCalls, transactions + 5);
         QCOMPARE(form->LogTime, 1.5);
@@ -220,8 +218,8 @@ private slots:
         FakeSpectrometer::adcs[0] = 500;
         FakeSpectrometer::SetMagnetSteps(25 * 128);
         form->Button1Click();
-        Ticks(*form, 600); // 10 minutes; the range shows the last 5
-        QCoreApplication::processEvents(); // the chart catches up from the event loop
+        Ticks(*form, 600);                  // 10 minutes; the range shows the last 5
+        QCoreApplication::processEvents();  // the chart catches up from the event loop
         QCOMPARE(form->Axis1->min(), 5.0);
         QCOMPARE(form->Axis1->max(), 10.0);
         QCOMPARE(form->Axis0->min(), 490.0);
@@ -242,22 +240,20 @@ private slots:
     {
         vigilo::TraceSeries trace("ADC1", Qt::red);
         std::unique_ptr<QLineSeries> owner(trace.Series());
-        for (int i = 1; i <= 21700; ++i)
-            trace.Append(i / 60.0, (i * 37) % 1000 + (i == 12345 ? 5000 : 0));
+        for (int i = 1; i <= 21700; ++i) trace.Append(i / 60.0, (i * 37) % 1000 + (i == 12345 ? 5000 : 0));
         trace.Show(0.0, 360.0, 100);
         QLineSeries *shown = trace.Series();
         QVERIFY(shown->count() <= 400);
         QVERIFY(shown->count() >= 200);
         QCOMPARE(shown->at(0), trace.Point(0));
-        QCOMPARE(shown->at(shown->count() - 1), trace.Point(21599)); // at the right edge, 360 minutes
+        QCOMPARE(shown->at(shown->count() - 1), trace.Point(21599));  // at the right edge, 360 minutes
         double low = 1e9, high = -1e9;
         for (int i = 0; i < shown->count(); ++i) {
-            if (i > 0)
-                QVERIFY(shown->at(i).x() > shown->at(i - 1).x());
+            if (i > 0) QVERIFY(shown->at(i).x() > shown->at(i - 1).x());
             low = std::min(low, shown->at(i).y());
             high = std::max(high, shown->at(i).y());
         }
-        QCOMPARE(low, 0.0);     // every extreme stays on the line
+        QCOMPARE(low, 0.0);  // every extreme stays on the line
         QCOMPARE(high, 5000.0 + (12345 * 37) % 1000);
         // A window with fewer points than four per column shows them all.
         trace.Show(0.0, 5.0, 100);
@@ -267,10 +263,9 @@ private slots:
     void runsOnTheSimulatedSpectrometer()
     {
         ZyrSimulatorReset(ZYR_SIMULATOR_DEFAULT_SEED);
-        vigilo::TForm1 form(settings()); // the linked library
+        vigilo::TForm1 form(settings());  // the linked library
         form.Timer1->stop();
-        for (QCheckBox *box : form.ADCCheckBoxes)
-            box->setChecked(true);
+        for (QCheckBox *box : form.ADCCheckBoxes) box->setChecked(true);
         form.CheckBox9->setChecked(true);
         form.CheckBox10->setChecked(true);
         form.Button1Click();

@@ -15,7 +15,8 @@ ProgramImage ProgramImage::read(const std::string &path)
     std::vector<uint32_t> words(bytes.size() / 4);
     for (size_t i = 0; i < words.size(); ++i) {
         words[i] = static_cast<uint32_t>(bytes[4 * i]) | static_cast<uint32_t>(bytes[4 * i + 1]) << 8 |
-                   static_cast<uint32_t>(bytes[4 * i + 2]) << 16 | static_cast<uint32_t>(bytes[4 * i + 3]) << 24;
+                   static_cast<uint32_t>(bytes[4 * i + 2]) << 16 |
+                   static_cast<uint32_t>(bytes[4 * i + 3]) << 24;
     }
     return ProgramImage(std::move(words));
 }

@@ -18,7 +18,8 @@ TempInstall::TempInstall()
     base_ = pattern;
     root_ = base_ / "root";
     work_ = base_ / "work";
-    for (const char *folder : {"system", "filters", "shapes", "!!data"}) fs::create_directories(root_ / folder);
+    for (const char *folder : {"system", "filters", "shapes", "!!data"})
+        fs::create_directories(root_ / folder);
     fs::create_directories(work_);
 }
 
@@ -84,7 +85,8 @@ RunResult TempInstall::run(const std::string &program, const std::vector<std::st
     RunResult result{-1, ""};
     char buffer[4096];
     ssize_t n;
-    while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, static_cast<size_t>(n));
+    while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0)
+        result.out.append(buffer, static_cast<size_t>(n));
     close(pipe_fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);

@@ -8,12 +8,12 @@
 #include <vector>
 
 struct RunResult {
-    int exit_code; // -1 when the program did not exit normally
-    std::string out; // standard output
+    int exit_code;    // -1 when the program did not exit normally
+    std::string out;  // standard output
 };
 
 struct RunOptions {
-    long file_size_limit_bytes = -1; // limit on files the program writes (-1: none)
+    long file_size_limit_bytes = -1;  // limit on files the program writes (-1: none)
     // Run without root's way past permission bits, so that a folder of mode 0555 refuses the
     // program's files (see tests/support/write_faults.h); the run ends with status 125 when that
     // cannot be arranged.

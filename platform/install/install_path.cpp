@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -49,6 +50,26 @@ extern "C" const char *tessora_root(void)
 {
     const char *root = getenv("TESSORA_ROOT");
     return (root != nullptr && root[0] != '\0') ? root : kDefaultRoot;
+}
+
+extern "C" int tessora_root_check(char *out, size_t size)
+{
+    const char *root = tessora_root();
+    const char *given = getenv("TESSORA_ROOT");
+    const char *source =
+        (given != nullptr && given[0] != '\0') ? "from TESSORA_ROOT" : "TESSORA_ROOT is not set";
+    struct stat info;
+    const char *problem = nullptr;
+    if (stat(root, &info) != 0)
+        problem = "does not exist";
+    else if (!S_ISDIR(info.st_mode))
+        problem = "is not a folder";
+    if (problem == nullptr) {
+        if (out != nullptr && size > 0) out[0] = '\0';
+        return 0;
+    }
+    if (out != nullptr && size > 0) snprintf(out, size, "%s %s (%s)", root, problem, source);
+    return -1;
 }
 
 extern "C" int tessora_path(const char *folder, const char *name, char *out, size_t size)

@@ -18,6 +18,13 @@ extern "C" {
 /* The installation folder, without a trailing slash. */
 const char *tessora_root(void);
 
+/* Whether the installation folder can be used: 0 when it exists and is a folder (or a link to
+ * one). Otherwise -1, and out[size] receives one line for the user that names the folder and where
+ * it came from, for example "/data/tessora does not exist (from TESSORA_ROOT)" or
+ * "/opt/tessora does not exist (TESSORA_ROOT is not set)". A missing file inside an existing
+ * folder is not a problem of the folder: each reader has its own rule for it. */
+int tessora_root_check(char *out, size_t size);
+
 /* Writes the path of file `name` in the installation subfolder `folder` (for example "system",
  * "filters", "shapes", "!!data") into out[size]. The folder and the name are each matched without
  * regard to case against what exists; an exact spelling wins over other spellings, and a name that

@@ -69,3 +69,32 @@ TEST_F(InstallPathTest, NamesThatWouldLeaveTheFolderAreRefused)
     EXPECT_EQ(-1, tessora_path("filters", "1MHz", small, sizeof small));
     EXPECT_STREQ("", small);
 }
+
+TEST_F(InstallPathTest, RootCheckNamesTheFolderAndWhereItCameFrom)
+{
+    char message[512];
+    EXPECT_EQ(tessora_root_check(message, sizeof message), 0);
+    EXPECT_STREQ(message, "");
+
+    const std::string missing = (root_ / "missing").string();
+    ::setenv("TESSORA_ROOT", missing.c_str(), 1);
+    EXPECT_EQ(tessora_root_check(message, sizeof message), -1);
+    EXPECT_EQ(std::string(message), missing + " does not exist (from TESSORA_ROOT)");
+
+    const std::string file = (root_ / "Filters" / "1MHz").string();
+    ::setenv("TESSORA_ROOT", file.c_str(), 1);
+    EXPECT_EQ(tessora_root_check(message, sizeof message), -1);
+    EXPECT_EQ(std::string(message), file + " is not a folder (from TESSORA_ROOT)");
+
+    // A link to a folder is that folder.
+    fs::create_directory_symlink(root_ / "Filters", root_ / "linked");
+    ::setenv("TESSORA_ROOT", (root_ / "linked").c_str(), 1);
+    EXPECT_EQ(tessora_root_check(message, sizeof message), 0);
+
+    ::unsetenv("TESSORA_ROOT");
+    const int expected = fs::is_directory("/opt/tessora") ? 0 : -1;
+    EXPECT_EQ(tessora_root_check(message, sizeof message), expected);
+    if (expected != 0) {
+        EXPECT_STREQ(message, "/opt/tessora does not exist (TESSORA_ROOT is not set)");
+    }
+}

@@ -1,6 +1,7 @@
 // The message table and the reporting of the first error.
 #include "errors.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
@@ -9,6 +10,8 @@ namespace {
 struct ErrorState {
     int calls;               // seq_error calls so far
     char program_text[256];  // message of the sequence program's code (900 to 999)
+    int detail_code;         // the code that detail belongs to, 0 when there is none
+    char detail[512];        // what the library adds to its message for that code
 };
 ErrorState state;
 SeqErrorExit error_exit = nullptr;  // not part of ErrorState: a reset keeps it
@@ -46,6 +49,9 @@ const char *const kMessages[] = {
     "Shape has no samples",             // 29
     "Table memory full",                // 30
     "Cannot write listing file",        // 31
+    "Cannot read parameter file",       // 32
+    "Installation folder not found",    // 33
+    "Parameter out of range",           // 34
 };
 constexpr int kTableSize = static_cast<int>(sizeof kMessages / sizeof kMessages[0]);
 const char kUndefined[] = "Undefined error";
@@ -64,7 +70,10 @@ void seq_error(int code)
     if (state.calls++ > 0) return;
     const char *message = seq_error_message(code);
     printf("Sequence Error %d\n", code);
-    printf("%s\n", message);
+    if (state.detail_code == code && state.detail[0] != '\0')
+        printf("%s: %s\n", message, state.detail);
+    else
+        printf("%s\n", message);
     fflush(stdout);
     if (code > 9999 && message == kUndefined) return;
     if (error_exit != nullptr) error_exit(code);
@@ -75,6 +84,18 @@ void seq_error_text(int code, const char *text)
 {
     if (code >= 900 && code <= 999) {
         snprintf(state.program_text, sizeof state.program_text, "%s", text ? text : "");
+    }
+    seq_error(code);
+}
+
+void seq_error_detail(int code, const char *format, ...)
+{
+    if (state.calls == 0) {
+        va_list arguments;
+        va_start(arguments, format);
+        vsnprintf(state.detail, sizeof state.detail, format, arguments);
+        va_end(arguments);
+        state.detail_code = code;
     }
     seq_error(code);
 }

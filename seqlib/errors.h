@@ -2,8 +2,9 @@
  *
  * The first error prints "Sequence Error <code>" and its message on standard output and ends the
  * process with the code as exit status; the host reads the status to decide whether to load the
- * program file. Codes 1 to 31 come from the library, 900 to 999 from the sequence programs (their
- * own timing checks, with a message given through seq_error_text). 10001 is printed by the exit
+ * program file. Codes 1 to 34 come from the library, 900 to 999 from the sequence programs (their
+ * own timing checks, with a message given through seq_error_text). Some library errors add a detail
+ * to their message line ("Parameter out of range: RFA = 1500 (0 to 1023)"). 10001 is printed by the exit
  * check when a program returns without finishing; it does not change the exit status.
  */
 #ifndef SEQLIB_ERRORS_H
@@ -40,6 +41,9 @@ enum SeqErrorCode {
     SEQ_ERR_SHAPE_EMPTY = 29,              // a gradient or shaped pulse with no shape sample to play
     SEQ_ERR_TABLE_MEMORY_FULL = 30,        // gradient rows or pulse samples beyond the table memory
     SEQ_ERR_LISTING_FILE = 31,             // the listing or units file could not be created or fully written
+    SEQ_ERR_PARAMETER_FILE = 32,           // run mode: the parameter file cannot be opened or read
+    SEQ_ERR_NO_INSTALLATION = 33,          // the installation folder does not exist or is not a folder
+    SEQ_ERR_PARAMETER_RANGE = 34,          // a value its register or count cannot hold
     SEQ_ERR_UNFINISHED = 10001,            // exit check: the program never reached seq_end
 };
 
@@ -47,6 +51,10 @@ enum SeqErrorCode {
  * exit status. Any later call returns at once without output. A code above 9999 without a
  * message of its own prints and returns (the exit check). */
 void seq_error(int code);
+
+/* Reports a library error whose message is followed by ": " and the formatted detail (the file,
+ * the folder, the parameter and its value), as seq_error does. */
+void seq_error_detail(int code, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
 /* Keeps text (cut to 255 characters) as the message of a code from 900 to 999, then reports the
  * code with seq_error. */

@@ -6,6 +6,7 @@
 #include "events.h"
 #include "gradients.h"
 #include "image.h"
+#include "install_path.h"
 #include "phase_lists.h"
 #include "program_file.h"
 #include "program_structure.h"
@@ -79,6 +80,14 @@ void seq_init(int argc, const char *const argv[])
         seq_frame.zeroing = false;
     }
 
+    // Without its installation folder a program would compile with every default and the fallback
+    // filter, for hardware that may not be there. A missing file inside the folder keeps its own
+    // fallback.
+    char problem[4200];
+    if (tessora_root_check(problem, sizeof problem) != 0) {
+        seq_error_detail(SEQ_ERR_NO_INSTALLATION, "%s", problem);
+        return;
+    }
     read_system_cfg();
     set_event_clock();
     set_dds_clocks();

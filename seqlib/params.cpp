@@ -3,9 +3,11 @@
 
 #include "errors.h"
 #include "frame.h"
+#include "input_file.h"
 #include "replace_file.h"
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -73,15 +75,26 @@ const char *par_lookup(const char *name, int type)
 
 void read_par_file()
 {
-    if (seq_frame.argument_count < 2 || seq_frame.param_path[0] == '\0') return;
-    FILE *file = fopen(seq_frame.param_path, "r");
-    if (file == nullptr) return;  // the next lookup tries again
+    // Without its parameters a program would compile every value as 0 and report success, so a
+    // file that cannot be read ends the run. Only a regular file is read: a FIFO or a device would
+    // hold the program up.
+    if (seq_frame.argument_count < 2 || seq_frame.param_path[0] == '\0') {
+        seq_error_detail(SEQ_ERR_PARAMETER_FILE, "no parameter file given");
+        return;
+    }
+    InputFile file;
+    if (seq_frame.param_path_too_long ||
+        !input_open(&file, seq_frame.param_path, (PAR_MAX_ENTRIES + 1) * PAR_LINE_BYTES)) {
+        seq_error_detail(SEQ_ERR_PARAMETER_FILE, "%s (%s)", seq_frame.param_path,
+                         seq_frame.param_path_too_long ? "path too long" : strerror(errno));
+        return;
+    }
 
-    char line[128];
+    char line[PAR_LINE_BYTES];
     seq_params.count = 0;
-    while (fgets(line, sizeof line, file) != nullptr) {
+    while (input_gets(line, sizeof line, &file) != nullptr) {
         if (seq_params.count >= PAR_MAX_ENTRIES) {
-            fclose(file);
+            input_close(&file);
             seq_error(SEQ_ERR_TOO_MANY_PARAMETERS);
             return;
         }
@@ -91,16 +104,26 @@ void read_par_file()
         take_word(&p, entry.value, PAR_VALUE_CHARS);
         entry.type = PAR_ILLEGAL;
     }
-    fclose(file);
+    const bool failed = input_error(&file);
+    input_close(&file);
+    if (failed) {
+        seq_error_detail(SEQ_ERR_PARAMETER_FILE, "%s (read error)", seq_frame.param_path);
+        return;
+    }
     seq_params.loaded = true;
 }
 
 int par_int(const char *name, int *out)
 {
     const char *text = par_lookup(name, PAR_INT);
-    long n = strtol(text, nullptr, 10);
-    if (n > INT_MAX) n = INT_MAX;
-    if (n < INT_MIN) n = INT_MIN;
+    errno = 0;
+    const long n = strtol(text, nullptr, 10);
+    if (errno == ERANGE || n > INT_MAX || n < INT_MIN) {
+        // A count or register that cannot hold the value would take another one.
+        seq_error_detail(SEQ_ERR_PARAMETER_RANGE, "%s = %s (beyond the 32-bit integer range)",
+                         name ? name : "", text);
+        return 0;
+    }
     int value = static_cast<int>(n);
     if (out) *out = value;
     return value;
@@ -111,6 +134,29 @@ double par_double(const char *name, double *out)
     double value = strtod(par_lookup(name, PAR_DOUBLE), nullptr);
     if (out) *out = value;
     return value;
+}
+
+bool par_is_number(const char *name)
+{
+    const char *p = par_lookup(name, PAR_DOUBLE);
+    if (*p == '+' || *p == '-') ++p;
+    const char *digits = p;
+    while (isdigit(static_cast<unsigned char>(*p))) ++p;
+    bool any = p > digits;
+    if (*p == '.') {
+        const char *fraction = ++p;
+        while (isdigit(static_cast<unsigned char>(*p))) ++p;
+        any = any || p > fraction;
+    }
+    if (!any) return false;
+    if (*p == 'e' || *p == 'E') {
+        ++p;
+        if (*p == '+' || *p == '-') ++p;
+        const char *exponent = p;
+        while (isdigit(static_cast<unsigned char>(*p))) ++p;
+        if (p == exponent) return false;
+    }
+    return *p == '\0';
 }
 
 void par_string(const char *name, char *out, size_t size)
@@ -188,10 +234,17 @@ void params_reset()
     seq_params.units_count = 0;
 }
 
-int truncated_int(double value)
+int par_truncated(const char *name, double value)
 {
-    if (value != value) return 0;
-    if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
-    if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
+    if (value != value) {
+        seq_error_detail(SEQ_ERR_PARAMETER_RANGE, "%s = %g (not a number)", name ? name : "", value);
+        return 0;
+    }
+    // INT_MAX + 1 and INT_MIN - 1 are exact doubles; everything strictly between truncates into range.
+    if (!(value > static_cast<double>(INT_MIN) - 1.0 && value < static_cast<double>(INT_MAX) + 1.0)) {
+        seq_error_detail(SEQ_ERR_PARAMETER_RANGE, "%s = %g (beyond the 32-bit integer range)",
+                         name ? name : "", value);
+        return 0;
+    }
     return static_cast<int>(value);
 }

@@ -4,7 +4,10 @@
  * match without regard to case; only the first word after the name is the value; the last line
  * of a name wins; at most 100 lines (blank ones included), error 22 beyond. A line longer than
  * 127 characters is read as several lines. A name the file does not hold reads as an empty value:
- * 0, 0.0 or an empty text.
+ * 0, 0.0 or an empty text. A UTF-8 byte-order mark at the start of the file is skipped. A file
+ * that cannot be read (missing, unreadable, not a regular file, or no path given) is error 32, so
+ * that a program never compiles every parameter as 0 and reports success. An integer value beyond
+ * the 32-bit range is error 34, naming the parameter.
  *
  * Listing mode: every getter registers its name and type and yields 0, 0.0 or an empty text;
  * par_list_exit writes the listing ("%-16s %10s" per parameter: name and "int", "double" or
@@ -23,6 +26,7 @@ constexpr int PAR_VALUE_CHARS = 34;                  // longer values are cut
 constexpr int PAR_UNITS_CHARS = 32;                  // longer units are cut
 constexpr int PAR_MAX_ENTRIES = 100;                 // parameter-file lines, registrations, units entries
 constexpr int PAR_VALUE_SIZE = PAR_VALUE_CHARS + 1;  // buffer size for par_string
+constexpr int PAR_LINE_BYTES = 128;                  // line buffer: a longer line is read as several
 
 enum ParType { PAR_ILLEGAL = 0, PAR_INT = 1, PAR_DOUBLE = 2, PAR_STRING = 3 };
 
@@ -51,6 +55,10 @@ extern ParamRegistry seq_params;
 // par_int takes the leading decimal integer (0 when there is none), par_double a decimal real.
 int par_int(const char *name, int *out);
 double par_double(const char *name, double *out);
+// Run mode: whether the parameter's value is wholly one decimal number (sign, digits, point,
+// exponent); a missing value, "abc" or "25,5" is not. For values where a 0 read from text that is
+// not a number would be harmful (a setpoint).
+bool par_is_number(const char *name);
 // Copies the value into out[size] (cut to size - 1 characters); PAR_VALUE_SIZE holds any value.
 void par_string(const char *name, char *out, size_t size);
 
@@ -61,7 +69,8 @@ void par_units(const char *name, const char *units);
 // files cannot be written). Run mode: returns.
 void par_list_exit();
 
-// Reads the parameter file into the registry (done by the first getter of run mode).
+// Reads the parameter file into the registry (done by the first getter of run mode); error 32
+// when it cannot be read.
 void read_par_file();
 
 // Writes the listing and the units file (part of par_list_exit); false when they could not both
@@ -70,8 +79,8 @@ bool write_par_listing();
 
 void params_reset();
 
-// A real parameter as an integer (gradient amplitudes, counts): truncated toward zero and held
-// within the int range; a value that is not a number gives 0.
-int truncated_int(double value);
+// A real parameter as an integer (gradient amplitudes, counts): truncated toward zero. A value the
+// 32-bit integer cannot hold, or one that is not a number, is error 34 naming the parameter.
+int par_truncated(const char *name, double value);
 
 #endif

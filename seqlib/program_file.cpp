@@ -95,10 +95,13 @@ void fill_program_header()
     seq_image[WORD_REFERENCE_VALUE] = seq_events.reference_value[0];
     seq_image[WORD_REFERENCE_VALUE + 1] = seq_events.reference_value[1];
 
-    for (int slot = 0; slot < 4; ++slot)
-        seq_image[30 + slot] = static_cast<uint32_t>(s.slots[slot].count - 1);
-    seq_image[106] = static_cast<uint32_t>(s.slots[4].count - 1);
-    seq_image[107] = static_cast<uint32_t>(s.slots[5].count - 1);
+    // count - 1 in 64 bits: a dropped loop may hold the least int; the word takes the low 32 bits.
+    const auto count_word = [&s](int slot) {
+        return static_cast<uint32_t>(static_cast<int64_t>(s.slots[slot].count) - 1);
+    };
+    for (int slot = 0; slot < 4; ++slot) seq_image[30 + slot] = count_word(slot);
+    seq_image[106] = count_word(4);
+    seq_image[107] = count_word(5);
 
     for (const HeaderOverride &slot : seq_header_overrides) {
         if (slot.word != -1) set_image_word(slot.word, slot.value);

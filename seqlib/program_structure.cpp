@@ -11,6 +11,7 @@
 #include "phase_lists.h"
 #include "program_file.h"
 
+#include <cstdint>
 #include <initializer_list>
 #include <strings.h>
 
@@ -117,6 +118,11 @@ void append_structure_entry(int kind, int count)
 
 void seq_begin(int scans)
 {
+    // The pulse programmer counts scans unsigned: -1 would run four thousand million of them.
+    if (scans < 0) {
+        seq_error_detail(SEQ_ERR_PARAMETER_RANGE, "NS = %d (0 or more)", scans);
+        return;
+    }
     StructureState &s = seq_structure;
     if (s.scan_depth < SCAN_STACK_DEPTH) s.scan_stack[s.scan_depth++] = scans;
     s.points_per_scan = 0;
@@ -189,38 +195,105 @@ int loop_end(int id)
     return 0;
 }
 
-int64_t count_scan_points()
+namespace {
+
+// Counting the acquisitions of one scan. The count follows a walk of the structure list: a loop
+// count pushes the loop and sets the weight to 1 when the count is above 0, else 0; an
+// acquisition adds the weight; a loop end repeats the body while the loop has passes left, then
+// pops it and sets the weight to 1. The body is repeated with the weight its previous pass ended
+// with. Walking every pass would take time in proportion to the counts (and a count near the int
+// limit would overflow its countdown), so each body is summed once per entry weight and its passes
+// are added up arithmetically. Sums saturate at kCountCap, far beyond any count a program can use.
+constexpr int64_t kCountCap = INT64_C(1) << 62;
+
+int64_t capped_sum(int64_t a, int64_t b)
+{
+    return a >= kCountCap - b ? kCountCap : a + b;
+}
+
+int64_t capped_product(int64_t a, int64_t b)
+{
+    if (a == 0 || b == 0) return 0;
+    return a >= kCountCap / b ? kCountCap : a * b;
+}
+
+struct WalkResult {
+    int64_t acquisitions;  // weighted acquisitions counted
+    int weight;            // weight after the stretch
+    int next;              // entry after the stretch (its loop end, or the end of the list)
+};
+
+WalkResult walk_structure(int first, int weight, bool inside_loop);
+
+// One counted loop whose count entry is at `at`: its passes, each entered with the weight the
+// previous one ended with (the first with the weight the count sets).
+WalkResult walk_loop(int at)
 {
     const StructureState &s = seq_structure;
-    struct OpenLoop {
-        int position;  // entry after the loop count
-        int remaining;
-    };
-    OpenLoop open[STRUCTURE_ENTRIES];
-    int depth = 0;
+    const int count = s.structure[at].count;
+    const int entry_weight = count > 0 ? 1 : 0;
+    const WalkResult first = walk_structure(at + 1, entry_weight, true);
+    if (first.next >= s.structure_count) return first;  // never closed: one pass to the end of the list
+
+    const int64_t passes = count > 1 ? count : 1;
+    int64_t total = first.acquisitions;
+    if (passes > 1) {
+        // The entry weight of each pass after the first is the weight the previous pass ended with:
+        // the pattern repeats after at most two passes, since a weight is 0 or 1.
+        const WalkResult second = walk_structure(at + 1, first.weight, true);
+        if (second.weight == first.weight) {
+            total = capped_sum(total, capped_product(second.acquisitions, passes - 1));
+        } else {
+            const WalkResult third = walk_structure(at + 1, second.weight, true);
+            const int64_t pairs = (passes - 1) / 2;  // passes 2, 3 | 4, 5 | ... alternate
+            total =
+                capped_sum(total, capped_product(capped_sum(second.acquisitions, third.acquisitions), pairs));
+            if ((passes - 1) % 2 == 1) total = capped_sum(total, second.acquisitions);
+        }
+    }
+    return WalkResult{total, 1, first.next + 1};
+}
+
+// Walks entries from `first` with the given weight, up to the loop end that closes the loop it
+// is inside of, or to the end of the list.
+WalkResult walk_structure(int first, int weight, bool inside_loop)
+{
+    const StructureState &s = seq_structure;
     int64_t total = 0;
-    int64_t weight = 1;
-    int i = 0;
+    int i = first;
     while (i < s.structure_count) {
         const StructureEntry &entry = s.structure[i];
         if (entry.kind == STRUCTURE_LOOP_COUNT) {
-            open[depth++] = OpenLoop{i + 1, entry.count};
-            weight = entry.count > 0 ? 1 : 0;
-            ++i;
+            const WalkResult loop = walk_loop(i);
+            total = capped_sum(total, loop.acquisitions);
+            weight = loop.weight;
+            i = loop.next;
         } else if (entry.kind == STRUCTURE_ACQUISITION) {
-            total += weight;
+            total = capped_sum(total, weight);
             ++i;
+        } else if (inside_loop) {
+            return WalkResult{total, weight, i};  // the loop end of the enclosing loop
         } else {
-            if (depth > 0 && --open[depth - 1].remaining > 0) {
-                i = open[depth - 1].position;
-                continue;
-            }
-            if (depth > 0) --depth;
-            weight = 1;
+            weight = 1;  // a loop end without an open loop
             ++i;
         }
     }
-    const int64_t points = total * seq_acq.data_points;
+    return WalkResult{total, weight, i};
+}
+
+}  // namespace
+
+int64_t count_scan_points()
+{
+    const int64_t acquisitions = walk_structure(0, 1, false).acquisitions;
+    const int64_t points = capped_product(acquisitions, seq_acq.data_points > 0 ? seq_acq.data_points : 0);
+    if (points > INT32_MAX) {
+        // The pulse programmer counts the points of a scan in one 32-bit word.
+        seq_error_detail(SEQ_ERR_PARAMETER_RANGE,
+                         "SI = %d (with the loop counts, more than %d points per scan)", seq_acq.data_points,
+                         INT32_MAX);
+        return 32;
+    }
     return points > 0 ? points : 32;
 }
 
@@ -296,6 +369,10 @@ void set_trigger(const char *text)
 
 void set_dummy_scans(int scans)
 {
+    if (scans < 0) {
+        seq_error_detail(SEQ_ERR_PARAMETER_RANGE, "DS = %d (0 or more)", scans);
+        return;
+    }
     seq_image[WORD_DUMMY_SCANS] = static_cast<uint32_t>(scans);
 }
 

@@ -112,6 +112,14 @@ void set_frequency_row(int row, double freq_mhz)
 
 void set_frequency(double freq_mhz)
 {
+    // The transmitter's tuning word holds 0 up to its clock; anything else would be compiled as
+    // some other frequency.
+    const double clock_mhz = seq_rf.tx_clock_hz / 1000000.0;
+    if (!(freq_mhz >= 0 && freq_mhz < clock_mhz)) {
+        seq_error_detail(SEQ_ERR_PARAMETER_RANGE, "SF = %g MHz (0 up to the transmitter clock of %g MHz)",
+                         freq_mhz, clock_mhz);
+        return;
+    }
     for (int row = 1; row <= 4; ++row) set_frequency_row(row, freq_mhz);
     seq_rf.settings_made |= SETTING_FREQUENCY;
 }
@@ -130,6 +138,11 @@ void set_rf_amplitude_line(int row, double amplitude)
 
 void set_rf_amplitude(double amplitude)
 {
+    // The amplitude register takes 0 to 1023; a larger word would be cut by the hardware.
+    if (!(amplitude > -1 && amplitude < RF_AMPLITUDE_MAX + 1)) {
+        seq_error_detail(SEQ_ERR_PARAMETER_RANGE, "RFA = %g (0 to %d)", amplitude, RF_AMPLITUDE_MAX);
+        return;
+    }
     for (int row = 1; row <= 4; ++row) set_rf_amplitude_line(row, amplitude);
     seq_rf.settings_made |= SETTING_RF_AMPLITUDE;
 }

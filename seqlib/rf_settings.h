@@ -13,6 +13,7 @@
 constexpr int SETTING_FREQUENCY = 1;
 constexpr int SETTING_RF_AMPLITUDE = 2;
 constexpr int SETTING_RECEIVER_GAIN = 4;
+constexpr int RF_AMPLITUDE_MAX = 1023;  // largest RF amplitude word
 
 struct RfSettings {
     double tx_clock_hz;  // transmitter DDS clock: 400 MHz, 160 MHz on type 2
@@ -37,11 +38,13 @@ uint32_t tuning_word30(double freq_mhz);
 int tx_line_word(int line);
 int receiver_word(int receiver);
 
-// Frequency in MHz for rows 1 to 4; marks the frequency set.
+// Frequency in MHz (SF) for rows 1 to 4; marks the frequency set. A frequency below 0, at or above
+// the transmitter clock, or not a number is error 34.
 void set_frequency(double freq_mhz);
 void set_frequency_row(int row, double freq_mhz);
 
-// RF amplitude 0 to 1023 (truncated to an integer) for rows 1 to 4; marks the amplitude set.
+// RF amplitude (RFA) 0 to 1023, truncated to an integer, for rows 1 to 4; marks the amplitude set.
+// A value that truncates outside 0 to 1023, or is not a number, is error 34.
 void set_rf_amplitude(double amplitude);
 // The same for one row, without marking.
 void set_rf_amplitude_line(int row, double amplitude);

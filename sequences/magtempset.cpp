@@ -6,8 +6,9 @@
 // not used.
 //
 // V travels as 16 bits, a negative value as its two's complement (-5 is sent as FF FB and printed
-// as 65531). A setpoint whose V does not fit 16 signed bits (or is not a number) is refused with
-// error 901 rather than sent as some other, wrapped value.
+// as 65531). A setpoint whose V does not fit 16 signed bits is refused with error 901 rather than
+// sent as some other, wrapped value; so is a MagTemp that is not wholly a number ("abc", "25,5",
+// or none at all), which would otherwise read as 0 degrees, or 25.
 #include "modbus_crc16.h"
 #include "seqlib.h"
 #include "serial_transfer.h"
@@ -48,6 +49,8 @@ int main(int argc, char *argv[])
     par_double("DEAD", &dead_us);
     par_units("DEAD", nullptr);
     par_list_exit();
+
+    if (!par_is_number("MagTemp")) seq_error_text(ERR_SETPOINT_RANGE, "MagTemp is not a number");
 
     set_frequency(sf_mhz);
     set_data_points(256);

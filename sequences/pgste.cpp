@@ -105,7 +105,7 @@ int main(int argc, char *argv[])
     add_event(rd_ms * 1000, 0);  // relaxation delay
 
     // Pre-cycles: the timing of the measured cycle with the gradients alone.
-    const int pre_cycles = loop_begin(truncated_int(c1));
+    const int pre_cycles = loop_begin(par_truncated("C1", c1));
     add_event(txe_us, 0);
     add_event(p90_us, 0);
     add_event(d1_us, 0);

@@ -81,11 +81,13 @@ int main(int argc, char *argv[])
 
     load_shape(&ramp_up, gsh1);
     load_shape(&ramp_down, gsh2);
+    const int g1_amplitude = par_truncated("G1", g1);
+    const int g2_amplitude = par_truncated("G2", g2);
     GradientSpec g1_up, g1_down, g2_up, g2_down;
-    make_gradient(&g1_up, &ramp_up, truncated_int(g1));
-    make_gradient(&g1_down, &ramp_down, truncated_int(g1));
-    make_gradient(&g2_up, &ramp_up, truncated_int(g2));
-    make_gradient(&g2_down, &ramp_down, truncated_int(g2));
+    make_gradient(&g1_up, &ramp_up, g1_amplitude);
+    make_gradient(&g1_down, &ramp_down, g1_amplitude);
+    make_gradient(&g2_up, &ramp_up, g2_amplitude);
+    make_gradient(&g2_down, &ramp_down, g2_amplitude);
 
     const double txe_us = seq_config.tx_enable_time;
     const double aq_us = seq_acq.acq_time;

@@ -81,12 +81,22 @@ TEST_F(SeqlibTest, LongNamesAndValuesAreCut)
     EXPECT_EQ(32u, strlen(seq_params.entries[0].name));
 }
 
-TEST_F(SeqlibTest, MissingParameterFileReadsNothing)
+TEST_F(SeqlibTest, ParameterFileThatCannotBeReadEndsTheRunAtTheFirstGetter)
 {
     const char *argv[] = {"test", "/nonexistent/x.par"};
     seq_init(2, argv);
-    EXPECT_EQ(0, par_int("NS", nullptr));
-    EXPECT_FALSE(seq_params.loaded);
+    EXPECT_EXIT(par_int("NS", nullptr), ExitedWithCode(SEQ_ERR_PARAMETER_FILE), "");
+    start("NS 16\n", "get");
+    EXPECT_EQ(0, par_int("NS", nullptr)) << "listing mode reads no file";
+}
+
+TEST_F(SeqlibTest, IntegerBeyondTheIntRangeIsRefused)
+{
+    start("A 2147483647\nB -2147483648\nC 2147483648\nD -99999999999999999999\n");
+    EXPECT_EQ(2147483647, par_int("A", nullptr));
+    EXPECT_EQ(-2147483647 - 1, par_int("B", nullptr));
+    EXPECT_EXIT(par_int("C", nullptr), ExitedWithCode(SEQ_ERR_PARAMETER_RANGE), "");
+    EXPECT_EXIT(par_int("D", nullptr), ExitedWithCode(SEQ_ERR_PARAMETER_RANGE), "");
 }
 
 TEST_F(SeqlibTest, HundredLinesAreAcceptedAndTheHundredAndFirstIsError22)
@@ -119,7 +129,10 @@ TEST_F(SeqlibTest, ErrorMessagesAndUndefinedCodes)
     EXPECT_STREQ("Too many loop structure entries", seq_error_message(26));
     EXPECT_STREQ("Cannot write program file", seq_error_message(27));
     EXPECT_STREQ("Cannot write listing file", seq_error_message(31));
-    for (int code : {0, 9, 32, 899, 1000, 10001}) {
+    EXPECT_STREQ("Cannot read parameter file", seq_error_message(32));
+    EXPECT_STREQ("Installation folder not found", seq_error_message(33));
+    EXPECT_STREQ("Parameter out of range", seq_error_message(34));
+    for (int code : {0, 9, 35, 899, 1000, 10001}) {
         EXPECT_STREQ("Undefined error", seq_error_message(code)) << code;
     }
 }

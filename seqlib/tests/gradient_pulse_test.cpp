@@ -1,6 +1,8 @@
 // Gradient pulses: their table rows, their events and timing, and their errors.
 #include "seqlib_fixture.h"
 
+#include <cmath>
+
 using ::testing::ExitedWithCode;
 
 namespace {
@@ -205,13 +207,15 @@ TEST_F(SeqlibTest, GradientPulseIntoAFullTableMemory)
     EXPECT_EXIT(gradient_pulse(1000), ExitedWithCode(30), "") << "never the address -1";
 }
 
-TEST(TruncatedInt, TruncatedTowardZeroWithinRange)
+TEST(ParTruncated, TruncatedTowardZeroAndRefusedBeyondTheIntRange)
 {
-    EXPECT_EQ(12, truncated_int(12.7));
-    EXPECT_EQ(-3, truncated_int(-3.9));
-    EXPECT_EQ(2147483647, truncated_int(1e12));
-    EXPECT_EQ(-2147483647 - 1, truncated_int(-1e12));
-    EXPECT_EQ(0, truncated_int(0.0 / 0.0));
+    EXPECT_EQ(12, par_truncated("G1", 12.7));
+    EXPECT_EQ(-3, par_truncated("G1", -3.9));
+    EXPECT_EQ(2147483647, par_truncated("G1", 2147483647.9));
+    EXPECT_EQ(-2147483647 - 1, par_truncated("G1", -2147483648.9));
+    for (double value : {2147483648.0, -2147483649.0, 1e308, -1e308, std::nan("")}) {
+        EXPECT_EXIT(par_truncated("G1", value), ExitedWithCode(34), "") << value;
+    }
 }
 
 TEST(TableGradients, ListAndValueTable)

@@ -187,20 +187,29 @@ TEST_F(MagtempsetTest, WriteRequestEventTable)
 
 // The register holds 16 bits: a setpoint whose tenths do not fit a signed 16-bit value would
 // arrive as some other temperature, so it is refused before anything is printed or written.
-TEST_F(MagtempsetTest, SetpointOutsideTheRegisterIsRefused)
+TEST_F(MagtempsetTest, SetpointOutsideTheRegisterOrNotANumberIsRefused)
 {
     struct Case {
         const char *magtemp;
-        const char *first_line;  // nullptr: refused
+        const char *first_line;  // nullptr: refused with the message
+        const char *message;
     };
+    const char kOutOfRange[] = "MagTemp out of range";
+    const char kNotANumber[] = "MagTemp is not a number";  // would read as 0, or as 25 for "25,5"
     const Case cases[] = {
-        {"3276.7", "Temperature 32767  3276.700000\n"},
-        {"-3276.8", "Temperature 32768  -3276.800000\n"},
-        {"3276.8", nullptr},
-        {"-3276.9", nullptr},
-        {"1e12", nullptr},
-        {"nan", nullptr},
-        {"-inf", nullptr},
+        {"3276.7", "Temperature 32767  3276.700000\n", nullptr},
+        {"-3276.8", "Temperature 32768  -3276.800000\n", nullptr},
+        {"+2.5e1", "Temperature 250  25.000000\n", nullptr},
+        {"3276.8", nullptr, kOutOfRange},
+        {"-3276.9", nullptr, kOutOfRange},
+        {"1e12", nullptr, kOutOfRange},
+        {"nan", nullptr, kNotANumber},
+        {"-inf", nullptr, kNotANumber},
+        {"abc", nullptr, kNotANumber},
+        {"25,5", nullptr, kNotANumber},
+        {"0x19", nullptr, kNotANumber},
+        {"25.", "Temperature 250  25.000000\n", nullptr},
+        {".5e", nullptr, kNotANumber},
     };
     for (const Case &c : cases) {
         params["MagTemp"] = c.magtemp;
@@ -210,8 +219,11 @@ TEST_F(MagtempsetTest, SetpointOutsideTheRegisterIsRefused)
             EXPECT_EQ(c.first_line, result.out.substr(0, result.out.find('\n') + 1));
         } else {
             EXPECT_EQ(901 & 255, result.exit_code) << c.magtemp << " (901 in the low 8 bits)";
-            EXPECT_EQ("Sequence Error 901\nMagTemp out of range\n", result.out) << c.magtemp;
+            EXPECT_EQ(std::string("Sequence Error 901\n") + c.message + "\n", result.out) << c.magtemp;
             EXPECT_TRUE(image.empty()) << c.magtemp;
         }
     }
+    params.erase("MagTemp");
+    const RunResult missing = run();
+    EXPECT_EQ("Sequence Error 901\nMagTemp is not a number\n", missing.out) << "no setpoint at all";
 }

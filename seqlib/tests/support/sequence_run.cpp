@@ -68,7 +68,11 @@ RunResult TempInstall::run(const std::string &program, const std::vector<std::st
         close(pipe_fds[0]);
         close(pipe_fds[1]);
         if (chdir(work_.c_str()) != 0) _exit(126);
-        setenv("TESSORA_ROOT", root_.c_str(), 1);
+        const std::string root = options.installation.value_or(root_.string());
+        if (root.empty())
+            unsetenv("TESSORA_ROOT");
+        else
+            setenv("TESSORA_ROOT", root.c_str(), 1);
         // The program itself must turn a write beyond the limit into its error, not die of SIGXFSZ.
         if (options.file_size_limit_bytes >= 0) {
             write_faults::limit_file_size(static_cast<size_t>(options.file_size_limit_bytes));

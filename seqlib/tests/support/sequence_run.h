@@ -4,6 +4,7 @@
 #define SEQLIB_TEST_SEQUENCE_RUN_H
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ struct RunOptions {
     // program's files (see tests/support/write_faults.h); the run ends with status 125 when that
     // cannot be arranged.
     bool without_permission_override = false;
+    // The installation folder the program is given in place of root(); "" leaves TESSORA_ROOT
+    // unset, so the program looks for its fixed folder.
+    std::optional<std::string> installation;
 };
 
 class TempInstall {

@@ -40,19 +40,13 @@ double leading_decimal(const char *text)
     return strtod(std::string(text, p).c_str(), nullptr);
 }
 
-double sweep_width_from_filter(FILE *file)
+double sweep_width_from_filter(FilterFile *file)
 {
     double sweep_width_hz = 0.0;
-    char line[128];
-    while (fgets(line, sizeof line, file) != nullptr) {
-        size_t length = strlen(line);
-        if (length > 0 && line[length - 1] == '\n') line[--length] = '\0';
-        char *space = strchr(line, ' ');  // only a space separates key and value
-        if (space == nullptr) continue;
-        *space = '\0';
-        const char *value = space + 1;
-        while (isspace(static_cast<unsigned char>(*value))) ++value;
-        if (strcasecmp(line, "SW") == 0) sweep_width_hz = leading_decimal(value);
+    const char *key;
+    const char *value;
+    while (filter_file_next(file, &key, &value)) {
+        if (strcasecmp(key, "SW") == 0) sweep_width_hz = leading_decimal(value);
     }
     return sweep_width_hz;
 }

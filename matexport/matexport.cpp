@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 
 namespace {
 
@@ -28,7 +27,6 @@ double receive_imag[kReceiveCapacity];
 MatImage image;
 
 const char kDataFolder[] = "!!data";
-const char kFilterFolder[] = "filters";
 const char kDefaultFilter[] = "1MHZ";
 constexpr double kDefaultSweepWidthHz = 1000000.0;
 constexpr double kDefaultFrequencyMHz = 20.0;
@@ -62,20 +60,6 @@ bool is_plain_name(const char *name)
            strpbrk(name, "/\\") == nullptr;
 }
 
-// Opens a filter file for reading; anything but a regular file counts as one that cannot be opened.
-FILE *open_filter(const char *name)
-{
-    char path[4096];
-    if (tessora_path(kFilterFolder, name, path, sizeof path) != 0) return nullptr;
-    FILE *file = fopen(path, "r");
-    struct stat info;
-    if (file != nullptr && (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode))) {
-        fclose(file);
-        return nullptr;
-    }
-    return file;
-}
-
 double read_sweep_width()
 {
     char filter[128] = "";
@@ -85,13 +69,13 @@ double read_sweep_width()
         filter[sizeof filter - 1] = '\0';
         name = filter;
     }
-    FILE *file = open_filter(name);
-    if (file == nullptr) {
+    FilterFile file;
+    if (!filter_file_open(&file, name)) {
         printf("Using default SW of 1MHz\n");
         return kDefaultSweepWidthHz;
     }
-    const double sweep_width_hz = sweep_width_from_filter(file);
-    fclose(file);
+    const double sweep_width_hz = sweep_width_from_filter(&file);
+    filter_file_close(&file);
     return sweep_width_hz;
 }
 

@@ -4,8 +4,8 @@
 #include "config.h"
 #include "errors.h"
 #include "events.h"
+#include "filter_file.h"
 #include "image.h"
-#include "install_path.h"
 #include "program_structure.h"
 
 #include <cmath>
@@ -17,13 +17,6 @@
 AcquisitionState seq_acq;
 
 namespace {
-
-FILE *open_filter(const char *name)
-{
-    char path[4096];
-    if (name == nullptr || tessora_path("filters", name, path, sizeof path) != 0) return nullptr;
-    return fopen(path, "r");
-}
 
 int int_value(const char *text)
 {
@@ -67,18 +60,16 @@ void set_data_points(int points)
 
 void read_filter(const char *name)
 {
-    FILE *file = open_filter(name);
-    if (file == nullptr) file = open_filter("1MHz");
-    if (file != nullptr) {
-        char line[128];
-        while (fgets(line, sizeof line, file) != nullptr) {
-            line[strcspn(line, "\r\n")] = '\0';
-            char *blank = strchr(line, ' ');
-            if (blank == nullptr) continue;
-            *blank = '\0';
-            const char *key = line;
-            const char *value = blank + 1;
-            while (*value == ' ' || *value == '\t') ++value;
+    FilterFile file;
+    if (filter_file_open(&file, name) || filter_file_open(&file, "1MHz")) {
+        const char *key;
+        const char *raw_value;
+        while (filter_file_next(&file, &key, &raw_value)) {
+            // The value ends at a carriage return (files written on the instrument PC).
+            char value[FILTER_LINE_BYTES];
+            const size_t length = strcspn(raw_value, "\r");
+            memcpy(value, raw_value, length);
+            value[length] = '\0';
 
             if (strcasecmp(key, "CIC") == 0) {
                 // The register takes the low 32 bits of decimation - 1; the arithmetic is kept
@@ -99,7 +90,7 @@ void read_filter(const char *name)
                 seq_acq.overhead_us = strtod(value, nullptr);
             }
         }
-        fclose(file);
+        filter_file_close(&file);
     }
     update_acq_timing();
 }

@@ -11,12 +11,14 @@ SystemConfig seq_config;
 
 namespace {
 
-char cfg_path[4096];
+// The configuration file, read once per run; every key is looked up in it.
+char cfg_text[PROFILE_MAX_BYTES];
+long cfg_length = -1;  // -1: no file
 
 int read_int(const char *section, const char *key, const char *default_value)
 {
     char value[128];
-    GetPrivateProfileStringA(section, key, default_value, value, sizeof value, cfg_path);
+    profile_lookup(cfg_text, cfg_length, section, key, default_value, value, sizeof value);
     long n = strtol(value, nullptr, 10);
     if (n > 2147483647L) return 2147483647;
     if (n < -2147483647L - 1) return -2147483647 - 1;
@@ -26,7 +28,7 @@ int read_int(const char *section, const char *key, const char *default_value)
 double read_real(const char *section, const char *key, const char *default_value)
 {
     char value[128];
-    GetPrivateProfileStringA(section, key, default_value, value, sizeof value, cfg_path);
+    profile_lookup(cfg_text, cfg_length, section, key, default_value, value, sizeof value);
     return strtod(value, nullptr);
 }
 
@@ -43,8 +45,11 @@ void config_reset()
 
 void read_system_cfg()
 {
-    // An unusable installation path leaves cfg_path empty: every key then takes its default.
-    if (tessora_path("system", "system.cfg", cfg_path, sizeof cfg_path) != 0) cfg_path[0] = '\0';
+    // A file that cannot be read (or an unusable path) gives every key its default.
+    char cfg_path[4096];
+    cfg_length = -1;
+    if (tessora_path("system", "system.cfg", cfg_path, sizeof cfg_path) == 0)
+        cfg_length = profile_load(cfg_path, cfg_text, sizeof cfg_text);
 
     SystemConfig &c = seq_config;
     c.hardware_type = read_int("Hardware", "Type", "4");

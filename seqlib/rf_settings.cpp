@@ -4,6 +4,7 @@
 #include "config.h"
 #include "errors.h"
 #include "image.h"
+#include "input_file.h"
 #include "install_path.h"
 
 #include <cmath>
@@ -147,27 +148,40 @@ void set_rf_amplitude(double amplitude)
     seq_rf.settings_made |= SETTING_RF_AMPLITUDE;
 }
 
+namespace {
+
+// Reads the gain table once per run: the leading integer of each of its first lines.
+void read_gain_table()
+{
+    GainTable &table = seq_rf.gain_table;
+    table.read = true;
+    table.lines = 0;
+    char path[4096];
+    InputFile file;
+    if (tessora_path("system", "rg.tab", path, sizeof path) != 0 ||
+        !input_open(&file, path, GAIN_TABLE_LINES * GAIN_LINE_BYTES))
+        return;
+    char line[GAIN_LINE_BYTES];
+    while (table.lines < GAIN_TABLE_LINES && input_gets(line, sizeof line, &file) != nullptr) {
+        table.codes[table.lines++] = static_cast<int>(strtol(line, nullptr, 10));
+    }
+    input_close(&file);
+}
+
+}  // namespace
+
 int rg_lookup(double gain_percent)
 {
-    char path[4096];
-    FILE *file = nullptr;
-    if (tessora_path("system", "rg.tab", path, sizeof path) == 0) file = fopen(path, "r");
-
-    int codes[11];
-    int lines = 0;
-    if (file != nullptr) {
-        char line[128];
-        while (lines < 11 && fgets(line, sizeof line, file) != nullptr) {
-            codes[lines++] = static_cast<int>(strtol(line, nullptr, 10));
-        }
-        fclose(file);
-    }
+    if (!seq_rf.gain_table.read) read_gain_table();
+    const int lines = seq_rf.gain_table.lines;
     if (lines == 0) {
         printf("No RG file\n");
         fflush(stdout);
         return int_truncated(gain_percent);
     }
-    for (int i = lines; i < 11; ++i) codes[i] = codes[lines - 1];
+    int codes[GAIN_TABLE_LINES];
+    for (int i = 0; i < lines; ++i) codes[i] = seq_rf.gain_table.codes[i];
+    for (int i = lines; i < GAIN_TABLE_LINES; ++i) codes[i] = codes[lines - 1];
 
     double g = gain_percent;
     if (!(g > 0)) g = 0;  // below 0 percent, or not a number

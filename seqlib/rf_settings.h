@@ -15,10 +15,20 @@ constexpr int SETTING_RF_AMPLITUDE = 2;
 constexpr int SETTING_RECEIVER_GAIN = 4;
 constexpr int RF_AMPLITUDE_MAX = 1023;  // largest RF amplitude word
 
+constexpr int GAIN_TABLE_LINES = 11;  // codes for 0, 10, ..., 100 percent
+constexpr int GAIN_LINE_BYTES = 128;  // line buffer of the gain table
+
+struct GainTable {
+    bool read;  // read in this run (once, at the first lookup)
+    int lines;  // lines read, 0 when there is no table
+    int codes[GAIN_TABLE_LINES];
+};
+
 struct RfSettings {
     double tx_clock_hz;  // transmitter DDS clock: 400 MHz, 160 MHz on type 2
     double rx_clock_hz;  // receiver DDS clock: 100 MHz, 40 MHz on type 2
     int settings_made;   // SETTING_* bits of the required settings made so far
+    GainTable gain_table;
 };
 
 extern RfSettings seq_rf;
@@ -57,7 +67,8 @@ void set_receiver_gain_row(int row, double gain_percent);
  * interpolated linearly between the lines and truncated. Gains below 0 take the 0 percent code;
  * 100 and above the 100 percent code. A table of fewer than 11 lines repeats its last code for
  * the missing lines. Without a (non-empty) table: prints "No RG file" and returns the percent,
- * truncated. The table is read anew at every lookup. */
+ * truncated (at every lookup). The table is read once per run, at the first lookup; only a regular
+ * file is read, and a byte-order mark before the first line is skipped. */
 int rg_lookup(double gain_percent);
 
 // Errors 19, 20, 21 for the first required setting that was never made (after writing).

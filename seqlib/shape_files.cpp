@@ -13,15 +13,15 @@ namespace {
 constexpr int kLineChars = 256;  // longer lines are read in pieces; the first piece counts
 
 // Skips the rest of a line that did not fit into the buffer.
-void skip_rest_of_line(FILE *file)
+void skip_rest_of_line(InputFile *file)
 {
     int c;
-    while ((c = fgetc(file)) != EOF && c != '\n') {}
+    while ((c = input_getc(file)) != EOF && c != '\n') {}
 }
 
 }  // namespace
 
-FILE *open_shape_file(const char *name)
+bool open_shape_file(InputFile *file, const char *name)
 {
     // The bare name is checked first: "..", which would pass as the file name "...txt", and any
     // separator must never reach a file outside the shapes folder.
@@ -31,19 +31,21 @@ FILE *open_shape_file(const char *name)
         snprintf(file_name, sizeof file_name, "%s.txt", name) >= static_cast<int>(sizeof file_name) ||
         tessora_path("shapes", file_name, path, sizeof path) != 0) {
         seq_error(SEQ_ERR_SHAPE_NOT_FOUND);
-        return nullptr;
+        return false;
     }
-    FILE *file = fopen(path, "r");
-    if (file == nullptr) seq_error(SEQ_ERR_SHAPE_NOT_FOUND);
-    return file;
+    if (!input_open(file, path, SHAPE_FILE_MAX_BYTES)) {
+        seq_error(SEQ_ERR_SHAPE_NOT_FOUND);
+        return false;
+    }
+    return true;
 }
 
-bool read_shape_line(FILE *file, double *values, int columns)
+bool read_shape_line(InputFile *file, double *values, int columns)
 {
     char line[kLineChars];
     for (;;) {
-        if (fgets(line, sizeof line, file) == nullptr) return false;
-        if (strchr(line, '\n') == nullptr && !feof(file)) skip_rest_of_line(file);
+        if (input_gets(line, sizeof line, file) == nullptr) return false;
+        if (strchr(line, '\n') == nullptr) skip_rest_of_line(file);
         const char *p = line;
         while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
         if (*p == '\0') continue;  // blank line
@@ -68,15 +70,15 @@ void load_shape(Shape *out, const char *name)
         *out = *builtin;
         return;
     }
-    FILE *file = open_shape_file(name);
-    if (file == nullptr) return;
+    InputFile file;
+    if (!open_shape_file(&file, name)) return;
 
     static double values[SHAPE_MAX_SAMPLES];
     int count = 0;
     double largest = 0;
     double value;
     bool too_long = false;
-    while (read_shape_line(file, &value, 1)) {
+    while (read_shape_line(&file, &value, 1)) {
         if (count == SHAPE_FILE_MAX_LINES) {
             too_long = true;
             break;
@@ -84,7 +86,7 @@ void load_shape(Shape *out, const char *name)
         values[count++] = value;
         if (std::fabs(value) > largest) largest = std::fabs(value);
     }
-    fclose(file);
+    input_close(&file);
     if (count == 0 || too_long) {
         seq_error(SEQ_ERR_SHAPE_NOT_FOUND);
         return;

@@ -33,8 +33,8 @@ uint32_t phase_bits(double phase_rad)
 
 void load_rf_shape(RfShape *out, const char *name)
 {
-    FILE *file = open_shape_file(name);
-    if (file == nullptr) return;
+    InputFile file;
+    if (!open_shape_file(&file, name)) return;
 
     static double amplitude[SHAPE_FILE_MAX_LINES];
     static double phase[SHAPE_FILE_MAX_LINES];
@@ -42,7 +42,7 @@ void load_rf_shape(RfShape *out, const char *name)
     double largest = 0;
     double values[2];
     bool too_long = false;
-    while (read_shape_line(file, values, 2)) {
+    while (read_shape_line(&file, values, 2)) {
         if (count == SHAPE_FILE_MAX_LINES) {
             too_long = true;
             break;
@@ -52,7 +52,7 @@ void load_rf_shape(RfShape *out, const char *name)
         if (std::fabs(values[0]) > largest) largest = std::fabs(values[0]);
         ++count;
     }
-    fclose(file);
+    input_close(&file);
     if (count == 0 || too_long) {
         seq_error(SEQ_ERR_SHAPE_NOT_FOUND);
         return;

@@ -6,6 +6,8 @@
 #ifndef SEQLIB_SHAPES_H
 #define SEQLIB_SHAPES_H
 
+#include "input_file.h"
+
 #include <cstdint>
 #include <cstdio>
 
@@ -35,13 +37,15 @@ void load_shape(Shape *out, const char *name);
 
 // Shape files, shared with the shaped RF pulse (shaped_pulse.h).
 constexpr int SHAPE_FILE_MAX_LINES = 4095;  // a file of more numbered lines is error 10
+constexpr size_t SHAPE_FILE_MAX_BYTES = 16 * 1024 * 1024;
 
-// Opens shapes/<name>.txt for reading; error 10 (and nullptr) when the name would leave the
-// folder or the file cannot be opened.
-FILE *open_shape_file(const char *name);
+// Opens shapes/<name>.txt for reading; error 10 (and false) when the name would leave the folder
+// or the file cannot be opened (only a regular file opens). A byte-order mark is skipped, and
+// reading stops after SHAPE_FILE_MAX_BYTES, far beyond 4095 lines of numbers.
+bool open_shape_file(InputFile *file, const char *name);
 
 // Reads the next non-blank line of a shape file into values[0 .. columns - 1]; returns false at
 // the end of the file. Error 28 when the line does not start with `columns` finite numbers.
-bool read_shape_line(FILE *file, double *values, int columns);
+bool read_shape_line(InputFile *file, double *values, int columns);
 
 #endif

@@ -1,6 +1,8 @@
 // Reads one value from a sectioned initialisation file (see profile.h for the rules).
 #include "profile.h"
 
+#include "input_file.h"
+
 #include <ctype.h>
 #include <stdio.h>
 #include <string.h>
@@ -30,54 +32,67 @@ uint32_t copy_out(const char *value, char *out, uint32_t size)
     return static_cast<uint32_t>(len);
 }
 
-// Reads one whole line of any length into buf, keeping at most size - 1 characters of it.
-bool read_line(FILE *file, char *buf, size_t size)
+// Takes the next line of text[*at, length): all of it is consumed, at most size - 1 bytes are kept.
+bool next_line(const char *text, size_t length, size_t *at, char *buf, size_t size)
 {
+    if (*at >= length) return false;
     size_t used = 0;
-    int c;
-    bool any = false;
-    while ((c = fgetc(file)) != EOF) {
-        any = true;
+    while (*at < length) {
+        const char c = text[(*at)++];
         if (c == '\n') break;
-        if (used + 1 < size) buf[used++] = static_cast<char>(c);
+        if (used + 1 < size) buf[used++] = c;
     }
     buf[used] = '\0';
-    return any;
+    return true;
 }
 
 }  // namespace
 
-extern "C" uint32_t GetPrivateProfileStringA(const char *section, const char *key, const char *default_value,
-                                             char *out, uint32_t size, const char *path)
+extern "C" long profile_load(const char *path, char *buffer, size_t capacity)
+{
+    InputFile in;
+    if (path == nullptr || !input_open(&in, path, capacity)) return -1;
+    const size_t length = input_read(&in, buffer, capacity);
+    input_close(&in);
+    return static_cast<long>(length);
+}
+
+extern "C" uint32_t profile_lookup(const char *text, long length, const char *section, const char *key,
+                                   const char *default_value, char *out, uint32_t size)
 {
     const char *fallback = default_value ? default_value : "";
-    FILE *file = (path && section && key) ? fopen(path, "r") : nullptr;
-    if (file == nullptr) return copy_out(fallback, out, size);
+    if (text == nullptr || length < 0 || section == nullptr || key == nullptr)
+        return copy_out(fallback, out, size);
 
     char line[1024];
     bool in_section = false;
     bool seen_section = false;
-    while (read_line(file, line, sizeof line)) {
-        char *text = trim(line);
-        if (text[0] == ';' || text[0] == '\0') continue;
-        if (text[0] == '[') {
+    size_t at = 0;
+    while (next_line(text, static_cast<size_t>(length), &at, line, sizeof line)) {
+        char *entry = trim(line);
+        if (entry[0] == ';' || entry[0] == '\0') continue;
+        if (entry[0] == '[') {
             if (seen_section) break;  // only the first matching section counts
-            char *close = strchr(text, ']');
+            char *close = strchr(entry, ']');
             if (close == nullptr) continue;
             *close = '\0';
-            in_section = strcasecmp(trim(text + 1), section) == 0;
+            in_section = strcasecmp(trim(entry + 1), section) == 0;
             seen_section = in_section;
             continue;
         }
         if (!in_section) continue;
-        char *equals = strchr(text, '=');
+        char *equals = strchr(entry, '=');
         if (equals == nullptr) continue;
         *equals = '\0';
-        if (strcasecmp(trim(text), key) == 0) {
-            fclose(file);
-            return copy_out(trim(equals + 1), out, size);
-        }
+        if (strcasecmp(trim(entry), key) == 0) return copy_out(trim(equals + 1), out, size);
     }
-    fclose(file);
     return copy_out(fallback, out, size);
+}
+
+extern "C" uint32_t GetPrivateProfileStringA(const char *section, const char *key, const char *default_value,
+                                             char *out, uint32_t size, const char *path)
+{
+    static char text[PROFILE_MAX_BYTES];
+    const long length = (path && section && key) ? profile_load(path, text, sizeof text) : -1;
+    return profile_lookup(text, length, section, key, default_value, out, size);
 }

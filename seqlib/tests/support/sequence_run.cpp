@@ -68,6 +68,7 @@ RunResult TempInstall::run(const std::string &program, const std::vector<std::st
         close(pipe_fds[0]);
         close(pipe_fds[1]);
         if (chdir(work_.c_str()) != 0) _exit(126);
+        alarm(60);  // a program that hangs fails its test (killed by SIGALRM) instead of holding it up
         const std::string root = options.installation.value_or(root_.string());
         if (root.empty())
             unsetenv("TESSORA_ROOT");

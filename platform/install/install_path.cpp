@@ -25,6 +25,13 @@ bool is_plain_name(const char *name)
 bool append_entry(char *out, size_t size, const char *name)
 {
     char found[256] = "";
+    const size_t used_before = strlen(out);
+    // The exact spelling wins, and an entry of that name needs no look through the folder.
+    const int n_exact = snprintf(out + used_before, size - used_before, "/%s", name);
+    struct stat info;
+    if (n_exact >= 0 && static_cast<size_t>(n_exact) < size - used_before && lstat(out, &info) == 0)
+        return true;
+    out[used_before] = '\0';
     if (DIR *dir = opendir(out[0] ? out : "/")) {
         while (const dirent *entry = readdir(dir)) {
             if (strcmp(entry->d_name, name) == 0) {

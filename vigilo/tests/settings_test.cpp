@@ -16,6 +16,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -23,7 +24,8 @@ using vigilo::TForm1;
 namespace fs = std::filesystem;
 
 // The faults the program meets when it saves its settings at the end of a run.
-enum class WriteFault { None, ReadOnlyFolder, FullDisk, SizeLimit, NameIsAFolder };
+// A read-only file and a pipe are not faults of the disk: the program leaves them alone on purpose.
+enum class WriteFault { None, ReadOnlyFolder, FullDisk, SizeLimit, NameIsAFolder, ReadOnlyFile, Pipe };
 Q_DECLARE_METATYPE(WriteFault)
 
 class SettingsTest : public QObject {
@@ -289,6 +291,9 @@ private slots:
         QTest::newRow("file-size limit") << WriteFault::SizeLimit << "File too large";
         QTest::newRow("name is a folder")
             << WriteFault::NameIsAFolder << "the file could not be read, so it is left as it is";
+        QTest::newRow("read-only file")
+            << WriteFault::ReadOnlyFile << "the file is read-only, so it is left as it is";
+        QTest::newRow("pipe") << WriteFault::Pipe << "the file could not be read, so it is left as it is";
     }
     void writeFaults()
     {
@@ -327,6 +332,13 @@ private slots:
             fs::remove(settings);
             fs::create_directories(settings / "kept");
             break;
+        case WriteFault::ReadOnlyFile:
+            fs::permissions(settings, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+            break;
+        case WriteFault::Pipe:
+            fs::remove(settings);
+            QCOMPARE(::mkfifo(settings.c_str(), 0644), 0);  // the program would wait at it for a writer
+            break;
         }
         const auto before = write_faults::folder_entries(folder);
 
@@ -361,6 +373,8 @@ private slots:
         QCOMPARE(run.exitCode(), 1);
         if (fault == WriteFault::NameIsAFolder)
             QCOMPARE(write_faults::folder_entries(settings), std::vector<std::string>{"kept"});
+        else if (fault == WriteFault::Pipe)
+            QVERIFY(fs::is_fifo(settings));
         else
             QCOMPARE(write_faults::read_file(settings), earlier);
         QCOMPARE(write_faults::folder_entries(folder), before);  // nothing left behind

@@ -6,8 +6,10 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProcess>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -88,6 +90,21 @@ private slots:
         QTest::newRow("range below 2") << QByteArray("[Options]\nTime=1\n") << QRect(600, 100, 500, 400) << 2;
         QTest::newRow("below the smallest size")
             << QByteArray("[Layout]\nWidth=100\nHeight=100\n") << QRect(600, 100, 480, 320) << 5;
+        QTest::newRow("byte-order mark")
+            << QByteArray("\xEF\xBB\xBF[Layout]\r\nLeft=10\r\n[Options]\r\nTime=30\r\n")
+            << QRect(10, 100, 500, 400) << 30;
+        // Beyond what the screens show: held to the desktop, with 100 pixels of the window on it.
+        const QRect desktop = QGuiApplication::primaryScreen()->availableVirtualGeometry();
+        QVERIFY(desktop.width() >= 580 && desktop.height() >= 420);  // the defaults fit
+        QTest::newRow("larger than the desktop")
+            << QByteArray("[Layout]\nWidth=2147483647\nHeight=2147483647\n")
+            << QRect(600, 100, desktop.width(), desktop.height()) << 5;
+        QTest::newRow("right of and above the desktop")
+            << QByteArray("[Layout]\nLeft=2147483647\nTop=-2147483648\n")
+            << QRect(desktop.right() + 1 - 100, desktop.top(), 500, 400) << 5;
+        QTest::newRow("left of and below the desktop")
+            << QByteArray("[Layout]\nLeft=-2147483648\nTop=2147483647\n")
+            << QRect(desktop.left() - 500 + 100, desktop.bottom() + 1 - 100, 500, 400) << 5;
     }
     void integers()
     {
@@ -269,6 +286,23 @@ private slots:
         QVERIFY(form->CheckBox2->isChecked());
         QVERIFY(form->CheckBox10->isChecked());
         QCOMPARE(form->CheckBox4->text(), QString("Probe"));
+    }
+
+    void aPlaceNoScreenShowsIsNeverSaved()
+    {
+        const QRect desktop = QGuiApplication::primaryScreen()->availableVirtualGeometry();
+        Write("[Layout]\nWidth=2147483647\n");
+        {
+            auto form = NewForm(settings());
+            form->move(desktop.right() + 5000, desktop.top() - 5000);  // moved away while running
+        }
+        QCOMPARE(Read(), QString("[Layout]\nWidth=%1\nLeft=%2\nTop=%3\nHeight=400\n")
+                                 .arg(desktop.width())
+                                 .arg(desktop.right() + 1 - 100)
+                                 .arg(desktop.top())
+                                 .toLatin1() +
+                             "\n[Options]\nTime=5\nADC1=0\nADC2=0\nADC3=0\nADC4=0\nADC5=0\n"
+                             "ADC6=0\nADC7=0\nADC8=0\nHeater=0\nMagnet=0\n");
     }
 
     void savingWithoutAFileWritesLayoutAndOptions()

@@ -4,9 +4,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,14 +15,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+const char *const kCouldNotRead = "the file could not be read, so it is left as it is";
 
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t';
 }
 
-std::string Trim(const std::string &text)
+std::string_view Trim(std::string_view text)
 {
     size_t begin = 0, end = text.size();
     while (begin < end && IsBlank(text[begin])) ++begin;
@@ -31,7 +31,7 @@ std::string Trim(const std::string &text)
     return text.substr(begin, end - begin);
 }
 
-bool SameName(const std::string &a, const std::string &b)
+bool SameName(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -41,6 +41,30 @@ bool SameName(const std::string &a, const std::string &b)
         if (lower(x) != lower(y)) return false;
     }
     return true;
+}
+
+// The file that path leads to: symbolic links followed, each relative link from its own folder,
+// to a name that is no link (and may not exist yet). False with errno set on a loop of links or
+// a link that cannot be read.
+bool FollowLinks(const std::string &path, std::string *target)
+{
+    fs::path current = path;
+    for (int hops = 0; hops <= 40; ++hops) {  // as many as the system itself follows
+        struct stat info;
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            *target = current.string();
+            return true;
+        }
+        std::error_code ec;
+        const fs::path next = fs::read_symlink(current, ec);
+        if (ec) {
+            errno = ec.value();
+            return false;
+        }
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    errno = ELOOP;
+    return false;
 }
 
 }  // namespace
@@ -65,26 +89,43 @@ IniFile IniFile::FromText(const std::string &text)
 
 IniFile IniFile::Load(const std::string &path)
 {
-    std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
-    if (status.type() == fs::file_type::not_found) return IniFile();
     IniFile failed;
-    failed.readFailed_ = true;
-    if (status.type() != fs::file_type::regular) return failed;
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    if (in) content << in.rdbuf();
-    if (!in || in.bad()) return failed;
-    return FromText(content.str());
+    failed.readFailure_ = kCouldNotRead;
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) return errno == ENOENT || errno == ENOTDIR ? IniFile() : failed;
+    // Only a regular file is opened: opening a pipe waits for a writer, a device may act on it.
+    if (!S_ISREG(info.st_mode)) return failed;
+    IniFile tooLarge;
+    tooLarge.readFailure_ = "the file is larger than 1 MiB, so it is left as it is";
+    if (static_cast<std::size_t>(info.st_size) > MaxFileBytes) return tooLarge;
+
+    // Opened so that it cannot block, and checked again in case the name changed in between.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return failed;
+    std::string content;
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    // Read to the end, but never more than the limit (a file may grow, or report no size).
+    char buffer[65536];
+    while (ok && content.size() <= MaxFileBytes) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count > 0)
+            content.append(buffer, static_cast<size_t>(count));
+        else if (count == 0)
+            break;
+        else if (errno != EINTR)
+            ok = false;
+    }
+    ::close(fd);
+    if (!ok) return failed;
+    if (content.size() > MaxFileBytes) return tooLarge;
+    return FromText(content);
 }
 
 IniFile::Parsed IniFile::Parse(size_t index) const
 {
-    std::string text = lines_[index].text;
-    size_t skipped = 0;
-    if (index == 0 && text.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0)
-        skipped = kByteOrderMark.size();
-    const std::string trimmed = Trim(text.substr(skipped));
+    const std::string_view text = lines_[index].text;
+    const size_t skipped = (index == 0 && text.starts_with(kByteOrderMark)) ? kByteOrderMark.size() : 0;
+    const std::string_view trimmed = Trim(text.substr(skipped));
 
     Parsed parsed;
     if (trimmed.empty() || trimmed[0] == ';' || trimmed[0] == '#') return parsed;
@@ -94,7 +135,7 @@ IniFile::Parsed IniFile::Parse(size_t index) const
         return parsed;
     }
     const size_t equals = text.find('=', skipped);
-    if (equals == std::string::npos) return parsed;
+    if (equals == std::string_view::npos) return parsed;
     parsed.name = Trim(text.substr(skipped, equals - skipped));
     if (parsed.name.empty()) return parsed;
     parsed.kind = Kind::Key;
@@ -120,7 +161,7 @@ std::optional<std::string> IniFile::Value(const std::string &section, const std:
     for (size_t i = header + 1; i < lines_.size(); ++i) {
         const Parsed p = Parse(i);
         if (p.kind == Kind::Section) break;
-        if (p.kind == Kind::Key && SameName(p.name, key)) return p.value;
+        if (p.kind == Kind::Key && SameName(p.name, key)) return std::string(p.value);
     }
     return std::nullopt;
 }
@@ -181,15 +222,26 @@ bool IniFile::Save(const std::string &path, std::string *error) const
         if (error) *error = reason;
         return false;
     };
-    if (readFailed_) return fail("the file could not be read, so it is left as it is");
+    if (ReadFailed()) return fail(readFailure_);
+
+    // Through a symbolic link the file it leads to is replaced; the link stays as it is.
+    std::string target;
+    if (!FollowLinks(path, &target)) return fail(std::strerror(errno));
+    struct stat old;
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT) return fail(std::strerror(errno));
+    if (exists && !S_ISREG(old.st_mode)) return fail(kCouldNotRead);
+    // Root may write anywhere, so the permission bits count on their own as well.
+    if (exists && ((old.st_mode & 0222) == 0 ||
+                   (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES)))
+        return fail("the file is read-only, so it is left as it is");
 
     // A new file beside the old one (same folder, so the rename stays on one file system), with
     // the old file's permissions; it replaces the old file only once every byte is on disk.
-    std::string temporary = path + ".XXXXXX";
+    std::string temporary = target + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) return fail(std::strerror(errno));
-    struct stat old;
-    if (::stat(path.c_str(), &old) == 0) {
+    if (exists) {
         ::fchmod(fd, old.st_mode & 07777);
     } else {
         const mode_t mask = ::umask(0);
@@ -201,7 +253,9 @@ bool IniFile::Save(const std::string &path, std::string *error) const
     struct sigaction ignore = {}, previous = {};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGXFSZ, &ignore, &previous);
-    const std::string text = Text();
+    std::string text = Text();
+    // A text file ends with a line end, so that the last line is a whole line to every reader.
+    if (!lines_.empty() && lines_.back().ending.empty()) text += NewLine();
     int failure = 0;
     for (size_t done = 0; done < text.size() && failure == 0;) {
         const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
@@ -216,7 +270,7 @@ bool IniFile::Save(const std::string &path, std::string *error) const
     if (::close(fd) != 0 && failure == 0) failure = errno;
     ::sigaction(SIGXFSZ, &previous, nullptr);
 
-    if (failure == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) failure = errno;
+    if (failure == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) failure = errno;
     if (failure != 0) {
         ::unlink(temporary.c_str());
         return fail(std::strerror(failure));

@@ -5,9 +5,11 @@
 
 #include "ini_file.h"
 #include "settings_values.h"
+#include "window_geometry.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QScreen>
 #include <QSpinBox>
 
 #include <cstdio>
@@ -20,6 +22,15 @@ namespace {
 QString ReadString(const IniFile &ini, const std::string &section, const std::string &key)
 {
     return QString::fromStdString(ini.Value(section, key).value_or(""));
+}
+
+// A place and size for the window that its screens can show (a size no screen holds would only
+// make the window unusable, and be saved again).
+QRect Showable(const QWidget &window, int left, int top, int width, int height)
+{
+    const QScreen *screen = window.screen();
+    return ShowableGeometry(left, top, width, height, window.minimumSize(),
+                            screen ? screen->availableVirtualGeometry() : QRect());
 }
 
 }  // namespace
@@ -45,8 +56,9 @@ void TForm1::LoadSettings()
     const int top = ReadInteger(ini, "Layout", "Top", 100);
     const int height = ReadInteger(ini, "Layout", "Height", 400);
     const int width = ReadInteger(ini, "Layout", "Width", 500);
-    move(left, top);
-    resize(width, height);
+    const QRect geometry = Showable(*this, left, top, width, height);
+    move(geometry.topLeft());
+    resize(geometry.size());
 
     SpinEdit1->setValue(ReadInteger(ini, "Options", "Time", 5));  // held to 2 .. 360
 
@@ -83,10 +95,11 @@ void TForm1::SaveSettings()
         ini.SetValue(section, key, value ? "1" : "0");
     };
 
-    writeInteger("Layout", "Left", x());
-    writeInteger("Layout", "Top", y());
-    writeInteger("Layout", "Width", width());
-    writeInteger("Layout", "Height", height());
+    const QRect geometry = Showable(*this, x(), y(), width(), height());
+    writeInteger("Layout", "Left", geometry.left());
+    writeInteger("Layout", "Top", geometry.top());
+    writeInteger("Layout", "Width", geometry.width());
+    writeInteger("Layout", "Height", geometry.height());
     writeInteger("Options", "Time", SpinEdit1->value());
     for (int k = 0; k < 8; ++k)
         writeBool("Options", "ADC" + std::to_string(k + 1), ADCCheckBoxes[k]->isChecked());

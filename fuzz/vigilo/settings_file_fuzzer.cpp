@@ -5,7 +5,8 @@
  * change of that key allows: the key's line with a new value after its "=", or the key added (with
  * its section header and a blank line when the section is missing), the line before gaining a
  * line end when it had none. Every other line stays byte for byte. Saving must write exactly the
- * text, and reading it again must give the values set. */
+ * text, with a line end added when its last line has none (the file's first line end, or "\n"),
+ * and reading it again must give the values set. A file beyond the size limit is not read. */
 #include "ini_file.h"
 #include "settings_values.h"
 
@@ -186,6 +187,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!out) std::abort();
     }
     IniFile ini = IniFile::Load(settings_path());
+    if (size > IniFile::MaxFileBytes) {
+        require(ini.ReadFailed() && ini.Text().empty());
+        return 0;
+    }
     require(!ini.ReadFailed() && ini.Text() == input);
 
     static const std::vector<Setting> keys = read_keys();
@@ -218,7 +223,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     std::string error;
     require(ini.Save(settings_path(), &error));
-    require(file_bytes(settings_path()) == ini.Text());
+    const std::string text = ini.Text(), written = file_bytes(settings_path());
+    require(written.compare(0, text.size(), text) == 0);
+    const std::string added = written.substr(text.size());
+    if (text.back() == '\n' || text.back() == '\r') {
+        require(added.empty());
+    } else {
+        const size_t first_end = text.find_first_of("\r\n");
+        const std::string first_ending =
+            first_end == std::string::npos
+                ? "\n"
+                : (text.compare(first_end, 2, "\r\n") == 0 ? "\r\n" : text.substr(first_end, 1));
+        require(added == first_ending);
+    }
     const IniFile again = IniFile::Load(settings_path());
     for (const auto &[s, value] : saved) require(again.Value(s.section, s.key) == value);
     return 0;

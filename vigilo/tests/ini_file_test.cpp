@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,6 +39,15 @@ TEST(IniFileTest, ReadsTrimmedNamesAndValuesWithoutRegardToCase)
     EXPECT_EQ(ini.Value("PORTC", "no equals sign"), std::nullopt);
     EXPECT_EQ(ini.Value("", "Orphan"), std::nullopt);
     EXPECT_EQ(ini.Value("Options", "Time"), std::nullopt);
+}
+
+TEST(IniFileTest, AByteOrderMarkIsSkippedOnReadingAndKeptOnSaving)
+{
+    IniFile ini = IniFile::FromText("\xEF\xBB\xBF[Layout]\r\nLeft=12\r\n");
+    EXPECT_EQ(ini.Value("Layout", "Left"), "12");
+    ini.SetValue("Layout", "Left", "40");
+    ini.SetValue("Options", "Time", "5");
+    EXPECT_EQ(ini.Text(), "\xEF\xBB\xBF[Layout]\r\nLeft=40\r\n\r\n[Options]\r\nTime=5\r\n");
 }
 
 TEST(IniFileTest, ChangesTouchOnlyTheirOwnLine)
@@ -110,7 +121,7 @@ protected:
     fs::path dir_;
 };
 
-TEST_F(IniFileOnDiskTest, SavesAndLoadsByteForByte)
+TEST_F(IniFileOnDiskTest, SavesByteForByteAndEndsTheLastLine)
 {
     const fs::path path = dir_ / "Vigilo.ini";
     EXPECT_FALSE(IniFile::Load(path.string()).ReadFailed());  // missing: empty, not failed
@@ -119,22 +130,103 @@ TEST_F(IniFileOnDiskTest, SavesAndLoadsByteForByte)
     ini.SetValue("A", "k", "w");
     std::string error;
     ASSERT_TRUE(ini.Save(path.string(), &error)) << error;
-    EXPECT_EQ(ReadAll(path), "[A]\r\nk=w\r\n;note");
+    EXPECT_EQ(ReadAll(path), "[A]\r\nk=w\r\n;note\r\n");  // the last line gains the file's line end
     EXPECT_EQ(1, std::distance(fs::directory_iterator(dir_), fs::directory_iterator()))
         << "no temporary file left";
 }
 
-TEST_F(IniFileOnDiskTest, AFileThatCannotBeReadIsNeverOverwritten)
+TEST_F(IniFileOnDiskTest, SavingThroughASymbolicLinkReplacesItsTarget)
+{
+    fs::create_directories(dir_ / "program");
+    fs::create_directories(dir_ / "kept");
+    const fs::path link = dir_ / "program" / "Vigilo.ini", target = dir_ / "kept" / "settings.ini";
+    std::ofstream(target, std::ios::binary) << "; mine\n[Layout]\nLeft=1\n";
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink("../kept/settings.ini", link);  // relative to the link's own folder
+
+    IniFile ini = IniFile::Load(link.string());
+    ASSERT_EQ(ini.Value("Layout", "Left"), "1");
+    ini.SetValue("Layout", "Left", "2");
+    std::string error;
+    ASSERT_TRUE(ini.Save(link.string(), &error)) << error;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), "../kept/settings.ini");
+    EXPECT_EQ(ReadAll(target), "; mine\n[Layout]\nLeft=2\n");
+    EXPECT_EQ(fs::status(target).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    for (const char *folder : {"program", "kept"})
+        EXPECT_EQ(1, std::distance(fs::directory_iterator(dir_ / folder), fs::directory_iterator()))
+            << "no temporary file left in " << folder;
+
+    // A link to a link that does not lead anywhere yet: the file is made where the chain ends.
+    fs::create_symlink("settings.ini", dir_ / "kept" / "next.ini");
+    fs::remove(target);
+    fs::remove(link);
+    fs::create_symlink(dir_ / "kept" / "next.ini", link);
+    ASSERT_TRUE(IniFile::FromText("k=v").Save(link.string(), &error)) << error;
+    EXPECT_EQ(ReadAll(target), "k=v\n");
+    EXPECT_TRUE(fs::is_symlink(link) && fs::is_symlink(dir_ / "kept" / "next.ini"));
+}
+
+TEST_F(IniFileOnDiskTest, AReadOnlyFileIsLeftAlone)
 {
     const fs::path path = dir_ / "Vigilo.ini";
-    fs::create_directory(path);  // exists, but is no readable file
+    std::ofstream(path, std::ios::binary) << "[Layout]\nLeft=1\n";
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);  // 0444
     IniFile ini = IniFile::Load(path.string());
+    ASSERT_FALSE(ini.ReadFailed());
+    ini.SetValue("Layout", "Left", "2");
+    std::string error;
+    EXPECT_FALSE(ini.Save(path.string(), &error));  // also when the test runs as root
+    EXPECT_EQ(error, "the file is read-only, so it is left as it is");
+    EXPECT_EQ(ReadAll(path), "[Layout]\nLeft=1\n");
+    EXPECT_EQ(1, std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+}
+
+TEST_F(IniFileOnDiskTest, WhatIsNoRegularFileIsNeitherReadNorOverwritten)
+{
+    // A pipe would hold up a reader that opens it until some writer comes; a folder cannot be read.
+    const fs::path folder = dir_ / "folder.ini", pipe = dir_ / "pipe.ini", link = dir_ / "link.ini";
+    fs::create_directory(folder);
+    ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0644));
+    fs::create_symlink(pipe, link);
+    for (const fs::path &path : {folder, pipe, link}) {
+        IniFile ini = IniFile::Load(path.string());
+        EXPECT_TRUE(ini.ReadFailed()) << path;
+        EXPECT_EQ(ini.Text(), "");
+        ini.SetValue("Layout", "Left", "1");
+        std::string error;
+        EXPECT_FALSE(ini.Save(path.string(), &error)) << path;
+        EXPECT_EQ(error, "the file could not be read, so it is left as it is");
+        // Nor is a document from elsewhere saved over it.
+        EXPECT_FALSE(IniFile::FromText("k=v\n").Save(path.string(), &error)) << path;
+    }
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(pipe)));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(3, std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+}
+
+TEST_F(IniFileOnDiskTest, AFileBeyondTheSizeLimitIsNeitherReadNorOverwritten)
+{
+    // Blank lines up to the limit, then a key: read as any file is.
+    const fs::path path = dir_ / "Vigilo.ini";
+    const std::string key = "[A]\nk=v\n";
+    const std::string atLimit = std::string(IniFile::MaxFileBytes - key.size(), '\n') + key;
+    std::ofstream(path, std::ios::binary) << atLimit;
+    IniFile ini = IniFile::Load(path.string());
+    EXPECT_FALSE(ini.ReadFailed());
+    EXPECT_EQ(ini.Value("A", "k"), "v");
+
+    std::ofstream(path, std::ios::binary | std::ios::app) << "\n";  // one byte more
+    ini = IniFile::Load(path.string());
     EXPECT_TRUE(ini.ReadFailed());
-    ini.SetValue("Layout", "Left", "1");
+    EXPECT_EQ(ini.Value("A", "k"), std::nullopt);
+    ini.SetValue("A", "k", "w");
     std::string error;
     EXPECT_FALSE(ini.Save(path.string(), &error));
-    EXPECT_FALSE(error.empty());
-    EXPECT_TRUE(fs::is_directory(path));
+    EXPECT_EQ(error, "the file is larger than 1 MiB, so it is left as it is");
+    EXPECT_EQ(ReadAll(path), atLimit + "\n");
 }
 
 TEST_F(IniFileOnDiskTest, SavingIntoAMissingFolderFails)

@@ -6,8 +6,10 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProcess>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -16,6 +18,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -23,7 +26,8 @@ using vigilo::TForm1;
 namespace fs = std::filesystem;
 
 // The faults the program meets when it saves its settings at the end of a run.
-enum class WriteFault { None, ReadOnlyFolder, FullDisk, SizeLimit, NameIsAFolder };
+// A read-only file and a pipe are not faults of the disk: the program leaves them alone on purpose.
+enum class WriteFault { None, ReadOnlyFolder, FullDisk, SizeLimit, NameIsAFolder, ReadOnlyFile, Pipe };
 Q_DECLARE_METATYPE(WriteFault)
 
 class SettingsTest : public QObject {
@@ -86,6 +90,21 @@ private slots:
         QTest::newRow("range below 2") << QByteArray("[Options]\nTime=1\n") << QRect(600, 100, 500, 400) << 2;
         QTest::newRow("below the smallest size")
             << QByteArray("[Layout]\nWidth=100\nHeight=100\n") << QRect(600, 100, 480, 320) << 5;
+        QTest::newRow("byte-order mark")
+            << QByteArray("\xEF\xBB\xBF[Layout]\r\nLeft=10\r\n[Options]\r\nTime=30\r\n")
+            << QRect(10, 100, 500, 400) << 30;
+        // Beyond what the screens show: held to the desktop, with 100 pixels of the window on it.
+        const QRect desktop = QGuiApplication::primaryScreen()->availableVirtualGeometry();
+        QVERIFY(desktop.width() >= 580 && desktop.height() >= 420);  // the defaults fit
+        QTest::newRow("larger than the desktop")
+            << QByteArray("[Layout]\nWidth=2147483647\nHeight=2147483647\n")
+            << QRect(600, 100, desktop.width(), desktop.height()) << 5;
+        QTest::newRow("right of and above the desktop")
+            << QByteArray("[Layout]\nLeft=2147483647\nTop=-2147483648\n")
+            << QRect(desktop.right() + 1 - 100, desktop.top(), 500, 400) << 5;
+        QTest::newRow("left of and below the desktop")
+            << QByteArray("[Layout]\nLeft=-2147483648\nTop=2147483647\n")
+            << QRect(desktop.left() - 500 + 100, desktop.bottom() + 1 - 100, 500, 400) << 5;
     }
     void integers()
     {
@@ -269,6 +288,23 @@ private slots:
         QCOMPARE(form->CheckBox4->text(), QString("Probe"));
     }
 
+    void aPlaceNoScreenShowsIsNeverSaved()
+    {
+        const QRect desktop = QGuiApplication::primaryScreen()->availableVirtualGeometry();
+        Write("[Layout]\nWidth=2147483647\n");
+        {
+            auto form = NewForm(settings());
+            form->move(desktop.right() + 5000, desktop.top() - 5000);  // moved away while running
+        }
+        QCOMPARE(Read(), QString("[Layout]\nWidth=%1\nLeft=%2\nTop=%3\nHeight=400\n")
+                                 .arg(desktop.width())
+                                 .arg(desktop.right() + 1 - 100)
+                                 .arg(desktop.top())
+                                 .toLatin1() +
+                             "\n[Options]\nTime=5\nADC1=0\nADC2=0\nADC3=0\nADC4=0\nADC5=0\n"
+                             "ADC6=0\nADC7=0\nADC8=0\nHeater=0\nMagnet=0\n");
+    }
+
     void savingWithoutAFileWritesLayoutAndOptions()
     {
         NewForm(settings()).reset();
@@ -289,6 +325,9 @@ private slots:
         QTest::newRow("file-size limit") << WriteFault::SizeLimit << "File too large";
         QTest::newRow("name is a folder")
             << WriteFault::NameIsAFolder << "the file could not be read, so it is left as it is";
+        QTest::newRow("read-only file")
+            << WriteFault::ReadOnlyFile << "the file is read-only, so it is left as it is";
+        QTest::newRow("pipe") << WriteFault::Pipe << "the file could not be read, so it is left as it is";
     }
     void writeFaults()
     {
@@ -327,6 +366,13 @@ private slots:
             fs::remove(settings);
             fs::create_directories(settings / "kept");
             break;
+        case WriteFault::ReadOnlyFile:
+            fs::permissions(settings, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+            break;
+        case WriteFault::Pipe:
+            fs::remove(settings);
+            QCOMPARE(::mkfifo(settings.c_str(), 0644), 0);  // the program would wait at it for a writer
+            break;
         }
         const auto before = write_faults::folder_entries(folder);
 
@@ -361,6 +407,8 @@ private slots:
         QCOMPARE(run.exitCode(), 1);
         if (fault == WriteFault::NameIsAFolder)
             QCOMPARE(write_faults::folder_entries(settings), std::vector<std::string>{"kept"});
+        else if (fault == WriteFault::Pipe)
+            QVERIFY(fs::is_fifo(settings));
         else
             QCOMPARE(write_faults::read_file(settings), earlier);
         QCOMPARE(write_faults::folder_entries(folder), before);  // nothing left behind

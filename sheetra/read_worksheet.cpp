@@ -18,7 +18,9 @@ constexpr uint16_t kNumber = 0x0003;
 constexpr uint16_t kLabel = 0x0004;
 constexpr uint16_t kEof = 0x000A;
 
-// Body bytes of the cell records: row (2), column (2), attributes (3), then the value.
+// A record header: identifier (2), body length (2). Body bytes of the cell records: row (2),
+// column (2), attributes (3), then the value.
+constexpr std::size_t kHeader = 4;
 constexpr std::size_t kCellHead = 7;
 constexpr std::size_t kIntegerBody = kCellHead + 2;
 constexpr std::size_t kNumberBody = kCellHead + 8;
@@ -29,12 +31,21 @@ uint16_t le16(const unsigned char *p)
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
 
-uint64_t le64(const unsigned char *p)
+// The 8 bytes of a NUMBER value as the bit pattern of a double, copied without passing through a
+// floating-point register, so every pattern (signalling NaNs included) arrives unchanged.
+void store_bits(double *slot, const unsigned char *p)
 {
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(slot, p, 8);
+    } else {
+        uint64_t v = 0;
+        for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+        std::memcpy(slot, &v, 8);
+    }
 }
+
+double *const kColumns[] = {ColumnA, ColumnB, ColumnX};
+constexpr uint16_t kNumberColumns = 3;
 
 // Highest row seen of each kind; -1 while none was seen.
 struct RowMaxima {
@@ -49,21 +60,28 @@ void raise_maximum(int32_t &maximum, uint16_t row)
     if (row > maximum) maximum = row;
 }
 
-void store_number(uint16_t row, uint16_t column, double value, RowMaxima &maxima)
+// An INTEGER body (kIntegerBody bytes): stores its value in a data column; gives its row, which
+// the caller counts.
+uint16_t integer_cell(const unsigned char *body)
 {
-    raise_maximum(maxima.data, row);
-    switch (column) {
-    case 0: ColumnA[row] = value; break;
-    case 1: ColumnB[row] = value; break;
-    case 2: ColumnX[row] = value; break;
-    default: break;  // counted, not stored
-    }
+    const uint16_t row = le16(body), column = le16(body + 2);
+    if (column < kNumberColumns) kColumns[column][row] = static_cast<double>(le16(body + kCellHead));
+    return row;
 }
 
-// The slot a label cell goes to, or null when the column carries no text or the row lies
-// beyond the table (such a cell is ignored and raises no count).
-Text *label_slot(uint16_t row, uint16_t column, RowMaxima &maxima)
+// A NUMBER body (kNumberBody bytes): stores its value bit for bit; gives its row.
+uint16_t number_cell(const unsigned char *body)
 {
+    const uint16_t row = le16(body), column = le16(body + 2);
+    if (column < kNumberColumns) store_bits(&kColumns[column][row], body + kCellHead);
+    return row;
+}
+
+// The slot a label cell goes to (its head is kLabelHead bytes), or null when the column carries
+// no text or the row lies beyond the table (such a cell is ignored and raises no count).
+Text *label_slot(const unsigned char *head, RowMaxima &maxima)
+{
+    const uint16_t row = le16(head), column = le16(head + 2);
     switch (column) {
     case 3:
         if (row >= SHEETRA_PARAMETER_ROWS) return nullptr;
@@ -83,40 +101,92 @@ Text *label_slot(uint16_t row, uint16_t column, RowMaxima &maxima)
     }
 }
 
+enum class Step { Next, Eof, Cut };
+
+// Reads the records that lie whole in the stream's buffer, in place, and stops before the first
+// one that does not (or after the EOF). The common worksheet is mostly NUMBER cells, so these
+// come first and cost one comparison of the identifier; the read position and the data row
+// maximum stay in registers throughout.
+Step read_held_records(RecordStream &in, RowMaxima &maxima)
+{
+    const unsigned char *p = in.held_begin();
+    const unsigned char *const end = in.held_end();
+    // The loop runs while a whole NUMBER record is held: p < stop, stop lying that far before end.
+    constexpr std::ptrdiff_t kNumberRecord = kHeader + kNumberBody;
+    const unsigned char *const stop = end - p >= kNumberRecord ? end - (kNumberRecord - 1) : p;
+    int32_t data_maximum = maxima.data;
+    Step step = Step::Next;
+    while (p < stop) {
+        const uint16_t id = le16(p);
+        if (id == kNumber) [[likely]] {
+            raise_maximum(data_maximum, number_cell(p + kHeader));
+            p += kHeader + kNumberBody;
+        } else if (id == kInteger) {
+            raise_maximum(data_maximum, integer_cell(p + kHeader));
+            p += kHeader + kIntegerBody;
+        } else if (id == kLabel) {
+            const uint8_t n = p[kHeader + kCellHead];
+            if (end - p < static_cast<std::ptrdiff_t>(kHeader + kLabelHead + n)) break;
+            if (Text *slot = label_slot(p + kHeader, maxima)) {
+                std::memcpy(slot->chars, p + kHeader + kLabelHead, n);
+                slot->length = n;  // a later label for the same slot replaces the earlier one
+            }
+            p += kHeader + kLabelHead + n;
+        } else {
+            const uint16_t length = le16(p + 2);
+            if (end - p < static_cast<std::ptrdiff_t>(kHeader + length)) break;
+            p += kHeader + length;
+            if (id == kEof) {
+                step = Step::Eof;
+                break;
+            }
+        }
+    }
+    maxima.data = data_maximum;
+    in.pass_to(p);
+    return step;
+}
+
+// Reads one record that runs past the end of the stream's buffer, through take and skip, which
+// read on from the file.
+Step read_record_across(RecordStream &in, RowMaxima &maxima)
+{
+    unsigned char header[kHeader];
+    unsigned char body[kNumberBody];
+    if (!in.take(header, sizeof header)) return Step::Cut;
+    switch (const uint16_t id = le16(header)) {
+    case kInteger:
+        if (!in.take(body, kIntegerBody)) return Step::Cut;
+        raise_maximum(maxima.data, integer_cell(body));
+        return Step::Next;
+    case kNumber:
+        if (!in.take(body, kNumberBody)) return Step::Cut;
+        raise_maximum(maxima.data, number_cell(body));
+        return Step::Next;
+    case kLabel: {
+        if (!in.take(body, kLabelHead)) return Step::Cut;
+        const uint8_t n = body[kCellHead];
+        if (Text *slot = label_slot(body, maxima)) {
+            if (!in.take(slot->chars, n)) return Step::Cut;
+            slot->length = n;
+        } else if (!in.skip(n)) {
+            return Step::Cut;
+        }
+        return Step::Next;
+    }
+    default:
+        if (!in.skip(le16(header + 2))) return Step::Cut;
+        return id == kEof ? Step::Eof : Step::Next;
+    }
+}
+
 // Reads records after the BOF up to and including the EOF; false when the file ends first.
 bool read_records(RecordStream &in, RowMaxima &maxima)
 {
-    unsigned char body[kNumberBody];
     for (;;) {
-        unsigned char header[4];
-        if (!in.take(header, sizeof header)) return false;
-        const uint16_t id = le16(header);
-        const uint16_t length = le16(header + 2);
-        switch (id) {
-        case kInteger:
-            if (!in.take(body, kIntegerBody)) return false;
-            store_number(le16(body), le16(body + 2), static_cast<double>(le16(body + kCellHead)), maxima);
-            break;
-        case kNumber:
-            if (!in.take(body, kNumberBody)) return false;
-            store_number(le16(body), le16(body + 2), std::bit_cast<double>(le64(body + kCellHead)), maxima);
-            break;
-        case kLabel: {
-            if (!in.take(body, kLabelHead)) return false;
-            const uint8_t n = body[kCellHead];
-            if (Text *slot = label_slot(le16(body), le16(body + 2), maxima)) {
-                if (!in.take(slot->chars, n)) return false;
-                slot->length = n;  // a later label for the same slot replaces the earlier one
-            } else if (!in.skip(n)) {
-                return false;
-            }
-            break;
-        }
-        default:
-            if (!in.skip(length)) return false;
-            if (id == kEof) return true;
-            break;
-        }
+        Step step = read_held_records(in, maxima);
+        if (step == Step::Next) step = read_record_across(in, maxima);
+        if (step != Step::Next) return step == Step::Eof;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "record_stream.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,11 +22,23 @@ bool RecordStream::open(const char *path)
 {
     close();
     if (path == nullptr) return false;
+    // Only a regular file can hold a worksheet. A device is not even opened (opening one can act
+    // on its hardware). The open does not wait: without O_NONBLOCK, a FIFO put in the file's
+    // place in between would block it until a writer came; the second check turns it away.
+    // O_NOCTTY: a terminal never becomes the caller's controlling terminal.
+    struct stat status;
+    if (::stat(path, &status) != 0 || !S_ISREG(status.st_mode)) return false;
     do {
-        fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
+        fd_ = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     } while (fd_ < 0 && errno == EINTR);
-    pos_ = end_ = 0;
-    return fd_ >= 0;
+    if (fd_ < 0) return false;
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode) || flags < 0 ||
+        ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close();
+        return false;
+    }
+    return true;
 }
 
 void RecordStream::close()
@@ -33,18 +46,22 @@ void RecordStream::close()
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     pos_ = end_ = 0;
+    filled_ = 0;
 }
 
 bool RecordStream::refill()
 {
-    if (fd_ < 0) return false;
+    if (fd_ < 0 || filled_ >= kMostBytes) return false;
+    const std::size_t wanted =
+        kMostBytes - filled_ < kBufferBytes ? static_cast<std::size_t>(kMostBytes - filled_) : kBufferBytes;
     ssize_t got;
     do {
-        got = ::read(fd_, buffer_, kBufferBytes);
+        got = ::read(fd_, buffer_, wanted);
     } while (got < 0 && errno == EINTR);
-    if (got <= 0) return false;  // end of file, or an error such as reading a folder
+    if (got <= 0) return false;  // end of file, or a read error
     pos_ = 0;
     end_ = static_cast<std::size_t>(got);
+    filled_ += end_;
     return true;
 }
 

@@ -20,7 +20,7 @@ extern "C" {
 enum {
     SHEETRA_OK = 0,        /* read up to the EOF record; every out-parameter set */
     SHEETRA_NOT_BIFF2 = 1, /* opened, but the first record is not a BIFF2 BOF (0x0009) */
-    SHEETRA_UNREADABLE = 2 /* not openable, or it ends before a complete EOF record header */
+    SHEETRA_UNREADABLE = 2 /* not an openable regular file, or it ends before a complete EOF record */
 };
 
 /* Capacities of the static tables: entry r holds worksheet row r. */

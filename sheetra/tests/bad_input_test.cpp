@@ -1,8 +1,15 @@
 // Damaged worksheets and wrong calls: every one gives a defined result and touches no memory
 // outside the tables and the caller's buffers. This test is built with AddressSanitizer and
 // UndefinedBehaviorSanitizer, so a stray read or write fails it even when the result looks right.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <future>
 #include <string>
 
 #include "sheetra_fixture.h"
@@ -157,6 +164,69 @@ TEST_F(BadInput, NullArgumentsAndOddPathsDoNotCrash)
     Get_NMR_XLS_Par(0, nullptr, nullptr);
     Get_NMR_XLS_Env(0, nullptr, nullptr);
     Get_NMR_XLS_Hist(0, nullptr);
+}
+
+TEST_F(BadInput, FifosAndDevicesAreUnreadableAndNeverWaitedFor)
+{
+    // A FIFO without a writer would block a plain open for good. The read runs aside; should it
+    // hang, a writer comes and goes to free it, and the test fails.
+    const std::string fifo = path("fifo.xls");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto reading = std::async(std::launch::async, [&] { return read_abx(fifo); });
+    if (reading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) close(writer);
+        ADD_FAILURE() << "reading a FIFO waited for a writer";
+    }
+    const ReadOutcome o = reading.get();
+    EXPECT_EQ(o.result, SHEETRA_UNREADABLE);
+    expect_nothing_handed_out(o, "FIFO");
+
+    // /dev/zero would read as endless records of identifier 0 after a BOF-sized start; neither
+    // it nor the empty /dev/null is a worksheet file.
+    for (const char *device : {"/dev/zero", "/dev/null"}) {
+        ASSERT_EQ(read_abx(save(full_worksheet())).result, SHEETRA_OK);
+        const ReadOutcome d = read_abx(device);
+        EXPECT_EQ(d.result, SHEETRA_UNREADABLE) << device;
+        expect_nothing_handed_out(d, device);
+        EXPECT_EQ(parameter_name(0), "") << device;
+    }
+
+    // A symbolic link to a worksheet is read as the worksheet.
+    const std::string link = path("link.xls");
+    ASSERT_EQ(symlink(save(full_worksheet()).c_str(), link.c_str()), 0);
+    EXPECT_EQ(read_abx(link).result, SHEETRA_OK);
+    EXPECT_EQ(parameter_name(0), "NS");
+}
+
+TEST_F(BadInput, ReadingStopsAtOneGibibyte)
+{
+    // Far beyond the largest data worksheet (4.2 MB): a file whose EOF record ends at 1 GiB still
+    // reads, one whose EOF record lies beyond reads as cut. The files are sparse and in memory
+    // (memfd), so their gigabyte of zeros, read as empty records, costs neither disk nor RAM.
+    constexpr uint64_t kLimit = uint64_t{1} << 30;
+    const std::vector<uint8_t> head = Biff2Writer().bof().number(0, 0, 1.5).bytes();
+    const std::vector<uint8_t> tail = Biff2Writer().integer(7, 1, 25).eof().bytes();
+    const auto read_sparse = [&](uint64_t size) {
+        EXPECT_EQ((size - head.size() - tail.size()) % 4, 0u) << "the zeros must be whole records";
+        const int fd = memfd_create("sparse-worksheet", MFD_CLOEXEC);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+        EXPECT_EQ(pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(size - tail.size())),
+                  static_cast<ssize_t>(tail.size()));
+        const ReadOutcome o = read_abx("/proc/self/fd/" + std::to_string(fd));
+        close(fd);
+        return o;
+    };
+    const ReadOutcome at = read_sparse(kLimit);
+    ASSERT_EQ(at.result, SHEETRA_OK);
+    EXPECT_EQ(at.rows, 8);
+    EXPECT_EQ(at.a[0], 1.5);
+    EXPECT_EQ(at.b[7], 25.0);
+
+    const ReadOutcome beyond = read_sparse(kLimit + 4);
+    EXPECT_EQ(beyond.result, SHEETRA_UNREADABLE);
+    expect_nothing_handed_out(beyond, "beyond 1 GiB");
 }
 
 TEST_F(BadInput, GarbageAfterAValidBofNeverEscapesTheTables)

@@ -1,6 +1,7 @@
 // Reading well-formed worksheets through the exports: result codes, counts, array addresses,
 // numbers bit for bit, texts whole, and the rules of what a later read keeps and clears.
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -421,6 +422,42 @@ TEST_F(Reading, TheHighestRowsOfTheArraysAreReachable)
     EXPECT_EQ(o.a[65535], 1.0);
     EXPECT_EQ(o.b[65535], 2.0);
     EXPECT_EQ(o.x[65535], 3.0);
+}
+
+TEST_F(Reading, RecordsReadTheSameWhereverABlockOfTheFileEnds)
+{
+    // The library reads a file in blocks. A repeating group of 78 bytes (NUMBER, INTEGER,
+    // LABEL, another record) is shifted by a leading record of 0 to 77 more bytes, so that in a
+    // file of 210 KB every byte of every record kind, header included, falls on each block's end.
+    constexpr uint32_t kGroups = 2700;
+    const auto line = [](uint32_t g) {
+        char text[21];
+        std::snprintf(text, sizeof text, "line %015u", static_cast<unsigned>(g));
+        return std::string(text);
+    };
+    for (size_t shift = 0; shift < 78; ++shift) {
+        Biff2Writer w;
+        w.bof().record(0x0024, std::vector<uint8_t>(shift, 0x03));
+        for (uint32_t g = 0; g < kGroups; ++g) {
+            const auto row = static_cast<uint16_t>(g);
+            w.number(row, 0, g + 0.25).integer(row, 1, row).label(row % 257, 9, line(g));
+            w.record(0x0024, {3, 0, 15, 0, 2, 0, 9, 0, 4, 0});
+        }
+        w.eof();
+        const std::string what = "shift " + std::to_string(shift);
+        ReadOutcome o = read_abx(save(w));
+        ASSERT_EQ(o.result, SHEETRA_OK) << what;
+        ASSERT_EQ(o.rows, static_cast<int32_t>(kGroups)) << what;
+        ASSERT_EQ(o.history, 257) << what;
+        for (uint32_t g = 0; g < kGroups; ++g) {
+            ASSERT_EQ(o.a[g], g + 0.25) << what << ", row " << g;
+            ASSERT_EQ(o.b[g], g) << what << ", row " << g;
+        }
+        for (uint32_t r = 0; r < 257; ++r) {
+            const uint32_t last = r + (kGroups - 1 - r) / 257 * 257;  // the last group of that row
+            ASSERT_EQ(history(static_cast<int32_t>(r)), line(last)) << what << ", row " << r;
+        }
+    }
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh >/dev/null
+echo "== Building the suite into ${BUILD_DIR:-build}/"
+scripts/build.sh
 export BUILD_DIR=$(realpath "${BUILD_DIR:-build}")
 results=$(mktemp /tmp/tessora-bench.XXXXXX)
 trap 'rm -f "$results"' EXIT

@@ -4,8 +4,10 @@
 # current data set as a MAT-file, and fit a relaxation curve.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+echo "== Installing what is missing (Debian packages)"
 scripts/install-deps.sh
-scripts/build.sh >/dev/null
+echo "== Building the suite into ${BUILD_DIR:-build}/ (a first build takes about 4 minutes on 2 cores)"
+scripts/build.sh
 bin=$(realpath "${BUILD_DIR:-build}")/bin
 
 # Work on a copy of the sample installation, so the demo never writes into the source tree.

@@ -11,9 +11,7 @@ seconds=${FUZZ_SECONDS:-60}
 werror=OFF
 [[ "${CI:-}" == "true" ]] && werror=ON
 
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DTESSORA_FUZZ=ON -DTESSORA_BUILD_GUI=OFF -DTESSORA_WERROR=$werror >/dev/null
+cmake --preset fuzz -B "$build_dir" -DTESSORA_WERROR=$werror >/dev/null
 cmake --build "$build_dir" --target fuzzers -j "$(nproc)"
 
 status=0

@@ -10,8 +10,7 @@ build_dir=${ASAN_BUILD_DIR:-build-asan}
 werror=OFF
 [[ "${CI:-}" == "true" ]] && werror=ON
 
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTESSORA_SANITIZE=ON -DTESSORA_WERROR=$werror >/dev/null
+cmake --preset sanitize -B "$build_dir" -DTESSORA_WERROR=$werror >/dev/null
 cmake --build "$build_dir" -j "$(nproc)"
 
 # abort_on_error=0: a finding ends the program with a failing exit status, not a core dump.

@@ -1,0 +1,103 @@
+// The data set files that the data link serves (data_set.h).
+#include "data_set.h"
+
+#include "install_path.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace seqsim {
+namespace {
+
+void append_number(std::string &out, double v)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+    out.append(buffer, result.ptr);
+}
+
+std::string data_path(const char *name)
+{
+    char check[4096];
+    if (tessora_root_check(check, sizeof check) != 0)
+        throw OutputError(std::string("cannot write the data set: ") + check);
+    char path[4096];
+    if (tessora_path("!!data", name, path, sizeof path) != 0)
+        throw OutputError(std::string("cannot write the data set: the path of ") + name + " is too long");
+    return path;
+}
+
+uint32_t library_tuning_word(double mhz, double clock_hz)
+{
+    const double x = mhz * 1000000.0 / clock_hz * 4294967295.0;
+    return static_cast<uint32_t>(static_cast<uint64_t>(std::trunc(x)));
+}
+
+}  // namespace
+
+std::string one_word(const std::string &text)
+{
+    std::string out;
+    bool space = false;
+    for (char c : text) {
+        if (std::isspace(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) < 0x20) {
+            space = !out.empty();
+            continue;
+        }
+        if (space) out += '_';
+        space = false;
+        out += c;
+    }
+    return out.empty() ? "-" : out;
+}
+
+std::string data_points_text(std::span<const std::complex<double>> points,
+                             const std::vector<std::string> &comments)
+{
+    std::string out;
+    out.reserve(points.size() * 42 + 256);
+    for (const std::string &line : comments) out += "# " + line + "\n";
+    for (const std::complex<double> &p : points) {
+        append_number(out, p.real());
+        out += ' ';
+        append_number(out, p.imag());
+        out += '\n';
+    }
+    return out;
+}
+
+std::string data_parameters_text(const DataSetDescription &description)
+{
+    std::string out = "# Parameters of the data set simulated by seqsim: name, then value.\n";
+    for (const auto &[name, value] : description.parameters) out += name + " " + one_word(value) + "\n";
+    for (const std::string &line : description.parameter_comments) out += "# " + line + "\n";
+    return out;
+}
+
+std::vector<OutputFile> data_set_files(std::span<const std::complex<double>> points,
+                                       const DataSetDescription &description)
+{
+    return {{data_path("current.dat"), data_points_text(points, description.comments)},
+            {data_path("current.par"), data_parameters_text(description)}};
+}
+
+std::string frequency_from_tuning_word(uint32_t word, double clock_hz)
+{
+    const double low_mhz = static_cast<double>(word) * clock_hz / 4294967295.0 / 1e6;
+    for (int decimals = 0; decimals <= 12; ++decimals) {
+        const double scale = std::pow(10.0, decimals);
+        for (double candidate : {std::ceil(low_mhz * scale) / scale, std::floor(low_mhz * scale) / scale}) {
+            if (library_tuning_word(candidate, clock_hz) != word) continue;
+            char text[64];
+            std::snprintf(text, sizeof text, "%.*f", decimals, candidate);
+            return text;
+        }
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%.9f", low_mhz);
+    return text;
+}
+
+}  // namespace seqsim

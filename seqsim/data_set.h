@@ -1,0 +1,48 @@
+/* The data set that the data link serves as the host's current one: the complex points in
+ * "current.dat" and the parameters in "current.par", both in the installation's data folder
+ * "!!data" (the format is described in matexport/README.md). Points are written in the shortest
+ * decimal form that reads back as the same double, so that the exporter gets them bit for bit.
+ */
+#ifndef SEQSIM_DATA_SET_H
+#define SEQSIM_DATA_SET_H
+
+#include "output_file.h"
+
+#include <complex>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace seqsim {
+
+// The most points the data link hands over.
+inline constexpr std::size_t kDataLinkMaxPoints = 262144;
+
+struct DataSetDescription {
+    std::vector<std::string> comments;                            // "# " lines at the head of current.dat
+    std::vector<std::pair<std::string, std::string>> parameters;  // name, one-word value
+    std::vector<std::string> parameter_comments;                  // "# " lines at the end of current.par
+};
+
+std::string data_points_text(std::span<const std::complex<double>> points,
+                             const std::vector<std::string> &comments);
+std::string data_parameters_text(const DataSetDescription &description);
+
+// The two files in the data folder of the installation; throws OutputError when the folder or
+// the names cannot be formed.
+std::vector<OutputFile> data_set_files(std::span<const std::complex<double>> points,
+                                       const DataSetDescription &description);
+
+// A parameter value as one word: runs of white space become "_", an empty text "-".
+std::string one_word(const std::string &text);
+
+// The shortest decimal number in MHz that the sequence library turns into this 32-bit tuning
+// word (frequency x 10^6 / clock x (2^32 - 1), truncated): the frequency as a user would have
+// written it, where the word itself gives it only to about 0.1 Hz.
+std::string frequency_from_tuning_word(uint32_t word, double clock_hz);
+
+}  // namespace seqsim
+
+#endif

@@ -1,0 +1,31 @@
+/* Writing seqsim's files (the data set, the echo list, the picture) so that no reader ever sees a
+ * cut one: each is written beside its final name, flushed to disk and renamed into place
+ * (fileio/replace_file.h). A failure leaves an older file of the same name as it was.
+ */
+#ifndef SEQSIM_OUTPUT_FILE_H
+#define SEQSIM_OUTPUT_FILE_H
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace seqsim {
+
+// "cannot write PATH: reason".
+class OutputError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct OutputFile {
+    std::string path;
+    std::string content;
+};
+
+// Writes every file beside its final name first, and renames them into place, in order, only
+// when all of them were written whole. Throws OutputError.
+void write_files(const std::vector<OutputFile> &files);
+
+}  // namespace seqsim
+
+#endif

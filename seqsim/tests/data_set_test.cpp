@@ -1,0 +1,163 @@
+// The data set as the data link reads it back (the stand-in Brova is the reader), the safe
+// replacement of its files, the noise and the frequency written for the host.
+#include "brova.h"
+#include "data_set.h"
+#include "noise.h"
+#include "output_file.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace seqsim {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DataSetFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/seqsim-data-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        fs::create_directories(root_ / "!!data");
+        setenv("TESSORA_ROOT", root_.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("TESSORA_ROOT");
+        fs::permissions(root_ / "!!data", fs::perms::owner_all);
+        fs::remove_all(root_);
+    }
+    std::string read(const fs::path &p)
+    {
+        std::ifstream in(p);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    fs::path root_;
+};
+
+TEST_F(DataSetFiles, TheDataLinkReadsEveryPointBitForBit)
+{
+    std::vector<std::complex<double>> points;
+    ComplexNoise noise(7);
+    for (int i = 0; i < 1000; ++i) points.push_back(noise.next(1.0) * std::pow(10.0, i % 40 - 20));
+    points.push_back({0.0, -0.0});
+    points.push_back({1e-310, -5e300});
+    DataSetDescription d;
+    d.comments = {"test data"};
+    d.parameters = {{"sf", "20"}, {"filter", "100kHz"}, {"sample", "two components\tin water"}};
+    d.parameter_comments = {"sample: two components in water"};
+    write_files(data_set_files(points, d));
+
+    TessoraDataLink();
+    std::vector<double> re(kDataLinkMaxPoints), im(kDataLinkMaxPoints);
+    const int32_t n = GetData(static_cast<int32_t>(kDataLinkMaxPoints), re.data(), im.data());
+    ASSERT_EQ(n, static_cast<int32_t>(points.size()));
+    for (int32_t i = 0; i < n; ++i) {
+        EXPECT_EQ(std::bit_cast<uint64_t>(re[i]), std::bit_cast<uint64_t>(points[i].real())) << i;
+        EXPECT_EQ(std::bit_cast<uint64_t>(im[i]), std::bit_cast<uint64_t>(points[i].imag())) << i;
+    }
+    char value[32], kind[8];
+    ASSERT_NE(GetParameter("SF", value, kind), 0);
+    EXPECT_STREQ(value, "20");
+    ASSERT_NE(GetParameter("filter", value, kind), 0);
+    EXPECT_STREQ(value, "100kHz");
+    ASSERT_NE(GetParameter("sample", value, kind), 0);
+    EXPECT_STREQ(value, "two_components_in_water");
+    CloseNMRDataLink();
+    // Nothing is left beside the files.
+    int entries = 0;
+    for (const auto &e : fs::directory_iterator(root_ / "!!data")) entries += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(entries, 2);
+}
+
+TEST_F(DataSetFiles, AFailedWriteKeepsTheEarlierSet)
+{
+    DataSetDescription d;
+    d.parameters = {{"sf", "20"}};
+    const std::vector<std::complex<double>> first{{1, 2}}, second{{3, 4}, {5, 6}};
+    write_files(data_set_files(first, d));
+    const std::string dat = read(root_ / "!!data/current.dat"), par = read(root_ / "!!data/current.par");
+
+    // current.par is a folder now: nothing may change, current.dat included.
+    fs::remove(root_ / "!!data/current.par");
+    fs::create_directory(root_ / "!!data/current.par");
+    try {
+        write_files(data_set_files(second, d));
+        ADD_FAILURE() << "written";
+    } catch (const OutputError &e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "cannot write " + (root_ / "!!data/current.par").string() + ": Is a directory");
+    }
+    EXPECT_EQ(read(root_ / "!!data/current.dat"), dat);
+    int entries = 0;
+    for ([[maybe_unused]] const auto &e : fs::directory_iterator(root_ / "!!data")) ++entries;
+    EXPECT_EQ(entries, 2);
+
+    // A missing data folder.
+    fs::remove_all(root_ / "!!data");
+    EXPECT_THROW(write_files(data_set_files(second, d)), OutputError);
+    (void)par;
+    fs::create_directories(root_ / "!!data");
+}
+
+TEST(Noise, GaussianOfTheGivenDeviationAndTheSameForASeed)
+{
+    std::vector<std::complex<double>> a(200000), b(200000), c(200000);
+    add_noise(a, 0.5, 42);
+    add_noise(b, 0.5, 42);
+    add_noise(c, 0.5, 43);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+    double sum_re = 0, sum_im = 0, sq_re = 0, sq_im = 0, cross = 0, fourth = 0;
+    for (const auto &p : a) {
+        sum_re += p.real();
+        sum_im += p.imag();
+        sq_re += p.real() * p.real();
+        sq_im += p.imag() * p.imag();
+        cross += p.real() * p.imag();
+        fourth += std::pow(p.real(), 4);
+    }
+    const double n = static_cast<double>(a.size());
+    // Standard errors at n = 200000: mean 0.0011, variance 0.0008 (of 0.25), ...
+    EXPECT_NEAR(sum_re / n, 0.0, 0.006);
+    EXPECT_NEAR(sum_im / n, 0.0, 0.006);
+    EXPECT_NEAR(sq_re / n, 0.25, 0.004);
+    EXPECT_NEAR(sq_im / n, 0.25, 0.004);
+    EXPECT_NEAR(cross / n, 0.0, 0.004);
+    EXPECT_NEAR(fourth / n / (0.25 * 0.25), 3.0, 0.05);  // the kurtosis of a Gaussian
+}
+
+TEST(FrequencyText, TheShortestFrequencyOfTheTuningWord)
+{
+    // 20 MHz on a 400 MHz clock compiles to 214748364; 20.00135 MHz and 19.9999 MHz likewise to
+    // their words; the 160 MHz clock of the older board.
+    auto word = [](double mhz, double clock) {
+        return static_cast<uint32_t>(std::trunc(mhz * 1000000.0 / clock * 4294967295.0));
+    };
+    EXPECT_EQ(word(20.0, 400e6), 214748364u);
+    EXPECT_EQ(frequency_from_tuning_word(214748364u, 400e6), "20");
+    EXPECT_EQ(frequency_from_tuning_word(word(20.00135, 400e6), 400e6), "20.00135");
+    EXPECT_EQ(frequency_from_tuning_word(word(19.9999, 400e6), 400e6), "19.9999");
+    EXPECT_EQ(frequency_from_tuning_word(word(20.0, 160e6), 160e6), "20");
+    EXPECT_EQ(frequency_from_tuning_word(word(42.576, 400e6), 400e6), "42.576");
+}
+
+TEST(OneWord, BlanksBecomeUnderscores)
+{
+    EXPECT_EQ(one_word("two-component test sample"), "two-component_test_sample");
+    EXPECT_EQ(one_word("  a \t b  "), "a_b");
+    EXPECT_EQ(one_word(""), "-");
+}
+
+}  // namespace
+}  // namespace seqsim

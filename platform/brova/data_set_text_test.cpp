@@ -48,7 +48,7 @@ bool parse(const std::string &line, double *re, double *im)
 
 }  // namespace
 
-TEST(PointLine, TrickyLinesReadAsStrtodReadsThemOrAreRefused)
+TEST(BrovaPointLine, TrickyLinesReadAsStrtodReadsThemOrAreRefused)
 {
     enum Decision {
         Read,     // read, bit for bit as strtod reads it
@@ -116,7 +116,7 @@ TEST(PointLine, TrickyLinesReadAsStrtodReadsThemOrAreRefused)
     }
 }
 
-TEST(PointLine, ValuesAtTheEdgesOfTheDoubleRange)
+TEST(BrovaPointLine, ValuesAtTheEdgesOfTheDoubleRange)
 {
     struct Case {
         const char *line;
@@ -143,7 +143,7 @@ TEST(PointLine, ValuesAtTheEdgesOfTheDoubleRange)
 // Number texts of every shape a writer of decimal numbers produces, and near the halfway points
 // between neighbouring doubles where rounding is hardest: each must read bit for bit as strtod
 // reads it.
-TEST(PointLine, RandomNumberTextsReadBitForBitAsStrtodReadsThem)
+TEST(BrovaPointLine, RandomNumberTextsReadBitForBitAsStrtodReadsThem)
 {
     std::mt19937_64 random(20240517);
     const auto pick = [&](uint64_t n) { return random() % n; };
@@ -223,7 +223,7 @@ TEST(PointLine, RandomNumberTextsReadBitForBitAsStrtodReadsThem)
     }
 }
 
-TEST(Points, LinesAreCountedAndTheFirstBadOneIsNamed)
+TEST(BrovaPoints, LinesAreCountedAndTheFirstBadOneIsNamed)
 {
     struct Case {
         std::string text;
@@ -257,7 +257,7 @@ TEST(Points, LinesAreCountedAndTheFirstBadOneIsNamed)
     }
 }
 
-TEST(Points, QuotedLinesStayOneLineOfPlainText)
+TEST(BrovaPoints, QuotedLinesStayOneLineOfPlainText)
 {
     const auto quote = [](const std::string &line, size_t size = 256) {
         char out[256];
@@ -272,7 +272,7 @@ TEST(Points, QuotedLinesStayOneLineOfPlainText)
     EXPECT_EQ("", quote("1.5", 1));
 }
 
-TEST(Parameters, NamesIgnoreCaseTheLastLineCountsAndValuesAreCut)
+TEST(BrovaParameters, NamesIgnoreCaseTheLastLineCountsAndValuesAreCut)
 {
     const std::string text = "# host parameters\nSF 20.1\n  filter\t200kHz  extra\r\nsf 20.2 MHz\nempty\n"
                              "empty   \nlong " +

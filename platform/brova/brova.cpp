@@ -2,8 +2,8 @@
 // folder, where it is kept as two text files (the format is described in matexport/README.md):
 //   current.dat  one complex point a line: the real part, white space, the imaginary part
 //   current.par  one parameter a line: the name, white space, the value (one word)
-// Both are opened as regular files only and read whole, up to a bound that no valid data set
-// reaches. Names are found without regard to case, like every name under the installation folder.
+// Both are opened as regular files only and read up to a bound that no valid data set reaches.
+// Names are found without regard to case, like every name under the installation folder.
 //
 // The maker's library answers through its results alone, and the exporter reports those in its
 // own words on standard output, where the host reads them. What only the stand-in knows (which
@@ -66,65 +66,65 @@ const char *open_failure(int error)
 struct FreeBytes {
     void operator()(char *bytes) const { free(bytes); }
 };
+using Bytes = std::unique_ptr<char, FreeBytes>;
 
-// A file read whole.
-struct WholeFile {
-    std::unique_ptr<char, FreeBytes> bytes;
-    size_t size = 0;
-};
+enum class OpenResult { Opened, Missing, CannotOpen, TooLong };
 
-enum class ReadResult { Read, Missing, CannotOpen, TooLong, ReadError };
-
-// Reads data-folder file `name` whole into *file, up to limit bytes (after a byte-order mark).
-// The path goes to path[path_size] for messages; *error is the errno of a failure.
-ReadResult read_whole(const char *name, size_t limit, WholeFile *file, char *path, size_t path_size,
-                      int *error)
+// Opens data-folder file `name` for reading at most limit bytes (after a byte-order mark); its
+// path goes to path[path_size] for messages, the errno of a failure to *error.
+OpenResult open_data_set_file(const char *name, size_t limit, InputFile *in, char *path, size_t path_size,
+                              int *error)
 {
-    if (tessora_path(kDataFolder, name, path, path_size) != 0) return ReadResult::Missing;
-    InputFile in;
-    if (!input_open(&in, path, limit + 1)) {  // one byte past the limit shows a longer file
+    if (tessora_path(kDataFolder, name, path, path_size) != 0) return OpenResult::Missing;
+    if (!input_open(in, path, limit + 1)) {  // one byte past the limit shows a longer file
         *error = errno;
-        return *error == ENOENT ? ReadResult::Missing : ReadResult::CannotOpen;
+        return *error == ENOENT ? OpenResult::Missing : OpenResult::CannotOpen;
     }
+    struct stat info;
+    // A byte-order mark (3 bytes) is not counted against the limit.
+    if (fstat(fileno(in->file), &info) == 0 && static_cast<unsigned long long>(info.st_size) > limit + 3) {
+        input_close(in);
+        return OpenResult::TooLong;
+    }
+    return OpenResult::Opened;
+}
+
+// Grows *bytes from room to a larger room, at most limit + 1; false when memory runs out.
+bool grow(Bytes *bytes, size_t *room, size_t limit)
+{
+    const size_t larger = *room > limit / 2 ? limit + 1 : 2 * *room;
+    char *grown = static_cast<char *>(realloc(bytes->get(), larger));
+    if (grown == nullptr) return false;
+    bytes->release();
+    bytes->reset(grown);
+    *room = larger;
+    return true;
+}
+
+// Reads the file opened with `limit` whole into *bytes (*size bytes, limit + 1 when the file is
+// longer than the limit); false on a read error (*error set).
+bool read_whole(InputFile *in, size_t limit, Bytes *bytes, size_t *size, int *error)
+{
     size_t room = 64 * 1024;
     struct stat info;
-    if (fstat(fileno(in.file), &info) == 0 && info.st_size > 0) {
-        // A byte-order mark (3 bytes) is not counted against the limit.
-        if (static_cast<unsigned long long>(info.st_size) > limit + 3) {
-            input_close(&in);
-            return ReadResult::TooLong;
-        }
+    if (fstat(fileno(in->file), &info) == 0 && info.st_size > 0)
         room = static_cast<size_t>(info.st_size) + 1;  // + 1: the end shows without another read
-    }
-    ReadResult result = ReadResult::Read;
-    file->size = 0;
-    file->bytes.reset(static_cast<char *>(malloc(room)));
-    if (file->bytes == nullptr) result = ReadResult::ReadError;
-    while (result == ReadResult::Read) {
-        if (file->size == room) {
-            if (room > limit) break;  // one byte past the limit has been read
-            const size_t larger = room > limit / 2 ? limit + 1 : 2 * room;
-            char *grown = static_cast<char *>(realloc(file->bytes.get(), larger));
-            if (grown == nullptr) {
-                result = ReadResult::ReadError;
-                break;
-            }
-            file->bytes.release();
-            file->bytes.reset(grown);
-            room = larger;
+    bytes->reset(static_cast<char *>(malloc(room)));
+    *size = 0;
+    for (;;) {
+        if (bytes->get() == nullptr || (*size == room && !grow(bytes, &room, limit))) {
+            *error = ENOMEM;
+            return false;
         }
-        const size_t got = input_read(&in, file->bytes.get() + file->size, room - file->size);
+        const size_t got = input_read(in, bytes->get() + *size, room - *size);
         if (got == 0) break;
-        file->size += got;
+        *size += got;
     }
-    if (result == ReadResult::ReadError) *error = ENOMEM;
-    if (result == ReadResult::Read && input_error(&in)) {
+    if (input_error(in)) {
         *error = errno;
-        result = ReadResult::ReadError;
+        return false;
     }
-    if (result == ReadResult::Read && file->size > limit) result = ReadResult::TooLong;
-    input_close(&in);
-    return result;
+    return true;
 }
 
 }  // namespace
@@ -147,61 +147,113 @@ extern "C" int32_t TessoraDataLink(void)
     return 1;
 }
 
+// current.dat is read in blocks of 1 MiB, each parsed up to its last newline, the rest of the
+// line carried into the next block (which grows when a line does not fit). One buffer for the
+// whole file (13 MiB for the most points) costs a page fault for every 4 KiB of it: about a fifth
+// of the whole export's time.
 extern "C" int32_t GetData(int32_t capacity, double *real, double *imag)
 {
     if (!link_open || capacity < 0 || real == nullptr || imag == nullptr) return -1;
     if (no_installation) return 0;
-    WholeFile text;
+    InputFile in;
     char path[4096] = "";
     int error = 0;
-    switch (read_whole(kPointsFile, kPointsFileLimit, &text, path, sizeof path, &error)) {
-    case ReadResult::Read: break;
-    case ReadResult::Missing: return 0;  // the host holds no data set: nothing to hand over
-    case ReadResult::CannotOpen:
+    switch (open_data_set_file(kPointsFile, kPointsFileLimit, &in, path, sizeof path, &error)) {
+    case OpenResult::Opened: break;
+    case OpenResult::Missing: return 0;  // the host holds no data set: nothing to hand over
+    case OpenResult::CannotOpen:
         // Counts as a data set that is not there, like a missing file; but say why.
         report("%s cannot be opened (%s); there is no data set", path, open_failure(error));
         return 0;
-    case ReadResult::TooLong:
+    case OpenResult::TooLong:
         report("%s: longer than %zu bytes, more than any data set holds", path, kPointsFileLimit);
         return -1;
-    case ReadResult::ReadError: report("%s: cannot be read (%s)", path, strerror(error)); return -1;
     }
 
-    const PointsResult points = parse_points(text.bytes.get(), text.size, capacity, real, imag);
-    if (points.count >= 0) return points.count;
-    if (points.too_many) {
-        report("%s: more than %d points", path, static_cast<int>(capacity));
-    } else {
-        char quoted[256];
-        quote_line(points.line_begin, points.line_end, quoted, sizeof quoted);
-        report("%s line %zu: %s is not a pair of numbers", path, points.line_number, quoted);
+    size_t room = 1 << 20;
+    Bytes block(static_cast<char *>(malloc(room)));
+    size_t used = 0;   // bytes in the block
+    size_t total = 0;  // bytes read from the file
+    size_t lines = 0;  // lines parsed in earlier blocks
+    int32_t count = 0;
+    for (;;) {
+        if (block == nullptr || (used == room && !grow(&block, &room, kPointsFileLimit))) {
+            report("%s: cannot be read (%s)", path, strerror(ENOMEM));
+            break;
+        }
+        const size_t got = input_read(&in, block.get() + used, room - used);
+        used += got;
+        total += got;
+        const bool at_end = got == 0;
+        if (total > kPointsFileLimit) {
+            report("%s: longer than %zu bytes, more than any data set holds", path, kPointsFileLimit);
+            break;
+        }
+        if (at_end && input_error(&in)) {
+            report("%s: cannot be read (%s)", path, strerror(errno));
+            break;
+        }
+        size_t whole_lines = used;
+        if (!at_end) {
+            const char *last_newline = static_cast<const char *>(memrchr(block.get(), '\n', used));
+            whole_lines = last_newline != nullptr ? size_t(last_newline - block.get()) + 1 : 0;
+        }
+        const PointsResult points =
+            parse_points(block.get(), whole_lines, capacity - count, real + count, imag + count);
+        if (points.too_many) {
+            report("%s: more than %d points", path, static_cast<int>(capacity));
+            break;
+        }
+        if (points.count < 0) {
+            char quoted[256];
+            quote_line(points.line_begin, points.line_end, quoted, sizeof quoted);
+            report("%s line %zu: %s is not a pair of numbers", path, lines + points.line_number, quoted);
+            break;
+        }
+        count += points.count;
+        lines += points.lines;
+        if (at_end) {
+            input_close(&in);
+            return count;
+        }
+        memmove(block.get(), block.get() + whole_lines, used - whole_lines);
+        used -= whole_lines;
     }
+    input_close(&in);
     return -1;  // unreadable, or more points than the caller can take: hand over none
 }
 
 extern "C" int32_t GetParameter(const char *name, char *value, char *kind)
 {
     if (!link_open || no_installation || name == nullptr || value == nullptr) return 0;
-    WholeFile text;
+    InputFile in;
     char path[4096] = "";
     int error = 0;
-    const ReadResult read =
-        read_whole(kParametersFile, kParametersFileLimit, &text, path, sizeof path, &error);
-    if (read != ReadResult::Read) {
-        if (!parameters_reported) {
-            if (read == ReadResult::CannotOpen)
-                report("%s cannot be opened (%s); there are no parameters", path, open_failure(error));
-            else if (read == ReadResult::TooLong)
-                report("%s: longer than %zu bytes; there are no parameters", path, kParametersFileLimit);
-            else if (read == ReadResult::ReadError)
-                report("%s: cannot be read (%s); there are no parameters", path, strerror(error));
-        }
+    Bytes text;
+    size_t size = 0;
+    OpenResult opened =
+        open_data_set_file(kParametersFile, kParametersFileLimit, &in, path, sizeof path, &error);
+    if (opened == OpenResult::Missing) return 0;
+    bool read_error = false;
+    if (opened == OpenResult::Opened) {
+        read_error = !read_whole(&in, kParametersFileLimit, &text, &size, &error);
+        if (size > kParametersFileLimit) opened = OpenResult::TooLong;
+        input_close(&in);
+    }
+    if (opened != OpenResult::Opened || read_error) {
+        if (parameters_reported) return 0;
         parameters_reported = true;
+        if (opened == OpenResult::CannotOpen)
+            report("%s cannot be opened (%s); there are no parameters", path, open_failure(error));
+        else if (opened == OpenResult::TooLong)
+            report("%s: longer than %zu bytes; there are no parameters", path, kParametersFileLimit);
+        else
+            report("%s: cannot be read (%s); there are no parameters", path, strerror(error));
         return 0;
     }
 
     char found[kValueRoom];  // the caller's buffer is no larger
-    if (!find_parameter(text.bytes.get(), text.size, name, found, sizeof found)) return 0;
+    if (!find_parameter(text.get(), size, name, found, sizeof found)) return 0;
     memcpy(value, found, strlen(found) + 1);
     if (kind != nullptr) {
         char *end = nullptr;

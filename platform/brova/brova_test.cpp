@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -148,6 +150,38 @@ TEST_F(BrovaTest, DataItCannotHandOverWholeIsRefusedNamingTheFileTheLineAndWhy)
     EXPECT_EQ(-1, GetData(2, re, im));
     EXPECT_EQ("data link: " + dat + ": longer than 67108864 bytes, more than any data set holds\n",
               err.text());
+}
+
+TEST_F(BrovaTest, LargeDataSetsAreReadWholeWithLinesCountedAcrossReadBlocks)
+{
+    // A comment line longer than a block of reading, then 100,000 points (about 4 MB).
+    std::string text = "#" + std::string(1536 * 1024, '=') + "\n";
+    constexpr int32_t n = 100000;
+    std::vector<double> want_re(n), want_im(n);
+    for (int32_t k = 0; k < n; ++k) {
+        want_re[k] = 8000.0 * std::sin(0.01 * k) / (1 + k);
+        want_im[k] = -std::cos(0.37 * k) * 1e-3 * k;
+        char line[64];
+        snprintf(line, sizeof line, "%.17g %.17g\n", want_re[k], want_im[k]);
+        text += line;
+    }
+    write("current.dat", text);
+    EXPECT_EQ(1, TessoraDataLink());
+    std::vector<double> re(n + 1), im(n + 1);
+    ASSERT_EQ(n, GetData(n + 1, re.data(), im.data()));
+    re.pop_back();
+    im.pop_back();
+    EXPECT_TRUE(want_re == re && want_im == im);
+
+    StderrCapture too_many;
+    EXPECT_EQ(-1, GetData(n - 1, re.data(), im.data()));
+    EXPECT_EQ("data link: " + path("current.dat") + ": more than 99999 points\n", too_many.text());
+
+    write("current.dat", text + "1.5 abc\n");
+    StderrCapture bad_line;
+    EXPECT_EQ(-1, GetData(n + 1, re.data(), im.data()));
+    EXPECT_EQ("data link: " + path("current.dat") + " line 100002: \"1.5 abc\" is not a pair of numbers\n",
+              bad_line.text());
 }
 
 TEST_F(BrovaTest, AByteOrderMarkIsSkipped)

@@ -82,7 +82,7 @@ bool parse_point_line(const char *begin, const char *end, double *re, double *im
 
 PointsResult parse_points(const char *text, size_t size, int32_t capacity, double *real, double *imag)
 {
-    PointsResult result = {0, false, 0, nullptr, nullptr};
+    PointsResult result = {0, false, 0, 0, nullptr, nullptr};
     const char *p = text;
     const char *const end = text + size;
     size_t line_number = 0;
@@ -95,7 +95,7 @@ PointsResult parse_points(const char *text, size_t size, int32_t capacity, doubl
             double im = 0.0;
             const bool point = parse_point_line(p, line_end, &re, &im);
             if (!point || result.count == capacity) {
-                result = {-1, point, line_number, p, line_end};
+                result = {-1, point, line_number, line_number, p, line_end};
                 return result;
             }
             real[result.count] = re;
@@ -104,6 +104,7 @@ PointsResult parse_points(const char *text, size_t size, int32_t capacity, doubl
         }
         p = newline != nullptr ? newline + 1 : end;
     }
+    result.lines = line_number;
     return result;
 }
 

@@ -24,6 +24,7 @@ bool parse_point_line(const char *begin, const char *end, double *re, double *im
 struct PointsResult {
     int32_t count;           // points stored; -1 when the text is refused
     bool too_many;           // refused because there are more than `capacity` points
+    size_t lines;            // lines read, up to and including a refused one
     size_t line_number;      // the refused line, counting from 1; 0 when none
     const char *line_begin;  // that line, without its newline
     const char *line_end;
@@ -32,7 +33,7 @@ struct PointsResult {
 // Reads every point line of text[0, size) into real[] and imag[], which have room for capacity
 // points (capacity >= 0). Refuses the text at its first line that is neither skipped nor a point,
 // or at the point after the first `capacity` ones; the entries stored before that are left as
-// they are.
+// they are. A text may be read in pieces that each end after a newline (the last one anywhere).
 PointsResult parse_points(const char *text, size_t size, int32_t capacity, double *real, double *imag);
 
 // Looks up parameter `name` in text[0, size): lines of a name, white space and a value (the next

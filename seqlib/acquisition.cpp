@@ -1,12 +1,14 @@
 // Data points, filter files, acquisition timing and the acquisition event.
 #include "acquisition.h"
 
+#include "channels.h"
 #include "config.h"
+#include "control_bits.h"
 #include "errors.h"
-#include "events.h"
+#include "event_writer.h"
 #include "filter_file.h"
 #include "image.h"
-#include "program_structure.h"
+#include "scan_structure.h"
 
 #include <cmath>
 #include <cstdio>
@@ -28,7 +30,7 @@ int int_value(const char *text)
 
 void set_words(const int (&words)[4], uint32_t value)
 {
-    for (int word : words) seq_image[word] = value;
+    for (int word : words) set_image_word(word, value);
 }
 
 }  // namespace
@@ -38,8 +40,6 @@ void acquisition_reset()
     seq_acq = AcquisitionState{};
     seq_acq.sw_hz = 1000000.0;
     seq_acq.overhead_us = 1.0;
-    seq_acq.channel_mask = 1;
-    seq_acq.receiver_channel = 1;
     update_acq_timing();
 }
 
@@ -104,24 +104,13 @@ void set_sweep_width(double sw_hz)
     update_acq_timing();
 }
 
-void set_channels(int mask_shifted, int receiver_channel)
-{
-    seq_acq.channel_mask = (mask_shifted >> 16) & 0xF;
-    set_receiver_channel(receiver_channel);
-}
-
-void set_receiver_channel(int receiver_channel)
-{
-    if (receiver_channel >= 1 && receiver_channel <= 4) seq_acq.receiver_channel = receiver_channel;
-}
-
 void acquire(uint32_t control)
 {
     uint32_t argument = 4;
     if (seq_config.hardware_type == HARDWARE_FOUR_CHANNEL) {
         argument = 0;
         for (int ch = 0; ch < 4; ++ch) {
-            if (seq_acq.channel_mask & (1 << ch)) argument |= 4u << (8 * ch);
+            if (seq_channels.channel_mask & (1 << ch)) argument |= 4u << (8 * ch);
         }
     }
     acquire_event(control, argument);
@@ -131,7 +120,7 @@ void acquire_event(uint32_t control, uint32_t argument)
 {
     if (seq_config.mix_amplitude > 0) control |= CONTROL_MIXER_LINE;
     const double duration_us = seq_acq.acq_lead_time + seq_acq.acq_time;
-    seq_structure.points_per_scan += seq_acq.data_points;  // provisional; recomputed at the scan end
+    count_acquisition_points(seq_acq.data_points);
 
     const int cell = claim_event_cell();
     if (cell < 0) return;
@@ -142,15 +131,8 @@ void acquire_event(uint32_t control, uint32_t argument)
     write_event(cell, control + CONTROL_RECEIVER_GATE, OPCODE_PLAIN,
                 ticks_fit ? static_cast<int32_t>(ticks) : 0, argument);
 
-    if (seq_acq.acquisitions >= MAX_ACQUISITIONS) {
-        seq_error(SEQ_ERR_TOO_MANY_ACQUIRES);
-        return;
-    }
-    seq_acq.acquisition_arg_words[seq_acq.acquisitions++] = 2 * cell + 3;
-
-    seq_events.pending_opcode = 0;
-    seq_events.pending_arg = 0;
-    seq_events.pending_controls = 0;
+    if (!record_acquisition(2 * cell + 3)) return;
+    discard_pending();  // an opcode set before the acquisition is lost
 
     if (seq_acq.data_points < 1)
         seq_error(SEQ_ERR_NO_DATA_POINTS);
@@ -162,14 +144,4 @@ void acquire_event(uint32_t control, uint32_t argument)
     if (!ticks_fit) seq_error(SEQ_ERR_EVENT_TOO_LONG);
 
     append_structure_entry(STRUCTURE_ACQUISITION, 0);
-}
-
-void drop_acquisitions_from(int first_cell)
-{
-    int kept = 0;
-    for (int i = 0; i < seq_acq.acquisitions; ++i) {
-        const int word = seq_acq.acquisition_arg_words[i];
-        if (word < 2 * first_cell) seq_acq.acquisition_arg_words[kept++] = word;
-    }
-    seq_acq.acquisitions = kept;
 }

@@ -1,7 +1,9 @@
 // Gradient specs, axis selection and the gradient pulse with its table rows and events.
 #include "gradient_pulse.h"
 
+#include "control_bits.h"
 #include "errors.h"
+#include "event_writer.h"
 #include "events.h"
 #include "table_memory.h"
 

@@ -47,9 +47,9 @@ void set_shims(int x, int y, int z)
         seq_error(SEQ_ERR_SHIM_TOO_LARGE);
         return;
     }
-    seq_image[103] = static_cast<uint32_t>(x);
-    seq_image[104] = static_cast<uint32_t>(y);
-    seq_image[105] = static_cast<uint32_t>(z);
+    set_image_word(103, static_cast<uint32_t>(x));
+    set_image_word(104, static_cast<uint32_t>(y));
+    set_image_word(105, static_cast<uint32_t>(z));
 }
 
 void set_gradient_axes(const char *axes)

@@ -3,6 +3,7 @@
 
 #include "config.h"
 #include "errors.h"
+#include "event_writer.h"
 #include "events.h"
 #include "image.h"
 
@@ -43,8 +44,8 @@ void set_phase_list(int n, const char *steps)
         }
     }
     seq_phase_lists[n].length = static_cast<int>(length);
-    seq_image[WORD_PHASE_LIST_BASE + 2 * n] = static_cast<uint32_t>(word);
-    seq_image[WORD_PHASE_LIST_BASE + 2 * n + 1] = static_cast<uint32_t>(word >> 32);
+    set_image_word(WORD_PHASE_LIST_BASE + 2 * n, static_cast<uint32_t>(word));
+    set_image_word(WORD_PHASE_LIST_BASE + 2 * n + 1, static_cast<uint32_t>(word >> 32));
 }
 
 int phase_control(uint32_t line_mask, int n)
@@ -53,7 +54,7 @@ int phase_control(uint32_t line_mask, int n)
     if (line_mask != PHASE_RECEIVER) return phase_control_tx(line_mask, n);
     seq_phase_lists[n].used = true;
     set_control(kReceiverPhaseOpcodes[n], 0);
-    if (seq_config.hardware_type == HARDWARE_FOUR_CHANNEL) seq_events.rx_phase_expansion = true;
+    if (seq_config.hardware_type == HARDWARE_FOUR_CHANNEL) expand_receiver_phase();
     return 0;
 }
 

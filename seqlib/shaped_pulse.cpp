@@ -2,9 +2,10 @@
 #include "shaped_pulse.h"
 
 #include "config.h"
+#include "control_bits.h"
 #include "errors.h"
-#include "events.h"
-#include "shapes.h"
+#include "event_writer.h"
+#include "shape_files.h"
 #include "table_memory.h"
 
 #include <climits>
@@ -17,6 +18,14 @@ constexpr int OPCODE_SHAPE_ADDRESS = 137;
 constexpr int OPCODE_SHAPE_POINTS = 138;
 constexpr double kTurnRadians = 6.283184;
 constexpr int kMinPointTicks = 400;
+
+// The shaped pulse that the next add_event plays.
+struct PendingShapedPulse {
+    bool pending;
+    int table_address;  // table memory index of its samples
+    int points;         // samples
+};
+PendingShapedPulse pending_pulse;
 
 // The 16 phase bits of a sample word: the phase in steps of a turn / 16383, truncated toward zero,
 // taken modulo 2^16 before any conversion, so that a phase of any size (a shape file may hold
@@ -82,16 +91,25 @@ int set_shaped_pulse(int table_address, int points)
         seq_error(SEQ_ERR_SHAPE_EMPTY);
         return 0;
     }
-    set_control(OPCODE_SHAPE_ADDRESS, static_cast<uint32_t>(table_address));
-    seq_events.shaped_pulse_pending = true;
-    seq_events.shaped_table_address = table_address;
-    seq_events.shaped_points = points;
+    set_pending(OPCODE_SHAPE_ADDRESS, static_cast<uint32_t>(table_address));
+    count_control();
+    pending_pulse = PendingShapedPulse{true, table_address, points};
     return 0;
+}
+
+bool shaped_pulse_pending()
+{
+    return pending_pulse.pending;
+}
+
+void clear_shaped_pulse()
+{
+    pending_pulse = PendingShapedPulse{};
 }
 
 void put_shaped_pulse(double duration_us, uint32_t control)
 {
-    const int points = seq_events.shaped_points;
+    const int points = pending_pulse.points;
     const double play_us = duration_us - 40;
     const double point_ticks = std::trunc(play_us * seq_events.clock_mhz / points);
     // Written so that a duration that is not a number counts as too short.

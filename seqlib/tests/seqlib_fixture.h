@@ -3,8 +3,13 @@
 #ifndef SEQLIB_TEST_FIXTURE_H
 #define SEQLIB_TEST_FIXTURE_H
 
+#include "event_writer.h"
+#include "image.h"
+#include "program_file.h"
 #include "program_image.h"
+#include "run_mode.h"
 #include "seqlib.h"
+#include "table_memory.h"
 #include "sequence_run.h"
 
 #include <gtest/gtest.h>

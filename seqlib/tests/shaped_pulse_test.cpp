@@ -55,7 +55,7 @@ TEST_F(SeqlibTest, ShapedPulseEvents)
     EXPECT_EQ(100000, image.event(272).ticks + image.event(274).ticks + 3 * image.event(276).ticks +
                           image.event(278).ticks)
         << "the whole lasts t";
-    EXPECT_FALSE(seq_events.shaped_pulse_pending);
+    EXPECT_FALSE(shaped_pulse_pending());
 
     // An odd duration: the rest is split around the playback.
     set_shaped_pulse(0, 7);

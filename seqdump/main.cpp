@@ -3,6 +3,7 @@
  *
  * Exit status: 0 on success, 1 when the file is not a sound compiled program (one line on
  * standard error says why), 2 for a wrong command line. */
+#include "binfile/errors.h"
 #include "json_report.h"
 #include "program_dump.h"
 #include "svg_diagram.h"
@@ -82,7 +83,7 @@ int main(int argc, char **argv)
     seqdump::ProgramDump dump;
     try {
         dump = seqdump::dump_program_file(path, pass);
-    } catch (const seqdump::FormatError &error) {
+    } catch (const binfile::Error &error) {
         std::cerr << "seqdump: " << path << ": " << error.what() << "\n";
         return 1;
     }

@@ -2,6 +2,7 @@
  * reports are then written, or are refused with a FormatError; nothing else may happen. The pass
  * of the scan loop (the --pass option) is 1 to 4, taken from the last byte, so that phase lists
  * and registers carried from pass to pass are run too. */
+#include "binfile/errors.h"
 #include "json_report.h"
 #include "program_dump.h"
 #include "svg_diagram.h"
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         seqdump::print_scan(out, dump);
         seqdump::print_json(out, dump);
         seqdump::write_svg(out, dump);
-    } catch (const seqdump::FormatError &) {
+    } catch (const binfile::Error &) {
     }
     return 0;
 }

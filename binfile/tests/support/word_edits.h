@@ -1,12 +1,12 @@
 /* Helpers for tests that change single words of a written program file. */
-#ifndef SEQDUMP_TESTS_FILE_BYTES_H
-#define SEQDUMP_TESTS_FILE_BYTES_H
+#ifndef BINFILE_TESTS_WORD_EDITS_H
+#define BINFILE_TESTS_WORD_EDITS_H
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-namespace seqdump_test {
+namespace binfile_test {
 
 // Word `index` of the file (image words 0 to 4095, then the table blocks).
 inline void put_word(std::vector<uint8_t> &bytes, std::size_t index, uint32_t value)
@@ -39,6 +39,6 @@ inline std::size_t argument_word(int cell)
     return static_cast<std::size_t>(2 * cell + 3);
 }
 
-}  // namespace seqdump_test
+}  // namespace binfile_test
 
 #endif

@@ -1,12 +1,12 @@
 /* What the pulse programmer does at an event: the opcode word named and sorted into the kinds that
  * the event listing and the scan run act on (loops, phase lists, gradient and shape playback). */
-#ifndef SEQDUMP_OPCODES_H
-#define SEQDUMP_OPCODES_H
+#ifndef BINFILE_OPCODES_H
+#define BINFILE_OPCODES_H
 
 #include <cstdint>
 #include <string>
 
-namespace seqdump {
+namespace binfile {
 
 enum class OpKind {
     Plain,               // 1: a timed event and nothing else
@@ -52,6 +52,6 @@ int scan_loop_count_word(uint32_t opcode);
 // Whether the argument of this opcode is a signed quantity (gradient amplitudes, step values).
 bool argument_is_signed(OpKind kind);
 
-}  // namespace seqdump
+}  // namespace binfile
 
 #endif

@@ -1,17 +1,14 @@
 /* The control word of an event: the output lines it holds for the event's duration, named. */
-#ifndef SEQDUMP_CONTROL_WORD_H
-#define SEQDUMP_CONTROL_WORD_H
+#ifndef BINFILE_CONTROL_LINES_H
+#define BINFILE_CONTROL_LINES_H
+
+#include "binfile/layout.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace seqdump {
-
-inline constexpr uint32_t kReceiverGateBit = 0x10;
-inline constexpr uint32_t kShapePlaybackBit = 0x10000;
-inline constexpr uint32_t kGradientPlaybackBit = 0x20000;
-inline constexpr int kMaxRfLine = 10;
+namespace binfile {
 
 struct ControlLines {
     uint32_t rf_gates = 0;    // bit L-1: RF gate of transmitter line L (1 to 4; 5 to 10 on type 3)
@@ -33,6 +30,6 @@ ControlLines decode_control(uint32_t control, int hardware_type);
 // "RF gate 1", "TX enable 1", "receiver gate", ... in bit order; empty for a word of 0.
 std::vector<std::string> control_line_names(const ControlLines &lines);
 
-}  // namespace seqdump
+}  // namespace binfile
 
 #endif

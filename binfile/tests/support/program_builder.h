@@ -6,8 +6,8 @@
  * program's events, the first scan-loop end with its data set-up and list lengths, and the
  * epilogue. Durations are given in microseconds and turned into ticks as the library does.
  */
-#ifndef SEQDUMP_TESTS_PROGRAM_BUILDER_H
-#define SEQDUMP_TESTS_PROGRAM_BUILDER_H
+#ifndef BINFILE_TESTS_PROGRAM_BUILDER_H
+#define BINFILE_TESTS_PROGRAM_BUILDER_H
 
 #include <array>
 #include <cmath>
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace seqdump_test {
+namespace binfile_test {
 
 struct GradientAxisSpec {
     uint32_t opcode;   // 141, 143, 144 (amplitude) or 180, 181, 182 (line select)
@@ -221,6 +221,6 @@ private:
     std::vector<int32_t> table_;
 };
 
-}  // namespace seqdump_test
+}  // namespace binfile_test
 
 #endif

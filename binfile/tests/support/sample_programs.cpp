@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace seqdump_test {
+namespace binfile_test {
 
 std::vector<int32_t> ramp_up_samples()
 {
@@ -112,4 +112,4 @@ ProgramBuilder gradient_like()
     return b;
 }
 
-}  // namespace seqdump_test
+}  // namespace binfile_test

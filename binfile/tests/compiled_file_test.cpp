@@ -1,25 +1,31 @@
 /* Reading the frame of compiled program files: image and table blocks, and the one-line errors
- * for files that are cut, too short or hold nonsense words. */
-#include "file_bytes.h"
-#include "program_dump.h"
+ * for files that are cut, too short or hold nonsense words, found on loading or on the first pass
+ * of the scan loop. */
+#include "binfile/program.h"
+#include "binfile/scan_machine.h"
 #include "sample_programs.h"
+#include "word_edits.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <functional>
+#include <ostream>
 #include <string>
 
-using namespace seqdump;
-using namespace seqdump_test;
+using namespace binfile;
+using namespace binfile_test;
 
 namespace {
 
-// The error text of loading bytes, or "" when they load.
+// The error text of loading bytes and running the first pass of their scan loop, or "" when
+// both succeed.
 std::string load_error(const std::vector<uint8_t> &bytes)
 {
     try {
-        dump_program(bytes, "test.bin");
+        const Program program = load_program(bytes);
+        ScanObserver nobody;
+        ScanMachine(program).run(1, nobody);
     } catch (const FormatError &error) {
         return error.what();
     }
@@ -28,16 +34,17 @@ std::string load_error(const std::vector<uint8_t> &bytes)
 
 }  // namespace
 
-TEST(ProgramFile, ProgramWithoutTableIsTheImageAlone)
+TEST(CompiledFile, ProgramWithoutTableIsTheImageAlone)
 {
     const auto bytes = fid_like().bytes();
     ASSERT_EQ(bytes.size(), 16384u);
-    const ProgramDump dump = dump_program(bytes, "fid.bin");
-    EXPECT_TRUE(dump.file.table.empty());
-    EXPECT_EQ(dump.file.at(3072), 0x10061504u);
+    const CompiledFile file = parse_compiled_file(bytes);
+    EXPECT_TRUE(file.table.empty());
+    EXPECT_EQ(file.at(3072), 0x10061504u);
+    EXPECT_EQ(file.size_bytes, 16384u);
 }
 
-TEST(ProgramFile, TableBlocksCarryTheTableMemory)
+TEST(CompiledFile, TableBlocksCarryTheTableMemory)
 {
     // 6000 words: blocks for indexes 0, 2046 and 4092, the last with 1908 words and 138 zeros.
     ProgramBuilder b = fid_like();
@@ -45,14 +52,15 @@ TEST(ProgramFile, TableBlocksCarryTheTableMemory)
     const auto bytes = b.bytes();
     ASSERT_EQ(bytes.size(), 16384u + 3 * 8192u);
     EXPECT_EQ(get_word(bytes, 4096 + 2048 * 2 + 1), 4092u);
-    const ProgramDump dump = dump_program(bytes, "table.bin");
-    ASSERT_EQ(dump.file.table.size(), 6000u);
+    const Program program = load_program(bytes);
+    ASSERT_EQ(program.file.table.size(), 6000u);
     for (int i : {0, 2045, 2046, 4091, 4092, 5999})
-        EXPECT_EQ(dump.file.table[static_cast<std::size_t>(i)], i * 7 - 20000) << "table index " << i;
-    EXPECT_EQ(dump.header.table_words, 6000);
+        EXPECT_EQ(program.file.table[static_cast<std::size_t>(i)], i * 7 - 20000) << "table index " << i;
+    EXPECT_EQ(program.header.table_words, 6000);
+    EXPECT_EQ(program.file.table_blocks(), 3u);
 }
 
-TEST(ProgramFile, ExactlyOneBlockFor2046Words)
+TEST(CompiledFile, ExactlyOneBlockFor2046Words)
 {
     ProgramBuilder b = fid_like();
     b.table().assign(2046, 5);
@@ -60,7 +68,7 @@ TEST(ProgramFile, ExactlyOneBlockFor2046Words)
     EXPECT_EQ(load_error(b.bytes()), "");
 }
 
-TEST(ProgramFile, EveryCutOfAValidFileIsRefused)
+TEST(CompiledFile, EveryCutOfAValidFileIsRefused)
 {
     const auto whole = gradient_like().bytes();
     ASSERT_GT(whole.size(), 16384u);
@@ -86,6 +94,11 @@ struct BadWordCase {
     const char *expected;  // a piece of the one-line error
 };
 
+void PrintTo(const BadWordCase &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
 class BadWords : public ::testing::TestWithParam<BadWordCase> {};
 
 TEST_P(BadWords, GiveAOneLineError)
@@ -103,7 +116,7 @@ TEST_P(BadWords, GiveAOneLineError)
 // Cells of the CPMG sample: loop body 282 to 292, scan-loop end 310, continue at 346, last 348.
 // Cells of the gradient sample: first set-up 280, address 282, rows 284, playback 286, last event 406.
 INSTANTIATE_TEST_SUITE_P(
-    ProgramFile, BadWords,
+    CompiledFile, BadWords,
     ::testing::Values(
         BadWordCase{"format marker", [](auto &b) { put_word(b, 3072, 0); },
                     "format marker (word 3072) is 0x00000000"},
@@ -170,9 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "gives phase list 1 a length of 41"},
         BadWordCase{"cpmg loop jumping before the trigger point",
                     [](auto &b) { put_word(b, argument_word(292), 256); },
-                    "jumps to cell 256, outside the scan loop (cells 264 to 310)"},
-        BadWordCase{"cpmg loop too long to run", [](auto &b) { put_word(b, 30, 0x7FFFFFF0); },
-                    "its loops are too long to expand"}),
+                    "jumps to cell 256, outside the scan loop (cells 264 to 310)"}),
     [](const ::testing::TestParamInfo<BadWordCase> &info) {
         std::string name;
         for (const char *c = info.param.what; *c; ++c)

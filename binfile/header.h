@@ -1,17 +1,17 @@
 /* The header words of a compiled program that matter to a user, named and in physical units:
  * scans, data points, frequencies recovered from the DDS tuning words, RF amplitudes, gain codes,
  * filter words, loop counts, data transfer, dwell time, clocks, phase lists and table memory. */
-#ifndef SEQDUMP_HEADER_H
-#define SEQDUMP_HEADER_H
+#ifndef BINFILE_HEADER_H
+#define BINFILE_HEADER_H
 
-#include "event_table.h"
-#include "program_file.h"
+#include "binfile/compiled_file.h"
+#include "binfile/event_table.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace seqdump {
+namespace binfile {
 
 // One header word shown under a name, with its value in the unit the name says.
 struct NamedWord {
@@ -63,11 +63,11 @@ struct Header {
     std::vector<PhaseList> phase_lists;  // lists 1 to 6
 };
 
-Header decode_header(const ProgramFile &file, const EventTable &table);
+Header decode_header(const CompiledFile &file, const EventTable &table);
 
 // Frequency in MHz of a tuning word: word x clock / (2^bits - 1).
 double tuning_word_mhz(uint32_t tuning_word, double clock_hz, int bits);
 
-}  // namespace seqdump
+}  // namespace binfile
 
 #endif

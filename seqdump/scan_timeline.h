@@ -1,18 +1,20 @@
-/* One scan run as the pulse programmer runs it: from the trigger point to the end of the first
- * scan loop, counted loops expanded, phase lists stepped, gradient tables played.
+/* The timeline of one pass of the scan loop, as seqdump shows it: an observer of the scan
+ * machine (binfile/scan_machine.h) that keeps the records of the pass asked for and ignores the
+ * passes before it.
  *
- * The result is a timeline in clock ticks and microseconds, measured from the start of the trigger
- * point: every RF pulse (start, centre, phase), every acquisition (its data window and the centre
- * of that window, its receiver phase), every gradient pulse (axes, amplitudes, duration), the
- * gradient output of each axis as it changes, and every executed event. Tests check the timing
- * relations of a sequence on these records.
+ * Times are in clock ticks and microseconds from the start of the trigger point: every RF pulse
+ * (start, centre, phase), every acquisition (its data window and the centre of that window, its
+ * receiver phase), every gradient pulse (axes, amplitudes, duration), the gradient output of each
+ * axis as it changes, and every executed event. Tests check the timing relations of a sequence on
+ * these records.
  */
-#ifndef SEQDUMP_SCAN_RUN_H
-#define SEQDUMP_SCAN_RUN_H
+#ifndef SEQDUMP_SCAN_TIMELINE_H
+#define SEQDUMP_SCAN_TIMELINE_H
 
-#include "event_table.h"
-#include "header.h"
-#include "program_file.h"
+#include "binfile/compiled_file.h"
+#include "binfile/event_table.h"
+#include "binfile/header.h"
+#include "binfile/loop_counter.h"
 
 #include <array>
 #include <cstddef>
@@ -21,18 +23,11 @@
 
 namespace seqdump {
 
-// Where a record lies in the counted loops around it: pass 3 of 8 of the loop over cells 282-292.
-// Records list their loops outermost first.
-struct LoopPass {
-    int start_cell = 0;
-    int end_cell = 0;
-    int64_t pass = 1;
-    int64_t count = 1;
-};
+using binfile::LoopPass;
 
 // One executed event.
 struct RunStep {
-    std::size_t event = 0;    // index into EventTable::events
+    std::size_t event = 0;    // index into binfile::EventTable::events
     int64_t start_ticks = 0;  // from the start of the trigger point
     int64_t ticks = 0;        // length, playback rows included
 };
@@ -102,13 +97,11 @@ struct ScanTimeline {
     double us(int64_t ticks) const { return static_cast<double>(ticks) / clock; }
 };
 
-// Most events one scan run may execute, all passes included; a run beyond it is refused.
-inline constexpr int64_t kMaxRunEvents = 1'000'000;
-
-// Runs the scan loop `pass` times (from 1) and returns the last pass; phase lists, phase and
-// gradient registers carry over from pass to pass. Throws FormatError on a run that leaves the
-// table or exceeds kMaxRunEvents.
-ScanTimeline run_scan(const ProgramFile &file, const EventTable &table, const Header &header, int pass = 1);
+// Runs the scan loop `pass` times (from 1) and returns the timeline of the last pass; phase lists,
+// phase and gradient registers carry over from pass to pass. Throws binfile::FormatError on a run
+// that leaves the scan loop, binfile::RunLimitError on one that exceeds binfile::kMaxRunEvents.
+ScanTimeline record_scan_timeline(const binfile::CompiledFile &file, const binfile::EventTable &table,
+                                  const binfile::Header &header, int pass = 1);
 
 }  // namespace seqdump
 

@@ -2,15 +2,15 @@
  * programs they stand for: a single-pulse program, a CPMG echo train with a counted loop, and a
  * pulsed-gradient spin echo whose gradient pulses come from table memory. Their timing constants
  * are public so that tests can state the relations the timeline must show. */
-#ifndef SEQDUMP_TESTS_SAMPLE_PROGRAMS_H
-#define SEQDUMP_TESTS_SAMPLE_PROGRAMS_H
+#ifndef BINFILE_TESTS_SAMPLE_PROGRAMS_H
+#define BINFILE_TESTS_SAMPLE_PROGRAMS_H
 
 #include "program_builder.h"
 
 #include <cstdint>
 #include <vector>
 
-namespace seqdump_test {
+namespace binfile_test {
 
 // Shared settings (microseconds): TXE lead 5, P90 10, DEAD 20, dwell 10 (SW 100 kHz), and an
 // acquisition lead of 12.5 overhead + 8 dropped points x 10 = 92.5.
@@ -35,6 +35,6 @@ ProgramBuilder gradient_like();
 // The 32-sample ramp 0 .. 32767 (sample i = i / 31 x 32767, truncated).
 std::vector<int32_t> ramp_up_samples();
 
-}  // namespace seqdump_test
+}  // namespace binfile_test
 
 #endif

@@ -5,19 +5,20 @@
  * exists, loop and jump targets are event cells, loop counts are at least 1, a scan-loop end
  * exists, phase-list lengths fit a list, and every playback event knows its rows.
  */
-#ifndef SEQDUMP_EVENT_TABLE_H
-#define SEQDUMP_EVENT_TABLE_H
+#ifndef BINFILE_EVENT_TABLE_H
+#define BINFILE_EVENT_TABLE_H
 
-#include "control_word.h"
-#include "opcodes.h"
-#include "program_file.h"
+#include "binfile/compiled_file.h"
+#include "binfile/control_lines.h"
+#include "binfile/layout.h"
+#include "binfile/opcodes.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-namespace seqdump {
+namespace binfile {
 
 struct Event {
     int cell = 0;
@@ -48,12 +49,13 @@ struct Loop {
 };
 
 struct EventTable {
-    int clock = 100;                   // ticks per microsecond
-    std::vector<Event> events;         // from cell 256 to the last event
-    std::vector<Loop> loops;           // in the order of their closing events
-    std::size_t scan_end = 0;          // index of the first scan-loop end (opcode 2)
-    std::size_t scan_start = 0;        // index of the trigger point the scan loop returns to
-    std::array<int, 7> list_length{};  // [n] = length of phase list n from its length event, 0 if none
+    int clock = 100;             // ticks per microsecond
+    std::vector<Event> events;   // from cell 256 to the last event
+    std::vector<Loop> loops;     // in the order of their closing events
+    std::size_t scan_end = 0;    // index of the first scan-loop end (opcode 2)
+    std::size_t scan_start = 0;  // index of the trigger point the scan loop returns to
+    std::array<int, value::kPhaseLists + 1>
+        list_length{};  // [n] = length of phase list n from its length event, 0 if none
 
     std::size_t index_of_cell(int cell) const
     {
@@ -68,8 +70,8 @@ struct EventTable {
 };
 
 // Reads and checks the event table; throws FormatError.
-EventTable read_event_table(const ProgramFile &file);
+EventTable read_event_table(const CompiledFile &file);
 
-}  // namespace seqdump
+}  // namespace binfile
 
 #endif

@@ -1,5 +1,5 @@
-/* One scan run: pulse centres, acquisition windows, loop expansion, phase stepping and gradient
- * pulses on the timeline, checked against the timing the sample programs were laid out with. */
+/* The timeline of one pass: pulse centres, acquisition windows, loop expansion, phase stepping and
+ * gradient pulses, checked against the timing the sample programs were laid out with. */
 #include "program_dump.h"
 #include "sample_programs.h"
 
@@ -8,7 +8,7 @@
 #include <string>
 
 using namespace seqdump;
-using namespace seqdump_test;
+using namespace binfile_test;
 
 namespace {
 
@@ -19,7 +19,7 @@ constexpr double kTick = 0.01;
 
 }  // namespace
 
-TEST(ScanRun, SinglePulseTimeline)
+TEST(ScanTimeline, SinglePulseTimeline)
 {
     const ScanTimeline scan = dump_program(fid_like().bytes(), "fid.bin").scan;
     EXPECT_EQ(scan.start_cell, 264);
@@ -56,7 +56,7 @@ TEST(ScanRun, SinglePulseTimeline)
     EXPECT_TRUE(scan.gradient_pulses.empty());
 }
 
-TEST(ScanRun, PassesStepThePhaseLists)
+TEST(ScanTimeline, PassesStepThePhaseLists)
 {
     const auto bytes = fid_like().bytes();
     const std::string cycle = "0213";
@@ -69,7 +69,7 @@ TEST(ScanRun, PassesStepThePhaseLists)
     }
 }
 
-TEST(ScanRun, SlowerClockGivesTheSameMicroseconds)
+TEST(ScanTimeline, SlowerClockGivesTheSameMicroseconds)
 {
     const ScanTimeline fast = dump_program(fid_like(4).bytes(), "fid.bin").scan;
     const ScanTimeline slow = dump_program(fid_like(2).bytes(), "fid.bin").scan;
@@ -78,7 +78,7 @@ TEST(ScanRun, SlowerClockGivesTheSameMicroseconds)
     EXPECT_NEAR(slow.acquisitions.at(0).centre_us, fast.acquisitions.at(0).centre_us, 0.025);
 }
 
-TEST(ScanRun, EchoTrainExpandsTheLoopWithEchoesOnTheirCentres)
+TEST(ScanTimeline, EchoTrainExpandsTheLoopWithEchoesOnTheirCentres)
 {
     const ScanTimeline scan = dump_program(cpmg_like().bytes(), "cpmg.bin").scan;
     ASSERT_EQ(scan.rf_pulses.size(), 1u + kEchoes);
@@ -112,7 +112,7 @@ TEST(ScanRun, EchoTrainExpandsTheLoopWithEchoesOnTheirCentres)
     EXPECT_EQ(third.acquisitions[0].receiver_phase, 1);
 }
 
-TEST(ScanRun, LoopCountDecidesTheNumberOfEchoes)
+TEST(ScanTimeline, LoopCountDecidesTheNumberOfEchoes)
 {
     for (int echoes : {1, 2, 64}) {
         const ScanTimeline scan = dump_program(cpmg_like(echoes).bytes(), "cpmg.bin").scan;
@@ -123,7 +123,7 @@ TEST(ScanRun, LoopCountDecidesTheNumberOfEchoes)
     }
 }
 
-TEST(ScanRun, NestedLoopsRunInnerPassesForEveryOuterPass)
+TEST(ScanTimeline, NestedLoopsRunInnerPassesForEveryOuterPass)
 {
     ProgramBuilder b;
     b.settings(1, 0, 16, 10);
@@ -151,7 +151,7 @@ TEST(ScanRun, NestedLoopsRunInnerPassesForEveryOuterPass)
     EXPECT_DOUBLE_EQ(scan.rf_pulses[3].start_us - scan.rf_pulses[0].start_us, 10 + 100 + 2 * 120 + 100);
 }
 
-TEST(ScanRun, GradientPulsesLastExactlyTheirDuration)
+TEST(ScanTimeline, GradientPulsesLastExactlyTheirDuration)
 {
     const ScanTimeline scan = dump_program(gradient_like().bytes(), "gradient.bin").scan;
     ASSERT_EQ(scan.gradient_pulses.size(), 6u);
@@ -186,7 +186,7 @@ TEST(ScanRun, GradientPulsesLastExactlyTheirDuration)
     EXPECT_EQ(square.ticks_per_row, 99000);
 }
 
-TEST(ScanRun, GradientOutputHoldsTheLastRowBetweenPlaybacks)
+TEST(ScanTimeline, GradientOutputHoldsTheLastRowBetweenPlaybacks)
 {
     const ScanTimeline scan = dump_program(gradient_like().bytes(), "gradient.bin").scan;
     const auto value_at = [&](int axis, double us) {
@@ -211,7 +211,7 @@ TEST(ScanRun, GradientOutputHoldsTheLastRowBetweenPlaybacks)
     EXPECT_NEAR(value_at(0, row16), kG1 * ramp_up_samples()[16] / 32767.0, 1e-9);
 }
 
-TEST(ScanRun, ShapedPulseIsOnePulseOfItsWholeLength)
+TEST(ScanTimeline, ShapedPulseIsOnePulseOfItsWholeLength)
 {
     ProgramBuilder b;
     b.settings(1, 0, 16, 10);

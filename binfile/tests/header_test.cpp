@@ -1,16 +1,16 @@
 /* Decoding the header words of compiled programs into named values in physical units. */
-#include "file_bytes.h"
-#include "program_dump.h"
+#include "binfile/program.h"
 #include "sample_programs.h"
+#include "word_edits.h"
 
 #include <gtest/gtest.h>
 
-using namespace seqdump;
-using namespace seqdump_test;
+using namespace binfile;
+using namespace binfile_test;
 
 TEST(Header, SinglePulseProgram)
 {
-    const Header h = dump_program(fid_like().bytes(), "fid.bin").header;
+    const Header h = load_program(fid_like().bytes()).header;
     EXPECT_EQ(h.hardware_type, 4);
     EXPECT_EQ(h.clock_ticks_per_us, 100);
     EXPECT_EQ(h.scans, 16);
@@ -50,7 +50,7 @@ TEST(Header, TuningWordsOnTheSlowerClocksOfType2)
     ProgramBuilder b = fid_like(2);
     b.set(6, 536870911);
     b.set(28, 536870911);
-    const Header h = dump_program(b.bytes(), "fid.bin").header;
+    const Header h = load_program(b.bytes()).header;
     EXPECT_EQ(h.clock_ticks_per_us, 40);
     EXPECT_DOUBLE_EQ(h.transmitter_clock_hz, 160e6);
     EXPECT_NEAR(h.transmitter_frequencies[0].value, 20.0, 1e-6);
@@ -59,8 +59,8 @@ TEST(Header, TuningWordsOnTheSlowerClocksOfType2)
 
 TEST(Header, TriggerWaitAndLoopCounts)
 {
-    EXPECT_TRUE(dump_program(fid_like(4, true).bytes(), "fid.bin").header.waits_for_trigger);
-    const Header h = dump_program(cpmg_like(8).bytes(), "cpmg.bin").header;
+    EXPECT_TRUE(load_program(fid_like(4, true).bytes()).header.waits_for_trigger);
+    const Header h = load_program(cpmg_like(8).bytes()).header;
     EXPECT_EQ(h.loop_counts[0].word, 30);
     EXPECT_EQ(h.loop_counts[0].value, 8);
     EXPECT_EQ(h.loop_counts[1].value, 1);
@@ -81,7 +81,7 @@ TEST(Header, LongPhaseListReachesIntoTheHighWord)
     b.epilogue();
     const auto bytes = b.bytes();
     EXPECT_EQ(get_word(bytes, 483), 0x1Eu);  // steps 16 to 19: 2, 3, 1, 0
-    const Header h = dump_program(bytes, "long.bin").header;
+    const Header h = load_program(bytes).header;
     EXPECT_EQ(h.phase_lists[1].length, 20);
     EXPECT_EQ(h.phase_lists[1].steps, "01230123012301232310");
 }

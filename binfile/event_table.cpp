@@ -1,9 +1,9 @@
 /* Reading the event table from the image and checking what the scan run and the listing follow. */
-#include "event_table.h"
+#include "binfile/event_table.h"
 
 #include <string>
 
-namespace seqdump {
+namespace binfile {
 
 namespace {
 
@@ -22,16 +22,16 @@ void check_target(const EventTable &table, const Event &e, bool backward)
     }
 }
 
-void read_events(const ProgramFile &file, EventTable &table)
+void read_events(const CompiledFile &file, EventTable &table)
 {
     const int type = file.hardware_type();
     for (int cell = kFirstEventCell; cell < kEndEventCell; cell += 2) {
         Event e;
         e.cell = cell;
-        e.control = file.at(2 * cell);
-        e.opcode = file.at(2 * cell + 1);
-        e.ticks = file.signed_at(2 * cell + 2);
-        e.argument = file.at(2 * cell + 3);
+        e.control = file.at(2 * cell + kEventControl);
+        e.opcode = file.at(2 * cell + kEventOpcode);
+        e.ticks = file.signed_at(2 * cell + kEventTicks);
+        e.argument = file.at(2 * cell + kEventArgument);
         e.op = describe_opcode(e.opcode);
         e.lines = decode_control(e.control, type);
         if (e.control == 0 && e.opcode == 0 && e.ticks == 0 && e.argument == 0) {
@@ -52,7 +52,7 @@ void read_events(const ProgramFile &file, EventTable &table)
 }
 
 // Playback events take their rows from the row or point count set before them.
-void attach_playback_rows(const ProgramFile &file, EventTable &table)
+void attach_playback_rows(const CompiledFile &file, EventTable &table)
 {
     int64_t rows = 0, points = 0, gradient_address = -1, shape_address = -1;
     const auto table_words = static_cast<int64_t>(file.table.size());
@@ -60,14 +60,14 @@ void attach_playback_rows(const ProgramFile &file, EventTable &table)
         switch (e.op.kind) {
         case OpKind::GradientRows:
             rows = e.argument;
-            if (rows < 1 || rows > 4096) {
+            if (rows < 1 || rows > value::kMaxGradientRows) {
                 throw FormatError(at_cell(e) + " sets " + std::to_string(rows) +
                                   " gradient rows; a gradient table has 1 to 4096 rows");
             }
             break;
         case OpKind::ShapePoints:
             points = e.argument;
-            if (points < 1 || points > 4095) {
+            if (points < 1 || points > value::kMaxShapePoints) {
                 throw FormatError(at_cell(e) + " sets " + std::to_string(points) +
                                   " shape points; a shaped pulse has 1 to 4095 points");
             }
@@ -102,7 +102,7 @@ void attach_playback_rows(const ProgramFile &file, EventTable &table)
     }
 }
 
-void read_loops(const ProgramFile &file, EventTable &table)
+void read_loops(const CompiledFile &file, EventTable &table)
 {
     bool scan_end_seen = false;
     for (std::size_t i = 0; i < table.events.size(); ++i) {
@@ -119,7 +119,7 @@ void read_loops(const ProgramFile &file, EventTable &table)
                       scan_loop_count_word(e.opcode)};
             loop.count = file.signed_at(loop.count_word);
             table.loops.push_back(loop);
-            if (e.opcode == 2) {
+            if (e.opcode == op::kScanLoopEnd) {
                 if (scan_end_seen)
                     throw FormatError(at_cell(e) + " closes the first scan loop a second time");
                 scan_end_seen = true;
@@ -149,7 +149,7 @@ void read_loops(const ProgramFile &file, EventTable &table)
         }
         case OpKind::Continue: check_target(table, e, false); break;
         case OpKind::ListLength:
-            if (e.argument > 31) {
+            if (e.argument > value::kMaxPhaseSteps - 1) {
                 throw FormatError(at_cell(e) + " gives phase list " + std::to_string(e.op.index) +
                                   " a length of " + std::to_string(static_cast<uint64_t>(e.argument) + 1) +
                                   "; a list holds at most 32 steps");
@@ -172,12 +172,12 @@ void read_loops(const ProgramFile &file, EventTable &table)
 const Loop *EventTable::scan_loop() const
 {
     for (const Loop &loop : loops) {
-        if (loop.kind == LoopKind::Scan && loop.opcode == 2) return &loop;
+        if (loop.kind == LoopKind::Scan && loop.opcode == op::kScanLoopEnd) return &loop;
     }
     return nullptr;
 }
 
-EventTable read_event_table(const ProgramFile &file)
+EventTable read_event_table(const CompiledFile &file)
 {
     EventTable table;
     table.clock = file.clock_ticks_per_us();
@@ -185,7 +185,7 @@ EventTable read_event_table(const ProgramFile &file)
     attach_playback_rows(file, table);
     read_loops(file, table);
     const int32_t reference = file.signed_at(word::kReferenceCell);
-    if (reference != -1 &&
+    if (reference != value::kNoReferenceCell &&
         (reference < kFirstEventCell || reference % 2 != 0 || reference > table.events.back().cell)) {
         throw FormatError("reference cell (word 4002) is " + std::to_string(reference) +
                           ", neither -1 nor an event cell");
@@ -193,4 +193,4 @@ EventTable read_event_table(const ProgramFile &file)
     return table;
 }
 
-}  // namespace seqdump
+}  // namespace binfile

@@ -1,14 +1,12 @@
-/* The event table as seqdump lists it: cells, durations, control lines, opcodes, loops. */
-#include "program_dump.h"
+/* The event table as read from compiled programs: cells, durations, control lines, opcodes, loops
+ * and how deep in loops each event lies. */
+#include "binfile/program.h"
 #include "sample_programs.h"
-#include "text_report.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
-using namespace seqdump;
-using namespace seqdump_test;
+using namespace binfile;
+using namespace binfile_test;
 
 namespace {
 
@@ -21,7 +19,7 @@ const Event &at_cell(const EventTable &table, int cell)
 
 TEST(EventTable, SinglePulseProgramEvents)
 {
-    const EventTable table = dump_program(fid_like().bytes(), "fid.bin").table;
+    const EventTable table = load_program(fid_like().bytes()).table;
     ASSERT_EQ(table.events.size(), 37u);
     EXPECT_EQ(table.events.front().cell, 256);
     EXPECT_EQ(table.events.back().cell, 328);
@@ -49,7 +47,7 @@ TEST(EventTable, SinglePulseProgramEvents)
 
 TEST(EventTable, LoopsAndTheirDepth)
 {
-    const EventTable table = dump_program(cpmg_like().bytes(), "cpmg.bin").table;
+    const EventTable table = load_program(cpmg_like().bytes()).table;
     ASSERT_EQ(table.loops.size(), 2u);
     EXPECT_EQ(table.loops[0].kind, LoopKind::Counted);
     EXPECT_EQ(table.loops[0].start_cell, 282);
@@ -63,21 +61,11 @@ TEST(EventTable, LoopsAndTheirDepth)
     EXPECT_EQ(at_cell(table, 282).depth, 2);
     EXPECT_EQ(at_cell(table, 292).depth, 2);
     EXPECT_EQ(at_cell(table, 294).depth, 1);
-
-    std::ostringstream listing;
-    print_events(listing, dump_program(cpmg_like().bytes(), "cpmg.bin"));
-    const std::string text = listing.str();
-    EXPECT_NE(text.find("  + scan loop, 8 scans: cells 264 to 310\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("  | + loop slot 0, 8 passes: cells 282 to 292\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("  | |   292          5.000            500      4 loop end (slot 0)                 "
-                        "282  TX enable 1\n"),
-              std::string::npos)
-        << text;
 }
 
 TEST(EventTable, PlaybackEventsLastTheirRows)
 {
-    const EventTable table = dump_program(gradient_like().bytes(), "gradient.bin").table;
+    const EventTable table = load_program(gradient_like().bytes()).table;
     const Event &playback = at_cell(table, 286);
     EXPECT_TRUE(playback.lines.gradient_playback);
     EXPECT_EQ(playback.playback_rows, 32);

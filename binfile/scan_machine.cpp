@@ -98,7 +98,7 @@ void ScanMachine::run_pass(ScanObserver &observer)
                                 " events; its loops are too long to expand");
         }
         const Event &e = table_.events[index];
-        const bool phase_set = apply_opcode(e);
+        const uint32_t phase_set = apply_opcode(e);
         const int64_t length = event_length(e);
         track_gradient_setup(e, t);
         if (watched) report(observer, e, index, t, length, phase_set);

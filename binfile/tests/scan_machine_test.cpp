@@ -1,5 +1,5 @@
 /* The scan machine seen through its observer: passes one after another with their registers
- * carried over, the RF state of each event, receiver windows, gradient playbacks
+ * carried over, the RF state and phase sets of each event, receiver windows, gradient playbacks
  * and settings, loop positions, and the run limits apart from format errors. The expected values
  * come from the timing the sample programs were laid out with. */
 #include "binfile/program.h"
@@ -152,6 +152,47 @@ TEST(ScanMachine, AnObserverOfOnePassIsToldNothingOfTheOthers)
         EXPECT_EQ(third.events[i].rf[1].phase, last_one.events[i].rf[1].phase);
     }
     EXPECT_EQ(third.windows.at(0).phase, last_one.windows.at(0).phase);
+}
+
+TEST(ScanMachine, PhaseSetIsTheMaskOfTheLinesItSets)
+{
+    // Lines 1 to 4 gated together; the phase opcodes name lines 2, then 3 and 4, then 1.
+    ProgramBuilder b;
+    b.settings(1, 0, 16, 10);
+    b.phase_list(1, "2");
+    b.phase_list(2, "3");
+    b.phase_list(3, "1");
+    b.prologue();
+    b.event(10, 0xF);
+    b.event(10, 0xF, 58, 0x2);
+    b.event(10, 0xF, 59, 0xC);
+    b.event(10, 0xF, 60, 0x1);
+    b.acquisition(10, 160);
+    b.scan_loop_end(16);
+    b.epilogue();
+    const Program program = load_program(b.bytes());
+    Recorder recorder;
+    ScanMachine(program).run(1, recorder);
+    std::vector<const SeenEvent *> gated;
+    for (const SeenEvent &e : recorder.events) {
+        if (e.rf[0].gated) gated.push_back(&e);
+    }
+    ASSERT_EQ(4u, gated.size());
+    EXPECT_EQ(0u, gated[0]->phase_set_lines);
+    EXPECT_EQ(0x2u, gated[1]->phase_set_lines);
+    EXPECT_EQ(0xCu, gated[2]->phase_set_lines);
+    EXPECT_EQ(0x1u, gated[3]->phase_set_lines);
+    // Each line takes its phase from the list that named it, the others keep theirs.
+    const auto phases = [](const SeenEvent &e) {
+        return std::vector<int>{e.rf[0].phase, e.rf[1].phase, e.rf[2].phase, e.rf[3].phase};
+    };
+    EXPECT_EQ((std::vector<int>{-1, -1, -1, -1}), phases(*gated[0]));
+    EXPECT_EQ((std::vector<int>{-1, 2, -1, -1}), phases(*gated[1]));
+    EXPECT_EQ((std::vector<int>{-1, 2, 3, 3}), phases(*gated[2]));
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 3}), phases(*gated[3]));
+    EXPECT_EQ(3, gated[3]->rf[0].phase_list);
+    EXPECT_EQ(2, gated[3]->rf[3].phase_list);
+    EXPECT_EQ(700, gated[0]->rf[1].amplitude) << "line 2's RF amplitude, word 15";
 }
 
 TEST(ScanMachine, ReceiverWindowHoldsTheDataPointsAtTheEnd)

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace seqdump;
 using namespace binfile_test;
@@ -234,4 +237,29 @@ TEST(ScanTimeline, ShapedPulseIsOnePulseOfItsWholeLength)
     EXPECT_DOUBLE_EQ(p.centre_us, p.start_us + 500);
     EXPECT_EQ(p.first_cell, 274);
     EXPECT_EQ(p.last_cell, 280);
+}
+
+TEST(ScanTimeline, PhaseSetStartsANewPulseOnTheLinesItNames)
+{
+    // Lines 1 to 4 gated through three events; lists 1 and 2 set lines 3 and 4, then line 2.
+    ProgramBuilder b;
+    b.settings(1, 0, 16, 10);
+    b.phase_list(1, "3");
+    b.phase_list(2, "1");
+    b.prologue();
+    b.event(10, 0xF);
+    b.event(20, 0xF, 58, 0xC);
+    b.event(30, 0xF, 59, 0x2);
+    b.acquisition(10, 160);
+    b.scan_loop_end(16);
+    b.epilogue();
+    const ScanTimeline scan = dump_program(b.bytes(), "lines.bin").scan;
+    // line: (duration in us, phase) of each of its pulses
+    std::map<int, std::vector<std::pair<double, int>>> by_line;
+    for (const RfPulse &p : scan.rf_pulses) by_line[p.line].push_back({p.duration_us, p.phase});
+    using Pulses = std::vector<std::pair<double, int>>;
+    EXPECT_EQ((Pulses{{60, -1}}), by_line[1]) << "no phase set names line 1";
+    EXPECT_EQ((Pulses{{30, -1}, {30, 1}}), by_line[2]);
+    EXPECT_EQ((Pulses{{10, -1}, {50, 3}}), by_line[3]);
+    EXPECT_EQ((Pulses{{10, -1}, {50, 3}}), by_line[4]);
 }

@@ -1,4 +1,5 @@
-/* Reading compiled program files from disk, and the one-line errors for what cannot be read. */
+/* Reading compiled program files from disk: regular files only, never more than the largest sound
+ * program, and a one-line error for everything else, without blocking on a pipe. */
 #include "binfile/compiled_file.h"
 #include "binfile/disk_file.h"
 #include "binfile/file_words.h"
@@ -41,6 +42,14 @@ protected:
         return path(name);
     }
 
+    // A file of `size` bytes that takes no room on the disk.
+    std::string sparse(const std::string &name, off_t size) const
+    {
+        std::ofstream(path(name)).close();
+        fs::resize_file(path(name), static_cast<std::uintmax_t>(size));
+        return path(name);
+    }
+
     static std::string read_error(const std::string &file)
     {
         try {
@@ -68,9 +77,34 @@ TEST_F(DiskFile, ReadsAProgramWhole)
     EXPECT_EQ(0x10061504u, words.word(3072));
 }
 
-TEST_F(DiskFile, RefusesWhatCannotBeOpenedWithOneLine)
+TEST_F(DiskFile, RefusesWhatIsNoProgramFileWithOneLine)
 {
-    EXPECT_EQ("cannot open: No such file or directory", read_error(path("missing.bin")));
-    EXPECT_EQ("cannot open: it is a folder", read_error(folder_.string()));
-    EXPECT_TRUE(read_file_words(path("missing.bin")).empty());
+    ASSERT_EQ(0, mkfifo(path("pipe").c_str(), 0600));
+    const struct {
+        std::string file;
+        const char *error;
+    } cases[] = {
+        {path("missing.bin"), "cannot open: No such file or directory"},
+        {folder_.string(), "cannot open: it is a folder"},
+        {path("pipe"), "cannot open: it is not a regular file (a pipe, a device or a socket)"},
+        {"/dev/zero", "cannot open: it is not a regular file (a pipe, a device or a socket)"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.error, read_error(c.file)) << c.file;
+        EXPECT_TRUE(read_file_words(c.file).empty()) << c.file;
+    }
+}
+
+TEST_F(DiskFile, NothingLargerThanAFullTableMemoryIsRead)
+{
+    // 16384 bytes of image and 257 blocks of 8192 bytes carry the 524288 words of the table memory.
+    ASSERT_EQ(2121728, kMaxFileBytes);
+    EXPECT_EQ(static_cast<std::size_t>(kMaxFileBytes),
+              read_program_bytes(sparse("largest.bin", kMaxFileBytes)).size());
+    EXPECT_EQ("too large: 2121729 bytes, but a compiled program holds at most 2121728 bytes (the image and "
+              "the table blocks of a full table memory)",
+              read_error(sparse("one_more.bin", kMaxFileBytes + 1)));
+    const std::string huge = sparse("huge.bin", off_t{1} << 31);
+    EXPECT_NE(std::string::npos, read_error(huge).find("too large: 2147483648 bytes"));
+    EXPECT_TRUE(read_file_words(huge).empty());
 }

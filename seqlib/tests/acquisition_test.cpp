@@ -96,7 +96,7 @@ TEST_F(SeqlibTest, AcquisitionEvent)
     add_event(5, set_control(74, 1));  // cell 256
     set_control(74, 2);                // lost at the acquisition
     acquire(0x100);
-    const ImageEvent acq = event(258);
+    const binfile::EventWords acq = event(258);
     EXPECT_EQ(1025250, acq.ticks);
     EXPECT_EQ(0x110u, acq.control);
     EXPECT_EQ(1u, acq.opcode);

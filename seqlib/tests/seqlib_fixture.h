@@ -3,10 +3,10 @@
 #ifndef SEQLIB_TEST_FIXTURE_H
 #define SEQLIB_TEST_FIXTURE_H
 
+#include "binfile/file_words.h"
 #include "event_writer.h"
 #include "image.h"
 #include "program_file.h"
-#include "program_image.h"
 #include "run_mode.h"
 #include "seqlib.h"
 #include "table_memory.h"
@@ -39,12 +39,12 @@ protected:
         seq_init(static_cast<int>(argv.size()), argv.data());
     }
 
-    // The live image as the reader sees it.
-    static ProgramImage live_image()
+    // The live image as the reader sees its words.
+    static binfile::FileWords live_image()
     {
-        return ProgramImage(std::vector<uint32_t>(seq_image, seq_image + IMAGE_WORDS));
+        return binfile::FileWords(std::vector<uint32_t>(seq_image, seq_image + IMAGE_WORDS));
     }
-    static ImageEvent event(int cell) { return live_image().event(cell); }
+    static binfile::EventWords event(int cell) { return live_image().event(cell); }
     static uint32_t word(int index) { return seq_image[index]; }
 
     // Makes the three required settings with harmless values.

@@ -8,19 +8,14 @@
  *   bit 17         gradient table playback
  *   bits 24 to 29  four-channel hardware: RF gates of transmitter lines 5 to 10
  * Line 4 also carries the receiver mixer's oscillator: the acquisition sets bit 3 while the mixer
- * is in use.
+ * is in use. The bits are named in binfile/layout.h (binfile::control).
  */
 #ifndef SEQLIB_CONTROL_BITS_H
 #define SEQLIB_CONTROL_BITS_H
 
-#include <cstdint>
+#include "binfile/layout.h"
 
-constexpr uint32_t CONTROL_RECEIVER_GATE = 0x10;       // set by the acquisition event
-constexpr uint32_t CONTROL_SHAPED_PLAYBACK = 0x10000;  // shaped RF pulse playback
-constexpr uint32_t CONTROL_GRADIENT_PLAYBACK = 0x20000;
-constexpr uint32_t CONTROL_MIXER_LINE = 0x8;          // line 4 carries the mixer oscillator
-constexpr uint32_t CONTROL_RF_GATES = 0xF;            // the gates of lines 1 to 4
-constexpr uint32_t CONTROL_HIGH_RF_GATE = 0x1000000;  // four-channel hardware: gate of line 5
+#include <cstdint>
 
 // Gate bit of RF output line 1 to 4 (bit line - 1); 0 for a line outside 1 to 26.
 constexpr uint32_t rf_gate_bit(int line)

@@ -25,7 +25,7 @@ void clear_pending()
 void events_reset()
 {
     seq_events = EventState{};
-    seq_events.cell = EVENT_FIRST_CELL - 2;
+    seq_events.cell = binfile::kFirstEventCell - 2;
     seq_events.clock_mhz = 100;
     seq_events.reference_cell = -1;
 }
@@ -37,7 +37,7 @@ void set_event_clock()
 
 void begin_event_table()
 {
-    seq_events.cell = EVENT_FIRST_CELL - 2;
+    seq_events.cell = binfile::kFirstEventCell - 2;
     seq_events.pending_arg = 0;
 }
 
@@ -89,7 +89,7 @@ uint32_t translate_control_word(uint32_t control)
             if (line >= 1 && line <= 4)
                 control |= 1u << (line - 1);
             else if (line >= 5 && line <= 10)
-                control |= CONTROL_HIGH_RF_GATE << (line - 5);
+                control |= binfile::control::kType3RfGateLine5 << (line - 5);
         }
     }
     if (enable != 0 && (control & enable) != 0) {
@@ -110,7 +110,7 @@ void check_event_time(double duration_us, uint32_t control)
         seq_error(SEQ_ERR_EVENT_TOO_SHORT);
         return;
     }
-    if (duration_us > seq_config.max_pulse_us && (control & CONTROL_RF_GATES) != 0) {
+    if (duration_us > seq_config.max_pulse_us && (control & binfile::control::kRfGates) != 0) {
         seq_error(SEQ_ERR_PULSE_TOO_LONG);
     }
 }
@@ -127,7 +127,7 @@ int32_t ticks_rounded(double duration_us)
 
 int claim_event_cell()
 {
-    if (seq_events.cell + 2 > EVENT_LAST_CELL) {
+    if (seq_events.cell + 2 > binfile::kLastEventCell) {
         seq_error(SEQ_ERR_TOO_MANY_EVENTS);
         return -1;
     }
@@ -137,7 +137,7 @@ int claim_event_cell()
 
 void write_event(int cell, uint32_t control, uint32_t opcode, int32_t ticks, uint32_t argument)
 {
-    if (cell < EVENT_FIRST_CELL || cell > EVENT_LAST_CELL) return;
+    if (cell < binfile::kFirstEventCell || cell > binfile::kLastEventCell) return;
     set_image_word(2 * cell, control);
     set_image_word(2 * cell + 1, opcode);
     set_image_word(2 * cell + 2, static_cast<uint32_t>(ticks));
@@ -154,9 +154,9 @@ void put_event(uint32_t control, double duration_us)
 
     uint32_t opcode = static_cast<uint32_t>(seq_events.pending_opcode);
     if (seq_events.pending_opcode == 0) {
-        opcode = OPCODE_PLAIN;
+        opcode = binfile::op::kPlain;
     } else if (seq_events.pending_opcode == OPCODE_DROP) {
-        opcode = OPCODE_PLAIN;
+        opcode = binfile::op::kPlain;
         control = 0;
     }
     write_event(cell, control, opcode, ticks, seq_events.pending_arg);

@@ -18,13 +18,10 @@
 #ifndef SEQLIB_EVENT_WRITER_H
 #define SEQLIB_EVENT_WRITER_H
 
+#include "binfile/layout.h"
+
 #include <cstdint>
 
-constexpr int EVENT_FIRST_CELL = 256;
-constexpr int EVENT_LAST_CELL = 1534;  // cell of the 640th event
-constexpr int MAX_EVENTS = 640;
-
-constexpr int OPCODE_PLAIN = 1;
 constexpr int OPCODE_DROP = -1;  // pending marker of a dropped loop body: a plain event, control 0
 
 struct EventState {

@@ -33,11 +33,11 @@ void add_event(double duration_us, uint32_t control)
     if (take_receiver_phase_expansion() && d >= 0) {
         // Type 3 takes the receiver phase in four steps; together they last duration_us.
         put_event(control, 0.5);
-        set_pending(114 + d, 0);
+        set_pending(binfile::op::kReceiverPhaseStage1 + d, 0);
         put_event(control, 0.5);
-        set_pending(212 + d, 0);
+        set_pending(binfile::op::kReceiverPhaseStage2 + d, 0);
         put_event(control, 0.5);
-        set_pending(218 + d, 0);
+        set_pending(binfile::op::kReceiverPhaseStage3 + d, 0);
         put_event(control, duration_us - 1.5);
     } else if (shaped_pulse_pending()) {
         put_shaped_pulse(duration_us, control);

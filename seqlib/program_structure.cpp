@@ -22,28 +22,18 @@ StructureState seq_structure;
 
 namespace {
 
-constexpr int OPCODE_SCAN_START_SETUP = 65;
-constexpr int OPCODE_DATA_SETUP = 103;
-constexpr int OPCODE_DATA_SETUP_2 = 104;
-constexpr int OPCODE_FORCED_SETUP = 189;
-constexpr int OPCODE_TRANSFER = 0x20000;
-constexpr int OPCODE_EPILOGUE = 122;
-constexpr int OPCODE_EPILOGUE_LOOP = 32;
-constexpr int OPCODE_CONTINUE_AT = 28;
-constexpr int OPCODE_LAST_EVENT = 0x4000;
-constexpr int OPCODE_WAIT_TRIGGER = 107;
 constexpr int EPILOGUE_LOOP_COUNT = 127;
 
 // Appends an event with an opcode chosen by the library (no control is counted).
-void emit(double duration_us, uint32_t control, int opcode, uint32_t argument)
+void emit(double duration_us, uint32_t control, uint32_t opcode, uint32_t argument)
 {
-    set_pending(opcode, argument);
+    set_pending(static_cast<int>(opcode), argument);
     put_event(control, duration_us);
 }
 
 uint32_t transfer_channel_bit()
 {
-    return 0x4000u << (seq_channels.receiver_channel - 1);
+    return binfile::value::kTransferChannel1 << (seq_channels.receiver_channel - 1);
 }
 
 int pop_scan_count()
@@ -64,28 +54,29 @@ void append_epilogue(uint32_t control)
             receivers |= (static_cast<uint32_t>(seq_config.channel[3].receiver) & 0xFF) << 16;
             receivers |= (static_cast<uint32_t>(seq_config.channel[4].receiver) & 0xFF) << 24;
         }
-        set_image_word(WORD_CHANNELS, receivers);
-        emit(1000, 0, OPCODE_DATA_SETUP, 0);
+        set_image_word(binfile::word::kChannelMask, receivers);
+        emit(1000, 0, binfile::op::kDataBufferSetup, 0);
         const int setup_cell = seq_events.cell;
         for (int i = 0; i < 4; ++i) {
-            emit(50000, control, OPCODE_TRANSFER, (0x4000u << i) | 1);
+            emit(50000, control, binfile::op::kDataTransfer, (binfile::value::kTransferChannel1 << i) | 1);
             emit(1, 0, 0, 0);
         }
-        emit(100, 0, OPCODE_EPILOGUE, TRANSFER_BUFFER_POINTS);
-        emit(1000, 0, OPCODE_EPILOGUE_LOOP, static_cast<uint32_t>(setup_cell + 2));
+        emit(100, 0, binfile::op::kEpilogue, TRANSFER_BUFFER_POINTS);
+        emit(1000, 0, binfile::op::kLoopEndSlot3, static_cast<uint32_t>(setup_cell + 2));
         set_epilogue_loop_count(EPILOGUE_LOOP_COUNT);
     } else if (seq_scan.accumulate) {
-        emit(1000, 0, OPCODE_DATA_SETUP, 0);
-        emit(25000, control, OPCODE_TRANSFER, transfer_channel_bit() | 0x80001);
+        emit(1000, 0, binfile::op::kDataBufferSetup, 0);
+        emit(25000, control, binfile::op::kDataTransfer,
+             transfer_channel_bit() | binfile::value::kTransferAccumulate | 1);
         const int transfer_cell = seq_events.cell;
-        emit(100, 0, OPCODE_EPILOGUE, TRANSFER_BUFFER_POINTS);
-        emit(1000, 0, OPCODE_EPILOGUE_LOOP, static_cast<uint32_t>(transfer_cell));
+        emit(100, 0, binfile::op::kEpilogue, TRANSFER_BUFFER_POINTS);
+        emit(1000, 0, binfile::op::kLoopEndSlot3, static_cast<uint32_t>(transfer_cell));
         set_epilogue_loop_count(EPILOGUE_LOOP_COUNT);
     } else {
         for (double transfer_us : {25000.0, 75000.0}) {
             for (uint32_t buffer = 0; buffer < 4 * TRANSFER_BUFFER_POINTS; buffer += TRANSFER_BUFFER_POINTS) {
-                emit(100, 0, OPCODE_DATA_SETUP, buffer);
-                emit(transfer_us, control, OPCODE_TRANSFER, transfer_channel_bit() | 1);
+                emit(100, 0, binfile::op::kDataBufferSetup, buffer);
+                emit(transfer_us, control, binfile::op::kDataTransfer, transfer_channel_bit() | 1);
             }
         }
     }
@@ -96,7 +87,7 @@ void append_epilogue(uint32_t control)
 void structure_reset()
 {
     seq_structure = StructureState{};
-    seq_structure.scan_index = 2;
+    seq_structure.scan_index = binfile::op::kScanLoopEnd;
     seq_structure.first_close = true;
     for (int &value : seq_structure.static_output) value = -1;
 }
@@ -115,22 +106,23 @@ void seq_begin(int scans)
     clear_gradient_selection();
 
     begin_event_table();
-    emit(25000, 0, 66, 0);
-    emit(4, 0, 81, 0);
-    emit(50000, 0, seq_run.zeroing ? 44 : 0, 0);
+    emit(25000, 0, binfile::op::kPrologue66, 0);
+    emit(4, 0, binfile::op::kPrologue81, 0);
+    emit(50000, 0, seq_run.zeroing ? binfile::op::kZeroMemory : 0, 0);
     for (int i = 0; i < STATIC_OUTPUTS; ++i) {
-        if (s.static_output[i] >= 0) emit(10, 0, 151 + i, static_cast<uint32_t>(s.static_output[i]));
+        if (s.static_output[i] >= 0)
+            emit(10, 0, binfile::op::kStaticOutputBase + i, static_cast<uint32_t>(s.static_output[i]));
     }
-    emit(100, 0, 178, 0);
+    emit(100, 0, binfile::op::kPrologue178, 0);
     emit(1, 0, 0, 0);
     s.trigger_cell = seq_events.cell;
     s.scan_start_cell = seq_events.cell;
-    emit(2500, 0, OPCODE_SCAN_START_SETUP, 0);
-    emit(50, 0, OPCODE_DATA_SETUP, 0);
-    emit(50, 0, OPCODE_DATA_SETUP_2, 0);
+    emit(2500, 0, binfile::op::kPrologue65, 0);
+    emit(50, 0, binfile::op::kDataBufferSetup, 0);
+    emit(50, 0, binfile::op::kDataBufferSetup104, 0);
 }
 
-void close_scan_loop(double duration_us, uint32_t control, int index)
+void close_scan_loop(double duration_us, uint32_t control, uint32_t index)
 {
     StructureState &s = seq_structure;
     const uint32_t start = static_cast<uint32_t>(s.scan_start_cell);
@@ -139,19 +131,20 @@ void close_scan_loop(double duration_us, uint32_t control, int index)
         plan_data_transfer(seq_acq.data_points, s.force_setup);
 
         if (s.force_setup > 0)
-            emit(50, 0, OPCODE_FORCED_SETUP, static_cast<uint32_t>(s.setup_word) | 0x200);
+            emit(50, 0, binfile::op::kAlternativeDataSetup, static_cast<uint32_t>(s.setup_word) | 0x200);
         else
-            emit(50, 0, OPCODE_DATA_SETUP, 0);
-        emit(25000, control, OPCODE_TRANSFER,
+            emit(50, 0, binfile::op::kDataBufferSetup, 0);
+        emit(25000, control, binfile::op::kDataTransfer,
              transfer_channel_bit() | static_cast<uint32_t>(seq_scan.transfer_divider));
-        set_image_word(WORD_TRANSFER_DIVIDER, static_cast<uint32_t>(seq_scan.transfer_divider));
-        set_image_word(WORD_FORCE_SETUP, static_cast<uint32_t>(s.force_setup));
-        set_image_word(WORD_HARDWARE_TYPE, static_cast<uint32_t>(seq_config.hardware_type));
+        set_image_word(binfile::word::kTransferDivider, static_cast<uint32_t>(seq_scan.transfer_divider));
+        set_image_word(binfile::word::kForceSetting, static_cast<uint32_t>(s.force_setup));
+        set_image_word(binfile::word::kHardwareType, static_cast<uint32_t>(seq_config.hardware_type));
 
         int length_events = 0;
         for (int n = 1; n <= PHASE_LISTS; ++n) {
             if (!seq_phase_lists[n].used) continue;
-            emit(10, 0, 66 + n, static_cast<uint32_t>(seq_phase_lists[n].length - 1));
+            emit(10, 0, binfile::op::kListLengthBase + n,
+                 static_cast<uint32_t>(seq_phase_lists[n].length - 1));
             ++length_events;
         }
         emit(duration_us - (SCAN_FRAME_US + 10 * length_events), control, index, start);
@@ -159,7 +152,10 @@ void close_scan_loop(double duration_us, uint32_t control, int index)
         emit(duration_us, control, index, start);
     }
     const int scans = pop_scan_count();
-    set_image_word(index == 2 ? WORD_SCAN_COUNT : 21 + index, static_cast<uint32_t>(scans));
+    set_image_word(index == binfile::op::kScanLoopEnd
+                       ? binfile::word::kScans
+                       : binfile::word::kFurtherScansBase + static_cast<int>(index),
+                   static_cast<uint32_t>(scans));
 }
 
 void seq_end(double duration_us, uint32_t control)
@@ -168,19 +164,20 @@ void seq_end(double duration_us, uint32_t control)
     mark_run_finished();
 
     close_scan_loop(duration_us, control, s.scan_index);
-    s.scan_index = s.scan_index == 2 ? 19 : s.scan_index + 1;
+    s.scan_index =
+        s.scan_index == binfile::op::kScanLoopEnd ? binfile::op::kFirstFurtherScanLoopEnd : s.scan_index + 1;
 
     emit(50000, 0, 0, 0);
     const int idle_cell = seq_events.cell;
 
-    set_image_word(WORD_CHANNELS, static_cast<uint32_t>(settle_channel_mask()));
+    set_image_word(binfile::word::kChannelMask, static_cast<uint32_t>(settle_channel_mask()));
     append_epilogue(control);
 
-    emit(1000, 0, OPCODE_CONTINUE_AT, static_cast<uint32_t>(idle_cell));
-    emit(10000, 0, OPCODE_LAST_EVENT, 0);
+    emit(1000, 0, binfile::op::kContinue, static_cast<uint32_t>(idle_cell));
+    emit(10000, 0, binfile::op::kLastEvent, 0);
 
-    if (s.trigger && s.trigger_cell >= EVENT_FIRST_CELL)
-        set_image_word(2 * s.trigger_cell + 1, OPCODE_WAIT_TRIGGER);
+    if (s.trigger && s.trigger_cell >= binfile::kFirstEventCell)
+        set_image_word(2 * s.trigger_cell + 1, binfile::op::kWaitTrigger);
     const int shift = 8 * (seq_channels.receiver_channel - 1);
     for (int i = 0; i < seq_scan.acquisitions; ++i) {
         const int word = seq_scan.acquisition_arg_words[i];
@@ -201,7 +198,7 @@ void set_dummy_scans(int scans)
         seq_error_detail(SEQ_ERR_PARAMETER_RANGE, "DS = %d (0 or more)", scans);
         return;
     }
-    set_image_word(WORD_DUMMY_SCANS, static_cast<uint32_t>(scans));
+    set_image_word(binfile::word::kDummyScans, static_cast<uint32_t>(scans));
 }
 
 void set_static_output(int index, int value)

@@ -21,7 +21,7 @@ constexpr double SCAN_FRAME_US = 27651;  // fixed time of a scan outside the pro
 struct StructureState {
     int scan_stack[SCAN_STACK_DEPTH];  // scan counts of the open scan loops
     int scan_depth;
-    int scan_index;       // opcode of the next scan-loop end: 2, then 19, 20, ...
+    uint32_t scan_index;  // opcode of the next scan-loop end: 2, then 19, 20, ...
     int scan_start_cell;  // cell of the trigger point
     int trigger_cell;
     bool first_close;                   // the first scan-loop end is still to come
@@ -43,7 +43,7 @@ void seq_begin(int scans);
 void seq_end(double duration_us, uint32_t control);
 
 // Closes the innermost scan loop with the scan-loop opcode index.
-void close_scan_loop(double duration_us, uint32_t control, int index);
+void close_scan_loop(double duration_us, uint32_t control, uint32_t index);
 
 // Trigger on when the text is "yes" in any case.
 void set_trigger(const char *text);

@@ -11,9 +11,8 @@ ScanStructure seq_scan;
 
 namespace {
 
-// Loop slots in the order they are handed out, and the loop-end opcode of each slot.
+// Loop slots in the order they are handed out.
 const int kSlotOrder[MAX_OPEN_LOOPS] = {0, 1, 2, 4, 5};
-const int kLoopEndOpcodes[LOOP_SLOTS] = {4, 8, 16, 32, 191, 192};
 
 }  // namespace
 
@@ -94,11 +93,11 @@ int loop_end(int id)
         return 0;
     }
     const LoopSlot &loop = s.slots[slot];
-    int opcode = kLoopEndOpcodes[slot];
+    int opcode = static_cast<int>(binfile::kLoopEndOpcodes[slot]);
     uint32_t argument = static_cast<uint32_t>(loop.start_cell);
-    if (slot >= 4) set_image_word(WORD_LONG_LOOP_FLAG, 12000);
+    if (slot >= 4) set_image_word(binfile::word::kLongLoopMark, binfile::value::kLongLoopMark);
     if (loop.count == 1) {
-        opcode = OPCODE_PLAIN;
+        opcode = binfile::op::kPlain;
         argument = 0;
     } else if (loop.count <= 0) {
         // Drop the body: the next event takes its first cell as a plain event with control 0.

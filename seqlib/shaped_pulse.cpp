@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int OPCODE_SHAPE_ADDRESS = 137;
-constexpr int OPCODE_SHAPE_POINTS = 138;
 constexpr double kTurnRadians = 6.283184;
 constexpr int kMinPointTicks = 400;
 
@@ -91,7 +89,7 @@ int set_shaped_pulse(int table_address, int points)
         seq_error(SEQ_ERR_SHAPE_EMPTY);
         return 0;
     }
-    set_pending(OPCODE_SHAPE_ADDRESS, static_cast<uint32_t>(table_address));
+    set_pending(binfile::op::kShapeAddress, static_cast<uint32_t>(table_address));
     count_control();
     pending_pulse = PendingShapedPulse{true, table_address, points};
     return 0;
@@ -125,12 +123,12 @@ void put_shaped_pulse(double duration_us, uint32_t control)
     const double gap_us = (play_us - static_cast<double>(n) * points / seq_events.clock_mhz) / 2 + 10;
 
     put_event(control, 10);  // carries opcode 137, set by set_shaped_pulse
-    set_pending(OPCODE_SHAPE_POINTS, static_cast<uint32_t>(points));
+    set_pending(binfile::op::kShapePoints, static_cast<uint32_t>(points));
     put_event(control, gap_us);
     const int cell = claim_event_cell();
     if (cell >= 0) {
-        write_event(cell, rf_gate_bit(seq_config.rf_line[1]) | CONTROL_SHAPED_PLAYBACK | control,
-                    OPCODE_PLAIN, n, 0);
+        write_event(cell, rf_gate_bit(seq_config.rf_line[1]) | binfile::control::kShapePlayback | control,
+                    binfile::op::kPlain, n, 0);
     }
     put_event(control, gap_us + 10);
 }

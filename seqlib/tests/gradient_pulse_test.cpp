@@ -19,7 +19,7 @@ struct Expected {
 
 void expect_events(const std::vector<Expected> &table)
 {
-    const binfile::FileWords image(std::vector<uint32_t>(seq_image, seq_image + IMAGE_WORDS));
+    const binfile::FileWords image(std::vector<uint32_t>(seq_image, seq_image + binfile::kImageWords));
     for (const Expected &e : table) {
         const binfile::EventWords actual = image.event(e.cell);
         EXPECT_EQ(e.ticks, actual.ticks) << "cell " << e.cell;

@@ -9,8 +9,8 @@
 #include "program_file.h"
 #include "run_mode.h"
 #include "seqlib.h"
-#include "table_memory.h"
 #include "sequence_run.h"
+#include "table_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ protected:
     // The live image as the reader sees its words.
     static binfile::FileWords live_image()
     {
-        return binfile::FileWords(std::vector<uint32_t>(seq_image, seq_image + IMAGE_WORDS));
+        return binfile::FileWords(std::vector<uint32_t>(seq_image, seq_image + binfile::kImageWords));
     }
     static binfile::EventWords event(int cell) { return live_image().event(cell); }
     static uint32_t word(int index) { return seq_image[index]; }

@@ -6,6 +6,7 @@
 #include "control_bits.h"
 #include "errors.h"
 #include "image.h"
+#include "whole_numbers.h"
 
 #include <cmath>
 
@@ -122,7 +123,7 @@ int32_t ticks_rounded(double duration_us)
         seq_error(SEQ_ERR_EVENT_TOO_LONG);
         return 0;
     }
-    return static_cast<int32_t>(std::llround(ticks));
+    return static_cast<int32_t>(rounded_half_away(ticks));
 }
 
 int claim_event_cell()

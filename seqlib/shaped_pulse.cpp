@@ -7,6 +7,7 @@
 #include "event_writer.h"
 #include "shape_files.h"
 #include "table_memory.h"
+#include "whole_numbers.h"
 
 #include <climits>
 #include <cmath>
@@ -33,7 +34,7 @@ uint32_t phase_bits(double phase_rad)
 {
     const double steps = std::trunc(phase_rad / kTurnRadians * 16383);
     if (!std::isfinite(steps)) return 0;
-    return static_cast<uint32_t>(static_cast<int32_t>(std::fmod(steps, 65536.0))) & 0xFFFFu;
+    return static_cast<uint32_t>(static_cast<int32_t>(modulo_power_of_two(steps, 65536.0))) & 0xFFFFu;
 }
 
 }  // namespace

@@ -11,12 +11,24 @@ namespace {
 
 const unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
 
-void skip_byte_order_mark(FILE *file)
+// Reads the first bytes; a byte-order mark is dropped, anything else is kept to be handed out
+// first (so that no seek back is needed).
+void read_head(InputFile *in)
 {
-    unsigned char head[sizeof kByteOrderMark];
-    const size_t got = fread(head, 1, sizeof head, file);
-    if (got == sizeof head && memcmp(head, kByteOrderMark, sizeof head) == 0) return;
-    rewind(file);
+    in->head_count = 0;
+    in->head_next = 0;
+    int c;
+    while (in->head_count < static_cast<int>(sizeof kByteOrderMark) && (c = getc_unlocked(in->file)) != EOF) {
+        in->head[in->head_count++] = static_cast<unsigned char>(c);
+        if (in->head[in->head_count - 1] != kByteOrderMark[in->head_count - 1]) return;
+    }
+    if (in->head_count == static_cast<int>(sizeof kByteOrderMark)) in->head_count = 0;
+}
+
+// The next byte of the head, or EOF when it has all been handed out.
+int take_head(InputFile *in)
+{
+    return in->head_next < in->head_count ? in->head[in->head_next++] : EOF;
 }
 
 }  // namespace
@@ -26,6 +38,8 @@ bool input_open(InputFile *in, const char *path, size_t limit_bytes)
     in->file = nullptr;
     in->remaining = 0;
     in->limit_reached = false;
+    in->head_count = 0;
+    in->head_next = 0;
     if (path == nullptr || path[0] == '\0') {
         errno = ENOENT;
         return false;
@@ -54,9 +68,9 @@ bool input_open(InputFile *in, const char *path, size_t limit_bytes)
         errno = error;
         return false;
     }
-    skip_byte_order_mark(file);
     in->file = file;
     in->remaining = limit_bytes;
+    read_head(in);
     return true;
 }
 
@@ -67,7 +81,8 @@ int input_getc(InputFile *in)
         in->limit_reached = true;
         return EOF;
     }
-    const int c = getc_unlocked(in->file);
+    int c = take_head(in);
+    if (c == EOF) c = getc_unlocked(in->file);
     if (c != EOF) --in->remaining;
     return c;
 }
@@ -94,7 +109,10 @@ size_t input_read(InputFile *in, void *buffer, size_t size)
         in->limit_reached = true;
         return 0;
     }
-    const size_t got = fread(buffer, 1, size, in->file);
+    unsigned char *out = static_cast<unsigned char *>(buffer);
+    size_t got = 0;
+    for (int c; got < size && (c = take_head(in)) != EOF;) out[got++] = static_cast<unsigned char>(c);
+    got += fread(out + got, 1, size - got, in->file);
     in->remaining -= got;
     return got;
 }

@@ -17,6 +17,10 @@ struct InputFile {
     FILE *file;          // nullptr when closed
     size_t remaining;    // bytes that may still be read before the limit
     bool limit_reached;  // reading stopped at the limit, not at the end of the file
+    // The first bytes of the file, read to look for a byte-order mark and not yet handed out.
+    unsigned char head[3];
+    int head_count;
+    int head_next;
 };
 
 // Opens path for reading when it names a regular file, skipping a byte-order mark; at most

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr size_t kNameKept = 200;  // bytes of the final name kept in the temporary name
+constexpr int kMaxAttempts = 1000;
 const char kPartialMark[] = ".partial-";
 
 // The process id in a temporary name ".<name>.partial-<pid>[-XXXXXX]", or 0 when the name is not
@@ -51,18 +52,24 @@ bool replacement_open(ReplacementFile *out, const char *path)
     const char *name = path + folder_length;
     const int name_length = static_cast<int>(strnlen(name, kNameKept));
 
-    char pattern[sizeof out->temp_path];
-    const int n = snprintf(pattern, sizeof pattern, "%.*s.%.*s%s%ld-XXXXXX", folder_length, path, name_length,
-                           name, kPartialMark, static_cast<long>(getpid()));
-    if (n < 0 || n >= static_cast<int>(sizeof pattern)) return false;
-    const int fd = mkostemp(pattern, O_CLOEXEC);
-    if (fd < 0) return false;
-    memcpy(out->temp_path, pattern, sizeof pattern);
-    // mkostemp creates the file for its owner only; an output file gets the usual permissions.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-
+    // A new name each try: the process id makes it unique among running processes, the count
+    // passes over leftovers of an ended process that had the same id. O_EXCL never takes an
+    // existing file; the mode 0666 leaves the permissions to the umask, as for any new file.
+    int fd = -1;
+    for (int attempt = 1; attempt <= kMaxAttempts && fd < 0; ++attempt) {
+        const int n = snprintf(out->temp_path, sizeof out->temp_path, "%.*s.%.*s%s%ld-%d", folder_length,
+                               path, name_length, name, kPartialMark, static_cast<long>(getpid()), attempt);
+        if (n < 0 || n >= static_cast<int>(sizeof out->temp_path)) {
+            out->temp_path[0] = '\0';
+            return false;
+        }
+        fd = open(out->temp_path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        out->temp_path[0] = '\0';
+        return false;
+    }
     out->file = fdopen(fd, "wb");
     if (out->file == nullptr) {
         close(fd);

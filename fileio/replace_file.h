@@ -3,7 +3,8 @@
  *
  * The new content goes to a temporary file in the same folder, so that the rename stays on one
  * file system. Its name is hidden and always short enough for the file system, whatever the length
- * of the final name: "." + the final name (cut to 200 bytes) + ".partial-<process id>-XXXXXX".
+ * of the final name: "." + the final name (cut to 200 bytes) + ".partial-<process id>-<n>", n the
+ * first count from 1 that names no file yet.
  * It is flushed to disk and renamed over the final name only when every byte was written. A
  * failure at any step removes the temporary file and leaves an older file of the final name as it
  * was. While the file is open, a write beyond the process's file-size limit fails like a full disk
@@ -47,7 +48,8 @@ void replacement_discard(ReplacementFile *out);
 bool names_a_folder(const char *path);
 
 // Removes, in folder, the temporary files of replacements whose process no longer runs
-// (".<name>.partial-<process id>" with or without a "-XXXXXX" suffix). Returns how many it removed.
+// (".<name>.partial-<process id>", with or without a suffix "-" and up to six letters or digits).
+// Returns how many it removed.
 int remove_stale_replacements(const char *folder);
 
 #endif

@@ -4,13 +4,14 @@
 // Usage: matexport name
 // The sweep width comes from the receiver's digital-filter file named by the host's "filter"
 // parameter, the spectrometer frequency from its "sf" parameter. Exit status: 1 when the name is
-// missing, 2 when the name is refused, the data link hands over an impossible point count, or the
-// file cannot be written; 0 otherwise.
+// missing, 2 when the name is refused, the installation folder is missing, the data link hands
+// over an impossible point count, or the file cannot be written; 0 otherwise.
 #include "brova.h"
 #include "filter_sweep_width.h"
 #include "install_path.h"
 #include "mat_image.h"
 #include "mat_save.h"
+#include "replace_file.h"
 
 #include <cstdio>
 #include <cstring>
@@ -91,6 +92,15 @@ double read_spectrometer_frequency()
     return kDefaultFrequencyMHz;
 }
 
+// Saves the image as `path` in the data folder, first removing what exports killed while writing
+// left there.
+int save(const char *path)
+{
+    const std::string folder(path, strrchr(path, '/'));
+    remove_stale_replacements(folder.c_str());
+    return mat_save(image, path);
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -105,6 +115,12 @@ int main(int argc, char **argv)
     const char *name = argv[1];
     if (!is_plain_name(name)) {
         printf("invalid filename \"%s\": give a name without folder\n", name);
+        return kExitFailed;
+    }
+    // Without the installation folder there is no data folder to write to, nor filter to read.
+    char problem[4200];
+    if (tessora_root_check(problem, sizeof problem) != 0) {
+        printf("installation folder %s\n", problem);
         return kExitFailed;
     }
 
@@ -154,7 +170,7 @@ int main(int argc, char **argv)
     if (tessora_path(kDataFolder, file_name.c_str(), path, sizeof path) != 0) {
         printf("cannot write \"%s\" in the data folder: name too long\n", file_name.c_str());
         status = kExitFailed;
-    } else if (int error = mat_save(image, path); error != 0) {
+    } else if (int error = save(path); error != 0) {
         printf("cannot write %s: %s\n", path, strerror(error));
         status = kExitFailed;
     }

@@ -5,6 +5,8 @@
 
 namespace seqdump {
 
+using namespace binfile;
+
 namespace {
 
 const char *const kAxisNames[] = {"X", "Y", "Z"};

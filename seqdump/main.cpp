@@ -3,16 +3,16 @@
  *
  * Exit status: 0 on success, 1 when the file is not a sound compiled program (one line on
  * standard error says why), 2 for a wrong command line. */
+#include "binfile/errors.h"
 #include "json_report.h"
+#include "output_file.h"
 #include "program_dump.h"
 #include "svg_diagram.h"
 #include "text_report.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -78,22 +78,27 @@ int main(int argc, char **argv)
     if (json && (header || events || scan))
         return usage_error("--json prints everything; leave out --header, --events and --scan");
     if (!header && !events && !scan && !json) header = events = scan = true;
+    // The diagram must never replace the program it is drawn from.
+    if (!svg_path.empty() && seqdump::names_same_file(path, svg_path)) {
+        std::cerr << "seqdump: " << svg_path << ": " << seqdump::kOutputIsInput << "\n";
+        return 2;
+    }
 
     seqdump::ProgramDump dump;
     try {
         dump = seqdump::dump_program_file(path, pass);
-    } catch (const seqdump::FormatError &error) {
+    } catch (const binfile::Error &error) {
         std::cerr << "seqdump: " << path << ": " << error.what() << "\n";
         return 1;
     }
 
     if (!svg_path.empty()) {
-        std::ofstream out(svg_path, std::ios::binary);
-        if (out) seqdump::write_svg(out, dump);
-        if (!out || !out.flush()) {
-            std::cerr << "seqdump: " << svg_path << ": cannot write the diagram: " << std::strerror(errno)
-                      << "\n";
-            return 1;
+        std::ostringstream svg;
+        seqdump::write_svg(svg, dump);
+        const std::string failure = seqdump::write_output_file(svg_path, svg.str(), path);
+        if (!failure.empty()) {
+            std::cerr << "seqdump: " << svg_path << ": " << failure << "\n";
+            return failure == seqdump::kOutputIsInput ? 2 : 1;
         }
     }
     if (json) {

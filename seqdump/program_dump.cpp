@@ -1,18 +1,20 @@
 /* Loading a compiled program into everything the reports show. */
 #include "program_dump.h"
 
+#include "binfile/program.h"
+
 namespace seqdump {
 
 namespace {
 
-ProgramDump complete(ProgramFile file, const std::string &name, int pass)
+ProgramDump complete(binfile::Program program, const std::string &name, int pass)
 {
     ProgramDump dump;
     dump.name = name;
-    dump.file = std::move(file);
-    dump.table = read_event_table(dump.file);
-    dump.header = decode_header(dump.file, dump.table);
-    dump.scan = run_scan(dump.file, dump.table, dump.header, pass);
+    dump.file = std::move(program.file);
+    dump.table = std::move(program.table);
+    dump.header = std::move(program.header);
+    dump.scan = record_scan_timeline(dump.file, dump.table, dump.header, pass);
     return dump;
 }
 
@@ -20,12 +22,12 @@ ProgramDump complete(ProgramFile file, const std::string &name, int pass)
 
 ProgramDump dump_program(std::span<const uint8_t> bytes, const std::string &name, int pass)
 {
-    return complete(parse_program_file(bytes), name, pass);
+    return complete(binfile::load_program(bytes), name, pass);
 }
 
 ProgramDump dump_program_file(const std::string &path, int pass)
 {
-    return complete(read_program_file(path), path, pass);
+    return complete(binfile::read_program(path), path, pass);
 }
 
 }  // namespace seqdump

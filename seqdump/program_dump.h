@@ -1,12 +1,13 @@
 /* Everything seqdump knows about one compiled program: the file, its event table, its header and
- * one scan run. Loading checks the whole file first, so the reports never meet a broken one. */
+ * the timeline of one pass of its scan loop. Loading checks the whole file first, so the reports
+ * never meet a broken one. */
 #ifndef SEQDUMP_PROGRAM_DUMP_H
 #define SEQDUMP_PROGRAM_DUMP_H
 
-#include "event_table.h"
-#include "header.h"
-#include "program_file.h"
-#include "scan_run.h"
+#include "binfile/compiled_file.h"
+#include "binfile/event_table.h"
+#include "binfile/header.h"
+#include "scan_timeline.h"
 
 #include <cstdint>
 #include <span>
@@ -16,13 +17,14 @@ namespace seqdump {
 
 struct ProgramDump {
     std::string name;  // the file name as given
-    ProgramFile file;
-    EventTable table;
-    Header header;
+    binfile::CompiledFile file;
+    binfile::EventTable table;
+    binfile::Header header;
     ScanTimeline scan;
 };
 
-// Both throw FormatError with a one-line text; `pass` chooses which pass of the scan loop to run.
+// Both throw binfile::FormatError or binfile::RunLimitError with a one-line text; `pass` chooses
+// which pass of the scan loop the timeline shows.
 ProgramDump dump_program(std::span<const uint8_t> bytes, const std::string &name, int pass = 1);
 ProgramDump dump_program_file(const std::string &path, int pass = 1);
 

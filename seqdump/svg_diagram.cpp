@@ -11,6 +11,8 @@
 
 namespace seqdump {
 
+using namespace binfile;
+
 namespace {
 
 constexpr double kWidth = 1200;

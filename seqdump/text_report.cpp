@@ -10,6 +10,8 @@
 
 namespace seqdump {
 
+using namespace binfile;
+
 namespace {
 
 void row(std::ostream &out, const std::string &name, const std::string &value)
@@ -147,8 +149,7 @@ void print_header(std::ostream &out, const ProgramDump &dump)
         }
     }
     row(out, "table memory",
-        format_text("%d words in %zu blocks   (word 4000)", h.table_words,
-                    (dump.file.size_bytes - kImageBytes) / kBlockBytes));
+        format_text("%d words in %zu blocks   (word 4000)", h.table_words, dump.file.table_blocks()));
 }
 
 void print_events(std::ostream &out, const ProgramDump &dump)

@@ -15,7 +15,7 @@ void print_scan(std::ostream &out, const ProgramDump &dump);
 
 // The argument of an event as the listing shows it: hex for masks and transfer words, signed for
 // amplitudes, decimal otherwise.
-std::string format_argument(const Event &e);
+std::string format_argument(const binfile::Event &e);
 
 }  // namespace seqdump
 

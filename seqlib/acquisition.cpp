@@ -1,12 +1,14 @@
 // Data points, filter files, acquisition timing and the acquisition event.
 #include "acquisition.h"
 
+#include "channels.h"
 #include "config.h"
+#include "control_bits.h"
 #include "errors.h"
-#include "events.h"
+#include "event_writer.h"
 #include "filter_file.h"
 #include "image.h"
-#include "program_structure.h"
+#include "scan_structure.h"
 
 #include <cmath>
 #include <cstdio>
@@ -18,6 +20,16 @@ AcquisitionState seq_acq;
 
 namespace {
 
+// The words that hold each setting, one for each of receivers 1 to 4.
+const int kDataPointWords[] = {binfile::word::kDataPoints, binfile::word::kDataPoints2,
+                               binfile::word::kDataPoints3, binfile::word::kDataPoints4};
+const int kDecimationWords[] = {binfile::word::kDecimation1, binfile::word::kDecimation2,
+                                binfile::word::kDecimation3, binfile::word::kDecimation4};
+const int kFilterControlWords[] = {binfile::word::kFilterControl1, binfile::word::kFilterControl2,
+                                   binfile::word::kFilterControl3, binfile::word::kFilterControl4};
+const int kDropPointWords[] = {binfile::word::kDropPoints1, binfile::word::kDropPoints2,
+                               binfile::word::kDropPoints3, binfile::word::kDropPoints4};
+
 int int_value(const char *text)
 {
     long n = strtol(text, nullptr, 10);
@@ -28,7 +40,7 @@ int int_value(const char *text)
 
 void set_words(const int (&words)[4], uint32_t value)
 {
-    for (int word : words) seq_image[word] = value;
+    for (int word : words) set_image_word(word, value);
 }
 
 }  // namespace
@@ -38,8 +50,6 @@ void acquisition_reset()
     seq_acq = AcquisitionState{};
     seq_acq.sw_hz = 1000000.0;
     seq_acq.overhead_us = 1.0;
-    seq_acq.channel_mask = 1;
-    seq_acq.receiver_channel = 1;
     update_acq_timing();
 }
 
@@ -54,7 +64,7 @@ void update_acq_timing()
 void set_data_points(int points)
 {
     seq_acq.data_points = points;
-    set_words({19, 24, 89, 100}, static_cast<uint32_t>(points));
+    set_words(kDataPointWords, static_cast<uint32_t>(points));
     update_acq_timing();
 }
 
@@ -76,12 +86,12 @@ void read_filter(const char *name)
                 // wide enough that no value of the file overflows it.
                 int64_t cic = int_value(value);
                 if (seq_config.hardware_type == HARDWARE_SLOW_CLOCK) cic = 2 * cic / 5;
-                set_words({26, 91, 95, 99}, static_cast<uint32_t>(cic - 1));
+                set_words(kDecimationWords, static_cast<uint32_t>(cic - 1));
             } else if (strcasecmp(key, "FilterControl") == 0) {
-                set_words({84, 85, 86, 87}, static_cast<uint32_t>(int_value(value)));
+                set_words(kFilterControlWords, static_cast<uint32_t>(int_value(value)));
             } else if (strcasecmp(key, "DropPoints") == 0) {
                 seq_acq.drop_points = int_value(value);
-                set_words({25, 90, 94, 98}, static_cast<uint32_t>(int64_t{seq_acq.drop_points} - 1));
+                set_words(kDropPointWords, static_cast<uint32_t>(int64_t{seq_acq.drop_points} - 1));
             } else if (strcasecmp(key, "GroupDelay") == 0) {
                 seq_acq.group_delay_us = strtod(value, nullptr);
             } else if (strcasecmp(key, "SW") == 0) {
@@ -100,28 +110,18 @@ void set_sweep_width(double sw_hz)
     const double c = std::trunc(50000000.0 / sw_hz - 1);
     const uint32_t word =
         (c > -2147483648.0 && c < 2147483648.0) ? static_cast<uint32_t>(static_cast<int32_t>(c)) : 0;
-    set_words({26, 91, 95, 99}, word);
+    set_words(kDecimationWords, word);
     update_acq_timing();
-}
-
-void set_channels(int mask_shifted, int receiver_channel)
-{
-    seq_acq.channel_mask = (mask_shifted >> 16) & 0xF;
-    set_receiver_channel(receiver_channel);
-}
-
-void set_receiver_channel(int receiver_channel)
-{
-    if (receiver_channel >= 1 && receiver_channel <= 4) seq_acq.receiver_channel = receiver_channel;
 }
 
 void acquire(uint32_t control)
 {
-    uint32_t argument = 4;
+    uint32_t argument = binfile::value::kAcquireChannel;
     if (seq_config.hardware_type == HARDWARE_FOUR_CHANNEL) {
         argument = 0;
         for (int ch = 0; ch < 4; ++ch) {
-            if (seq_acq.channel_mask & (1 << ch)) argument |= 4u << (8 * ch);
+            if (seq_channels.channel_mask & (1 << ch))
+                argument |= binfile::value::kAcquireChannel << (8 * ch);
         }
     }
     acquire_event(control, argument);
@@ -129,9 +129,9 @@ void acquire(uint32_t control)
 
 void acquire_event(uint32_t control, uint32_t argument)
 {
-    if (seq_config.mix_amplitude > 0) control |= CONTROL_MIXER_LINE;
+    if (seq_config.mix_amplitude > 0) control |= binfile::control::kMixerLine;
     const double duration_us = seq_acq.acq_lead_time + seq_acq.acq_time;
-    seq_structure.points_per_scan += seq_acq.data_points;  // provisional; recomputed at the scan end
+    count_acquisition_points(seq_acq.data_points);
 
     const int cell = claim_event_cell();
     if (cell < 0) return;
@@ -139,18 +139,11 @@ void acquire_event(uint32_t control, uint32_t argument)
     // acquisition checks, which explain a wrong duration better.
     const double ticks = std::trunc(duration_us * seq_events.clock_mhz);
     const bool ticks_fit = ticks >= -2147483648.0 && ticks <= 2147483647.0;
-    write_event(cell, control + CONTROL_RECEIVER_GATE, OPCODE_PLAIN,
+    write_event(cell, control + binfile::control::kReceiverGate, binfile::op::kPlain,
                 ticks_fit ? static_cast<int32_t>(ticks) : 0, argument);
 
-    if (seq_acq.acquisitions >= MAX_ACQUISITIONS) {
-        seq_error(SEQ_ERR_TOO_MANY_ACQUIRES);
-        return;
-    }
-    seq_acq.acquisition_arg_words[seq_acq.acquisitions++] = 2 * cell + 3;
-
-    seq_events.pending_opcode = 0;
-    seq_events.pending_arg = 0;
-    seq_events.pending_controls = 0;
+    if (!record_acquisition(2 * cell + 3)) return;
+    discard_pending();  // an opcode set before the acquisition is lost
 
     if (seq_acq.data_points < 1)
         seq_error(SEQ_ERR_NO_DATA_POINTS);
@@ -162,14 +155,4 @@ void acquire_event(uint32_t control, uint32_t argument)
     if (!ticks_fit) seq_error(SEQ_ERR_EVENT_TOO_LONG);
 
     append_structure_entry(STRUCTURE_ACQUISITION, 0);
-}
-
-void drop_acquisitions_from(int first_cell)
-{
-    int kept = 0;
-    for (int i = 0; i < seq_acq.acquisitions; ++i) {
-        const int word = seq_acq.acquisition_arg_words[i];
-        if (word < 2 * first_cell) seq_acq.acquisition_arg_words[kept++] = word;
-    }
-    seq_acq.acquisitions = kept;
 }

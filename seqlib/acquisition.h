@@ -14,8 +14,6 @@
 
 #include <cstdint>
 
-constexpr int MAX_ACQUISITIONS = 31;
-
 struct AcquisitionState {
     double sw_hz;           // spectral width, Hz (default 1000000)
     double overhead_us;     // filter overhead, microseconds (default 1.0)
@@ -25,10 +23,6 @@ struct AcquisitionState {
     double dwell_us;        // 1000000 / SW
     double acq_time;        // dwell x SI, microseconds
     double acq_lead_time;   // overhead (x 2.5 on type 2) + dwell x drop points, microseconds
-    int channel_mask;       // bits 0 to 3: channels 1 to 4 enabled (default 1)
-    int receiver_channel;   // G, 1 to 4 (default 1)
-    int acquisition_arg_words[MAX_ACQUISITIONS];  // image word of each acquisition's argument
-    int acquisitions;                             // acquisitions recorded
 };
 
 extern AcquisitionState seq_acq;
@@ -48,17 +42,10 @@ void set_sweep_width(double sw_hz);
 // Recomputes dwell, acq_time and acq_lead_time.
 void update_acq_timing();
 
-// Channel mask (mask_shifted >> 16) and receiver channel; a channel outside 1 to 4 is ignored.
-void set_channels(int mask_shifted, int receiver_channel);
-void set_receiver_channel(int receiver_channel);
-
 /* Appends the acquisition event with the receiver gate added to control. A pending control is
  * lost. Errors: 4 (SI below 1), 5 (SW below 0.1 Hz), 6 (event shorter than the points last),
  * 11 (more than 31 acquisitions). */
 void acquire(uint32_t control);
 void acquire_event(uint32_t control, uint32_t argument);
-
-// Forgets the acquisitions whose events lie at first_cell or later (a dropped loop body).
-void drop_acquisitions_from(int first_cell);
 
 #endif

@@ -1,15 +1,9 @@
-// Appending events to the image: quantisation, checks, pending controls, type 3 translation.
+// Appending a sequence's events: add_event and the controls it carries.
 #include "events.h"
 
-#include "acquisition.h"
 #include "config.h"
-#include "errors.h"
-#include "image.h"
+#include "event_writer.h"
 #include "shaped_pulse.h"
-
-#include <cmath>
-
-EventState seq_events;
 
 namespace {
 
@@ -24,174 +18,36 @@ int receiver_phase_offset(int opcode)
     return -1;
 }
 
-void clear_pending()
-{
-    seq_events.pending_opcode = 0;
-    seq_events.pending_arg = 0;
-    seq_events.pending_controls = 0;
-}
-
 }  // namespace
-
-uint32_t rf_gate_bit(int line)
-{
-    return (line >= 1 && line <= 26) ? (1u << (line - 1)) : 0u;
-}
-
-uint32_t tx_enable_bit(int line)
-{
-    return (line >= 1 && line <= 26) ? (32u << (line - 1)) : 0u;
-}
-
-void events_reset()
-{
-    seq_events = EventState{};
-    seq_events.cell = EVENT_FIRST_CELL - 2;
-    seq_events.clock_mhz = 100;
-    seq_events.reference_cell = -1;
-}
-
-void set_event_clock()
-{
-    seq_events.clock_mhz = seq_config.hardware_type == HARDWARE_SLOW_CLOCK ? 40 : 100;
-}
 
 int set_control(int opcode, uint32_t argument)
 {
-    seq_events.pending_opcode = opcode;
-    seq_events.pending_arg = argument;
-    seq_events.pending_controls++;
+    set_pending(opcode, argument);
+    count_control();
     return 0;
-}
-
-void set_pending(int opcode, uint32_t argument)
-{
-    seq_events.pending_opcode = opcode;
-    seq_events.pending_arg = argument;
-}
-
-uint32_t translate_control_word(uint32_t control)
-{
-    const int rf1 = seq_config.rf_line[1];
-    const uint32_t gate = rf_gate_bit(rf1);
-    const uint32_t enable = tx_enable_bit(rf1);
-    const int mask = seq_acq.channel_mask;
-
-    if (gate != 0 && (control & gate) != 0) {
-        control &= ~gate;
-        for (int ch = 1; ch <= 4; ++ch) {
-            if ((mask & (1 << (ch - 1))) == 0) continue;
-            const int line = seq_config.channel[ch].tx_line;
-            if (line >= 1 && line <= 4)
-                control |= 1u << (line - 1);
-            else if (line >= 5 && line <= 10)
-                control |= 0x1000000u << (line - 5);
-        }
-    }
-    if (enable != 0 && (control & enable) != 0) {
-        control &= ~enable;
-        for (int ch = 1; ch <= 4; ++ch) {
-            if ((mask & (1 << (ch - 1))) == 0) continue;
-            const int line = seq_config.channel[ch].tx_line;
-            if (line >= 1 && line <= 4) control |= 0x20u << (line - 1);
-        }
-    }
-    return control;
-}
-
-void check_event_time(double duration_us, uint32_t control)
-{
-    // Written so that a duration that is not a number counts as too short.
-    if (!(duration_us >= 0.2)) {
-        seq_error(SEQ_ERR_EVENT_TOO_SHORT);
-        return;
-    }
-    if (duration_us > seq_config.max_pulse_us && (control & 0xF) != 0) {
-        seq_error(SEQ_ERR_PULSE_TOO_LONG);
-    }
-}
-
-int32_t ticks_rounded(double duration_us)
-{
-    const double ticks = duration_us * seq_events.clock_mhz;
-    if (!(ticks > -2147483648.5 && ticks < 2147483647.5)) {
-        seq_error(SEQ_ERR_EVENT_TOO_LONG);
-        return 0;
-    }
-    return static_cast<int32_t>(std::llround(ticks));
-}
-
-int claim_event_cell()
-{
-    if (seq_events.cell + 2 > EVENT_LAST_CELL) {
-        seq_error(SEQ_ERR_TOO_MANY_EVENTS);
-        return -1;
-    }
-    seq_events.cell += 2;
-    return seq_events.cell;
-}
-
-void write_event(int cell, uint32_t control, uint32_t opcode, int32_t ticks, uint32_t argument)
-{
-    if (cell < EVENT_FIRST_CELL || cell > EVENT_LAST_CELL) return;
-    uint32_t *event = &seq_image[2 * cell];
-    event[0] = control;
-    event[1] = opcode;
-    event[2] = static_cast<uint32_t>(ticks);
-    event[3] = argument;
-}
-
-void put_event(uint32_t control, double duration_us)
-{
-    if (seq_config.hardware_type == HARDWARE_FOUR_CHANNEL) control = translate_control_word(control);
-    check_event_time(duration_us, control);
-    const int32_t ticks = ticks_rounded(duration_us);
-    const int cell = claim_event_cell();
-    if (cell < 0) return;
-
-    uint32_t opcode = static_cast<uint32_t>(seq_events.pending_opcode);
-    if (seq_events.pending_opcode == 0) {
-        opcode = OPCODE_PLAIN;
-    } else if (seq_events.pending_opcode == OPCODE_DROP) {
-        opcode = OPCODE_PLAIN;
-        control = 0;
-    }
-    write_event(cell, control, opcode, ticks, seq_events.pending_arg);
-
-    if (seq_events.pending_controls >= 2) seq_error(SEQ_ERR_MORE_THAN_ONE_CONTROL);
-    clear_pending();
-
-    if (seq_events.reference_cell < 0 && (control & rf_gate_bit(seq_config.rf_line[1])) != 0) {
-        seq_events.reference_cell = cell + 2;
-        seq_events.reference_value[0] = 0;
-        seq_events.reference_value[1] = 0;
-    }
 }
 
 void add_event(double duration_us, uint32_t control)
 {
     const int d = receiver_phase_offset(seq_events.pending_opcode);
-    if (seq_events.rx_phase_expansion && d >= 0) {
+    if (take_receiver_phase_expansion() && d >= 0) {
         // Type 3 takes the receiver phase in four steps; together they last duration_us.
         put_event(control, 0.5);
-        set_pending(114 + d, 0);
+        set_pending(binfile::op::kReceiverPhaseStage1 + d, 0);
         put_event(control, 0.5);
-        set_pending(212 + d, 0);
+        set_pending(binfile::op::kReceiverPhaseStage2 + d, 0);
         put_event(control, 0.5);
-        set_pending(218 + d, 0);
+        set_pending(binfile::op::kReceiverPhaseStage3 + d, 0);
         put_event(control, duration_us - 1.5);
-    } else if (seq_events.shaped_pulse_pending) {
+    } else if (shaped_pulse_pending()) {
         put_shaped_pulse(duration_us, control);
     } else {
         put_event(control, duration_us);
     }
-    seq_events.shaped_pulse_pending = false;
-    seq_events.rx_phase_expansion = false;
+    clear_shaped_pulse();
 }
 
 void set_reference(const uint32_t value[2])
 {
-    seq_events.reference_cell = seq_events.cell + 2;
-    seq_events.reference_value[0] = value[0];
-    seq_events.reference_value[1] = value[1];
+    set_reference_point(value);
 }

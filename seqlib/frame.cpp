@@ -2,23 +2,27 @@
 #include "frame.h"
 
 #include "acquisition.h"
+#include "channels.h"
 #include "config.h"
-#include "events.h"
+#include "errors.h"
+#include "event_writer.h"
 #include "gradients.h"
 #include "image.h"
 #include "install_path.h"
+#include "params.h"
 #include "phase_lists.h"
 #include "program_file.h"
 #include "program_structure.h"
 #include "rf_settings.h"
+#include "run_mode.h"
+#include "scan_structure.h"
+#include "shaped_pulse.h"
 #include "shapes.h"
 #include "table_gradients.h"
 #include "table_memory.h"
 
 #include <cstdlib>
 #include <cstring>
-
-FrameState seq_frame;
 
 namespace {
 
@@ -33,16 +37,18 @@ void exit_check_at_exit()
 
 void seq_reset_process()
 {
-    seq_frame = FrameState{};
-    seq_frame.zeroing = true;
+    run_mode_reset();
     errors_reset();
     params_reset();
     config_reset();
     image_reset();
     events_reset();
+    clear_shaped_pulse();
     phase_lists_reset();
     rf_settings_reset();
+    channels_reset();
     acquisition_reset();
+    scan_structure_reset();
     structure_reset();
     program_file_reset();
     table_reset();
@@ -59,26 +65,7 @@ void seq_init(int argc, const char *const argv[])
     }
     // A program runs seq_init once, so everything starts from the process-start state here.
     seq_reset_process();
-    seq_frame.started = true;
-
-    seq_frame.argument_count = argc;
-    if (argc >= 2 && argv[1] != nullptr) {
-        if (strlen(argv[1]) > SEQ_PATH_CHARS) {
-            // Cutting a path would read or write another file; keep none instead.
-            seq_frame.param_path_too_long = true;
-        } else {
-            strcpy(seq_frame.param_path, argv[1]);
-        }
-    }
-    if (argc >= 3 && argv[2] != nullptr) {
-        strncpy(seq_frame.mode_argument, argv[2], SEQ_MODE_CHARS);
-        seq_frame.mode_argument[SEQ_MODE_CHARS] = '\0';
-    }
-
-    seq_frame.listing_mode = strcmp(seq_frame.mode_argument, "get") == 0;
-    if (!seq_frame.listing_mode && strcmp(seq_frame.mode_argument, "nz") == 0) {
-        seq_frame.zeroing = false;
-    }
+    take_command_line(argc, argv);
 
     // Without its installation folder a program would compile with every default and the fallback
     // filter, for hardware that may not be there. A missing file inside the folder keeps its own
@@ -98,7 +85,7 @@ void seq_init(int argc, const char *const argv[])
 
 void seq_exit_check()
 {
-    if (seq_frame.started && !seq_frame.listing_mode && !seq_frame.finished) {
+    if (seq_run.started && !seq_run.listing_mode && !seq_run.finished) {
         seq_error(SEQ_ERR_UNFINISHED);
     }
 }

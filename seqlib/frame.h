@@ -8,35 +8,15 @@
  *                               "nz" leaves out the prologue's zeroing instruction.
  *
  * Calling order: seq_init; per parameter one getter and one par_units (params.h); par_list_exit;
- * settings and events; seq_end; return 0. The parameters and error reporting are declared in
- * params.h and errors.h, included here.
+ * settings and events; seq_end; return 0. The run's mode and paths are kept in run_mode.h.
  */
 #ifndef SEQLIB_FRAME_H
 #define SEQLIB_FRAME_H
 
-#include "errors.h"
-#include "params.h"
-
-constexpr int SEQ_PATH_CHARS = 4095;  // longest parameter path kept (a longer one is unusable)
-constexpr int SEQ_MODE_CHARS = 511;   // longest mode argument kept
-
-struct FrameState {
-    bool started;                         // seq_init has run in this process
-    bool listing_mode;                    // the mode argument was exactly "get"
-    bool zeroing;                         // cleared by the mode argument "nz"
-    bool finished;                        // set by seq_end
-    int argument_count;                   // argc, program name included
-    char param_path[SEQ_PATH_CHARS + 1];  // first argument, or empty
-    bool param_path_too_long;             // the first argument did not fit: nothing is read or written
-    char mode_argument[SEQ_MODE_CHARS + 1];
-};
-
-extern FrameState seq_frame;
-
 /* Start-up; must be the first call of a sequence program. Registers the exit check, takes the
- * command line and mode, resets the whole program state, reads the hardware configuration, sets
- * the event and DDS clocks, checks the shims (error 15), sets the gradient axes "xyz", builds the
- * built-in shapes and empties the table memory. */
+ * command line and mode, resets the whole program state, checks the installation folder (error
+ * 33), reads the hardware configuration, sets the event and DDS clocks, checks the shims (error
+ * 15), sets the gradient axes "xyz", builds the built-in shapes and empties the table memory. */
 void seq_init(int argc, const char *const argv[]);
 
 /* Returns the library to the state of a freshly started process, as if no sequence program had

@@ -1,7 +1,9 @@
 // Gradient specs, axis selection and the gradient pulse with its table rows and events.
 #include "gradient_pulse.h"
 
+#include "control_bits.h"
 #include "errors.h"
+#include "event_writer.h"
 #include "events.h"
 #include "table_memory.h"
 
@@ -10,9 +12,6 @@
 
 namespace {
 
-constexpr int OPCODE_GRADIENT_ADDRESS = 139;
-constexpr int OPCODE_GRADIENT_ROWS = 140;
-constexpr int OPCODE_GRADIENT_LINE_X = 180;  // 181, 182 for Y, Z
 constexpr double kAxisEventUs = 0.5;
 constexpr double kAddressEventUs = 5.5;
 constexpr double kRowsEventUs = 4.0;
@@ -106,7 +105,7 @@ int gradient_pulse(double duration_us)
         const GradientSpec *spec = seq_gradients.selected[axis];
         if (spec == nullptr) continue;
         if (spec->line >= 0) {
-            set_control(OPCODE_GRADIENT_LINE_X + axis, 1u << (spec->line & 31));
+            set_control(binfile::op::kGradientLineX + axis, 1u << (spec->line & 31));
         } else {
             set_control(seq_gradients.axis[axis].amplitude_opcode, static_cast<uint32_t>(spec->amplitude));
         }
@@ -129,12 +128,12 @@ int gradient_pulse(double duration_us)
     const int32_t n = static_cast<int32_t>(row_ticks);
     const double remainder_us = playback_us - static_cast<double>(n) * rows / seq_events.clock_mhz;
 
-    set_pending(OPCODE_GRADIENT_ADDRESS, static_cast<uint32_t>(address));
+    set_pending(binfile::op::kGradientAddress, static_cast<uint32_t>(address));
     put_event(0, kAddressEventUs);
-    set_pending(OPCODE_GRADIENT_ROWS, static_cast<uint32_t>(rows));
+    set_pending(binfile::op::kGradientRows, static_cast<uint32_t>(rows));
     put_event(0, kRowsEventUs + remainder_us);
     const int cell = claim_event_cell();
-    if (cell >= 0) write_event(cell, CONTROL_GRADIENT_PLAYBACK, OPCODE_PLAIN, n, 0);
+    if (cell >= 0) write_event(cell, binfile::control::kGradientPlayback, binfile::op::kPlain, n, 0);
 
     clear_gradient_selection();
     return 0;

@@ -1,6 +1,6 @@
 /* Gradient pulses: a shape played on up to three logical axes from the table memory.
  *
- * A program loads its shapes (load_shape, shapes.h) after par_list_exit, fills one GradientSpec
+ * A program loads its shapes (load_shape, shape_files.h) after par_list_exit, fills one GradientSpec
  * per amplitude it needs with make_gradient, and for each gradient pulse selects a spec per axis
  * with gradient_x (and gradient_y, gradient_z when used), then calls gradient_pulse with the
  * pulse's duration in microseconds:

@@ -12,7 +12,9 @@ GradientState seq_gradients;
 
 namespace {
 
-const AxisMapping kPhysicalAxes[GRADIENT_AXES] = {{141, 0}, {143, 1}, {144, 2}};
+const AxisMapping kPhysicalAxes[GRADIENT_AXES] = {{binfile::op::kGradientAmplitudeX, 0},
+                                                  {binfile::op::kGradientAmplitudeY, 1},
+                                                  {binfile::op::kGradientAmplitudeZ, 2}};
 
 int physical_axis(char letter)
 {
@@ -47,9 +49,9 @@ void set_shims(int x, int y, int z)
         seq_error(SEQ_ERR_SHIM_TOO_LARGE);
         return;
     }
-    seq_image[103] = static_cast<uint32_t>(x);
-    seq_image[104] = static_cast<uint32_t>(y);
-    seq_image[105] = static_cast<uint32_t>(z);
+    set_image_word(binfile::word::kShimX, static_cast<uint32_t>(x));
+    set_image_word(binfile::word::kShimY, static_cast<uint32_t>(y));
+    set_image_word(binfile::word::kShimZ, static_cast<uint32_t>(z));
 }
 
 void set_gradient_axes(const char *axes)

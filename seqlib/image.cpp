@@ -3,28 +3,29 @@
 
 #include <cstring>
 
-uint32_t seq_image[IMAGE_WORDS];
+uint32_t seq_image[binfile::kImageWords];
 
 void image_reset()
 {
     memset(seq_image, 0, sizeof seq_image);
-    seq_image[WORD_MAGIC] = 0x01020801;
-    seq_image[1] = 256;
-    seq_image[2] = 240;
-    seq_image[3] = 0;
-    seq_image[4] = 24000 * 100;  // fixed before the configuration is read, so also on type 2
-    seq_image[25] = 1;           // DropPoints - 1 until a filter is read
-    seq_image[26] = 49;          // decimation - 1 until a filter is read
-    seq_image[91] = 49;
-    seq_image[84] = 0;  // FilterControl
+    seq_image[binfile::word::kMagic] = binfile::value::kMagic;
+    seq_image[binfile::word::kFixed1] = binfile::value::kFixed1;
+    seq_image[binfile::word::kFixed2] = binfile::value::kFixed2;
+    seq_image[binfile::word::kFixed3] = 0;
+    // Fixed before the configuration is read (24000 x 100), so also on type 2.
+    seq_image[binfile::word::kFixed4] = binfile::value::kFixed4;
+    seq_image[binfile::word::kDropPoints1] = 1;   // DropPoints - 1 until a filter is read
+    seq_image[binfile::word::kDecimation1] = 49;  // decimation - 1 until a filter is read
+    seq_image[binfile::word::kDecimation2] = 49;
+    seq_image[binfile::word::kFilterControl1] = 0;
 }
 
 void set_image_word(int word, uint32_t value)
 {
-    if (word >= 0 && word < IMAGE_WORDS) seq_image[word] = value;
+    if (word >= 0 && word < binfile::kImageWords) seq_image[word] = value;
 }
 
 void set_register_word(int word, uint32_t value)
 {
-    if (word >= 0 && word < IMAGE_HEADER_WORDS) seq_image[word] = value;
+    if (word >= 0 && word < binfile::kImageHeaderWords) seq_image[word] = value;
 }

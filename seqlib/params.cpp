@@ -2,9 +2,9 @@
 #include "params.h"
 
 #include "errors.h"
-#include "frame.h"
 #include "input_file.h"
 #include "replace_file.h"
+#include "run_mode.h"
 
 #include <cctype>
 #include <cerrno>
@@ -48,7 +48,7 @@ const char *par_lookup(const char *name, int type)
     value[0] = '\0';
     if (name == nullptr) return value;
 
-    if (seq_frame.listing_mode) {
+    if (seq_run.listing_mode) {
         if (seq_params.count >= PAR_MAX_ENTRIES) {
             seq_error(SEQ_ERR_TOO_MANY_PARAMETERS);
             return value;
@@ -78,15 +78,15 @@ void read_par_file()
     // Without its parameters a program would compile every value as 0 and report success, so a
     // file that cannot be read ends the run. Only a regular file is read: a FIFO or a device would
     // hold the program up.
-    if (seq_frame.argument_count < 2 || seq_frame.param_path[0] == '\0') {
+    if (seq_run.argument_count < 2 || seq_run.param_path[0] == '\0') {
         seq_error_detail(SEQ_ERR_PARAMETER_FILE, "no parameter file given");
         return;
     }
     InputFile file;
-    if (seq_frame.param_path_too_long ||
-        !input_open(&file, seq_frame.param_path, (PAR_MAX_ENTRIES + 1) * PAR_LINE_BYTES)) {
-        seq_error_detail(SEQ_ERR_PARAMETER_FILE, "%s (%s)", seq_frame.param_path,
-                         seq_frame.param_path_too_long ? "path too long" : strerror(errno));
+    if (seq_run.param_path_too_long ||
+        !input_open(&file, seq_run.param_path, (PAR_MAX_ENTRIES + 1) * PAR_LINE_BYTES)) {
+        seq_error_detail(SEQ_ERR_PARAMETER_FILE, "%s (%s)", seq_run.param_path,
+                         seq_run.param_path_too_long ? "path too long" : strerror(errno));
         return;
     }
 
@@ -107,7 +107,7 @@ void read_par_file()
     const bool failed = input_error(&file);
     input_close(&file);
     if (failed) {
-        seq_error_detail(SEQ_ERR_PARAMETER_FILE, "%s (read error)", seq_frame.param_path);
+        seq_error_detail(SEQ_ERR_PARAMETER_FILE, "%s (read error)", seq_run.param_path);
         return;
     }
     seq_params.loaded = true;
@@ -169,7 +169,7 @@ void par_string(const char *name, char *out, size_t size)
 void par_units(const char *name, const char *units)
 {
     // The units table only serves the listing.
-    if (!seq_frame.listing_mode || name == nullptr || units == nullptr || units[0] == '\0') return;
+    if (!seq_run.listing_mode || name == nullptr || units == nullptr || units[0] == '\0') return;
     if (seq_params.units_count >= PAR_MAX_ENTRIES) {
         seq_error(SEQ_ERR_TOO_MANY_PARAMETERS);
         return;
@@ -183,8 +183,8 @@ bool write_par_listing()
 {
     static const char *const kTypeNames[] = {"illegal type", "int", "double", "string"};
     // A path that was too long or is empty names no file the host could read.
-    if (seq_frame.param_path_too_long || seq_frame.param_path[0] == '\0') return false;
-    const char *listing_path = seq_frame.param_path;
+    if (seq_run.param_path_too_long || seq_run.param_path[0] == '\0') return false;
+    const char *listing_path = seq_run.param_path;
     char units_path[SEQ_PATH_CHARS + 8];
     snprintf(units_path, sizeof units_path, "%s.units", listing_path);
 
@@ -217,7 +217,7 @@ bool write_par_listing()
 
 void par_list_exit()
 {
-    if (!seq_frame.listing_mode) return;
+    if (!seq_run.listing_mode) return;
     if (!write_par_listing()) {
         seq_error(SEQ_ERR_LISTING_FILE);
         return;

@@ -3,6 +3,7 @@
 
 #include "config.h"
 #include "errors.h"
+#include "event_writer.h"
 #include "events.h"
 #include "image.h"
 
@@ -12,6 +13,7 @@ PhaseList seq_phase_lists[PHASE_LISTS + 1];
 
 namespace {
 
+// Receiver phase from lists 1 to 6 (16 is none of them).
 const int kReceiverPhaseOpcodes[PHASE_LISTS + 1] = {0, 12, 13, 14, 15, 17, 18};
 
 bool list_number_ok(int n)
@@ -43,8 +45,8 @@ void set_phase_list(int n, const char *steps)
         }
     }
     seq_phase_lists[n].length = static_cast<int>(length);
-    seq_image[WORD_PHASE_LIST_BASE + 2 * n] = static_cast<uint32_t>(word);
-    seq_image[WORD_PHASE_LIST_BASE + 2 * n + 1] = static_cast<uint32_t>(word >> 32);
+    set_image_word(binfile::word::kPhaseListBase + 2 * n, static_cast<uint32_t>(word));
+    set_image_word(binfile::word::kPhaseListBase + 2 * n + 1, static_cast<uint32_t>(word >> 32));
 }
 
 int phase_control(uint32_t line_mask, int n)
@@ -53,7 +55,7 @@ int phase_control(uint32_t line_mask, int n)
     if (line_mask != PHASE_RECEIVER) return phase_control_tx(line_mask, n);
     seq_phase_lists[n].used = true;
     set_control(kReceiverPhaseOpcodes[n], 0);
-    if (seq_config.hardware_type == HARDWARE_FOUR_CHANNEL) seq_events.rx_phase_expansion = true;
+    if (seq_config.hardware_type == HARDWARE_FOUR_CHANNEL) expand_receiver_phase();
     return 0;
 }
 
@@ -61,11 +63,11 @@ int phase_control_tx(uint32_t line_mask, int n)
 {
     if (!list_number_ok(n)) return 0;
     seq_phase_lists[n].used = true;
-    return set_control(57 + n, line_mask);
+    return set_control(binfile::op::kTransmitterPhaseBase + n, line_mask);
 }
 
 int phase_advance(int n)
 {
     if (!list_number_ok(n)) return 0;
-    return set_control(107 + n, 0);
+    return set_control(binfile::op::kStepListBase + n, 0);
 }

@@ -2,13 +2,14 @@
 #include "program_file.h"
 
 #include "acquisition.h"
+#include "channels.h"
 #include "errors.h"
-#include "events.h"
-#include "frame.h"
+#include "event_writer.h"
 #include "image.h"
-#include "program_structure.h"
 #include "replace_file.h"
 #include "rf_settings.h"
+#include "run_mode.h"
+#include "scan_structure.h"
 #include "table_memory.h"
 
 #include <cstring>
@@ -41,7 +42,7 @@ bool write_file_replacing(const char *path)
 {
     ReplacementFile out;
     if (!replacement_open(&out, path)) return false;
-    if (!write_words(out.file, seq_image, IMAGE_WORDS) || !write_table_blocks(out.file)) {
+    if (!write_words(out.file, seq_image, binfile::kImageWords) || !write_table_blocks(out.file)) {
         replacement_discard(&out);
         return false;
     }
@@ -77,36 +78,36 @@ bool program_file_path(const char *param_path, char *out, size_t size)
 
 void fill_program_header()
 {
-    const StructureState &s = seq_structure;
-    seq_image[101] = s.accumulate ? (1u << (seq_acq.receiver_channel - 1)) : 0u;
-    seq_image[29] = 0;
-    seq_image[21] = 2072;
-    seq_image[88] = static_cast<uint32_t>(s.points_per_scan);
-    seq_image[WORD_FORMAT_MARKER] = 0x10061504;
-    seq_image[102] = 10000000;
+    const ScanStructure &s = seq_scan;
+    set_image_word(binfile::word::kAccumulate,
+                   s.accumulate ? (1u << (seq_channels.receiver_channel - 1)) : 0u);
+    set_image_word(binfile::word::kCleared29, 0);
+    set_image_word(binfile::word::kBufferPoints, binfile::value::kBufferPoints);
+    set_image_word(binfile::word::kPointsPerScan, static_cast<uint32_t>(s.points_per_scan));
+    set_image_word(binfile::word::kFormatMarker, binfile::value::kFormatMarker);
+    set_image_word(binfile::word::kFixed102, binfile::value::kFixed102);
 
-    seq_image[WORD_REFERENCE_CELL] = static_cast<uint32_t>(seq_events.reference_cell);
-    seq_image[WORD_EVENT_CLOCK] = static_cast<uint32_t>(seq_events.clock_mhz);
+    set_image_word(binfile::word::kReferenceCell, static_cast<uint32_t>(seq_events.reference_cell));
+    set_image_word(binfile::word::kEventClock, static_cast<uint32_t>(seq_events.clock_mhz));
     uint64_t dwell_bits;
     static_assert(sizeof dwell_bits == sizeof seq_acq.dwell_us, "IEEE double");
     memcpy(&dwell_bits, &seq_acq.dwell_us, sizeof dwell_bits);
-    seq_image[WORD_DWELL_US] = static_cast<uint32_t>(dwell_bits);
-    seq_image[WORD_DWELL_US + 1] = static_cast<uint32_t>(dwell_bits >> 32);
-    seq_image[WORD_REFERENCE_VALUE] = seq_events.reference_value[0];
-    seq_image[WORD_REFERENCE_VALUE + 1] = seq_events.reference_value[1];
+    set_image_word(binfile::word::kDwellLow, static_cast<uint32_t>(dwell_bits));
+    set_image_word(binfile::word::kDwellHigh, static_cast<uint32_t>(dwell_bits >> 32));
+    set_image_word(binfile::word::kReferenceValueLow, seq_events.reference_value[0]);
+    set_image_word(binfile::word::kReferenceValueHigh, seq_events.reference_value[1]);
 
     // count - 1 in 64 bits: a dropped loop may hold the least int; the word takes the low 32 bits.
     const auto count_word = [&s](int slot) {
         return static_cast<uint32_t>(static_cast<int64_t>(s.slots[slot].count) - 1);
     };
-    for (int slot = 0; slot < 4; ++slot) seq_image[30 + slot] = count_word(slot);
-    seq_image[106] = count_word(4);
-    seq_image[107] = count_word(5);
+    for (int slot = 0; slot < LOOP_SLOTS; ++slot)
+        set_image_word(binfile::kLoopCountWords[slot], count_word(slot));
 
     for (const HeaderOverride &slot : seq_header_overrides) {
         if (slot.word != -1) set_image_word(slot.word, slot.value);
     }
-    seq_image[WORD_TABLE_SIZE] = static_cast<uint32_t>(table_size());
+    set_image_word(binfile::word::kTableWordCount, static_cast<uint32_t>(table_size()));
 }
 
 bool write_table_blocks(FILE *file)
@@ -128,7 +129,7 @@ void write_program_file()
 {
     fill_program_header();
     char path[SEQ_PATH_CHARS + 8];
-    if (seq_frame.param_path_too_long || !program_file_path(seq_frame.param_path, path, sizeof path) ||
+    if (seq_run.param_path_too_long || !program_file_path(seq_run.param_path, path, sizeof path) ||
         !write_file_replacing(path)) {
         seq_error(SEQ_ERR_PROGRAM_FILE);
         return;

@@ -6,6 +6,7 @@
 #include "image.h"
 #include "input_file.h"
 #include "install_path.h"
+#include "whole_numbers.h"
 
 #include <cmath>
 #include <cstdio>
@@ -24,7 +25,7 @@ uint32_t low32_truncated(double value)
 {
     if (!std::isfinite(value)) return 0;
     double whole = std::trunc(value);
-    double wrapped = std::fmod(whole, 4294967296.0);  // exact; keeps the sign of whole
+    double wrapped = modulo_power_of_two(whole, 4294967296.0);  // keeps the sign of whole
     if (wrapped < 0) wrapped += 4294967296.0;
     return static_cast<uint32_t>(wrapped);
 }

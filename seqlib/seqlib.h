@@ -1,22 +1,28 @@
 /* The sequence library: everything a sequence program includes.
  *
- *   frame.h              start-up, modes, exit check (with params.h and errors.h)
+ *   frame.h              seq_init: start-up, modes, exit check
  *   params.h             parameter getters, units and the listing
  *   errors.h             error codes and messages
  *   config.h             hardware configuration (rf_line, tx_enable_time)
+ *   control_bits.h       control-word bits: rf_gate_bit, tx_enable_bit
  *   events.h             the event table: add_event, set_control
  *   phase_lists.h        set_phase_list, phase_control, phase_advance
  *   rf_settings.h        set_frequency, set_rf_amplitude, set_receiver_gain
+ *   channels.h           set_channels, set_receiver_channel
  *   acquisition.h        set_data_points, read_filter, acquire, acq_time, acq_lead_time
- *   program_structure.h  seq_begin, loop_begin, loop_end, seq_end, set_trigger, set_dummy_scans
- *   program_file.h       the compiled .bin file
+ *   scan_structure.h     loop_begin, loop_end; the points per scan
+ *   program_structure.h  seq_begin, seq_end, set_trigger, set_dummy_scans
  *   gradients.h          shims and the gradient axis map
  *   gradient_pulse.h     make_gradient, gradient_x/y/z, gradient_pulse
- *   shapes.h             built-in shapes and load_shape
+ *   shapes.h             built-in shapes
+ *   shape_files.h        load_shape
  *   shaped_pulse.h       load_rf_shape, set_shaped_pulse
  *   table_gradients.h    add_table_gradient, gradient_table
- *   table_memory.h       the table memory after the image
- *   image.h              the pulse programmer's memory image
+ *
+ * The library's other headers are its own, and programs do not include them: the run's mode and
+ * paths (run_mode.h), the event writer under add_event (event_writer.h), the memory image
+ * (image.h), the table memory (table_memory.h), the program file (program_file.h) and the filter
+ * file reader (filter_file.h).
  *
  * Times are in microseconds unless a name says otherwise (RD is given in milliseconds by the
  * programs), frequencies in MHz, spectral widths in Hz, gains in percent.
@@ -25,21 +31,22 @@
 #define SEQLIB_SEQLIB_H
 
 #include "acquisition.h"
+#include "channels.h"
 #include "config.h"
+#include "control_bits.h"
 #include "errors.h"
 #include "events.h"
 #include "frame.h"
 #include "gradient_pulse.h"
 #include "gradients.h"
-#include "image.h"
 #include "params.h"
 #include "phase_lists.h"
-#include "program_file.h"
 #include "program_structure.h"
 #include "rf_settings.h"
+#include "scan_structure.h"
+#include "shape_files.h"
 #include "shaped_pulse.h"
 #include "shapes.h"
 #include "table_gradients.h"
-#include "table_memory.h"
 
 #endif

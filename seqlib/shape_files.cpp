@@ -1,5 +1,5 @@
 // Shape files in the folder "shapes" and loading a gradient shape by name.
-#include "shapes.h"
+#include "shape_files.h"
 
 #include "errors.h"
 #include "install_path.h"

@@ -2,10 +2,12 @@
 #include "shaped_pulse.h"
 
 #include "config.h"
+#include "control_bits.h"
 #include "errors.h"
-#include "events.h"
-#include "shapes.h"
+#include "event_writer.h"
+#include "shape_files.h"
 #include "table_memory.h"
+#include "whole_numbers.h"
 
 #include <climits>
 #include <cmath>
@@ -13,10 +15,16 @@
 
 namespace {
 
-constexpr int OPCODE_SHAPE_ADDRESS = 137;
-constexpr int OPCODE_SHAPE_POINTS = 138;
 constexpr double kTurnRadians = 6.283184;
 constexpr int kMinPointTicks = 400;
+
+// The shaped pulse that the next add_event plays.
+struct PendingShapedPulse {
+    bool pending;
+    int table_address;  // table memory index of its samples
+    int points;         // samples
+};
+PendingShapedPulse pending_pulse;
 
 // The 16 phase bits of a sample word: the phase in steps of a turn / 16383, truncated toward zero,
 // taken modulo 2^16 before any conversion, so that a phase of any size (a shape file may hold
@@ -26,7 +34,7 @@ uint32_t phase_bits(double phase_rad)
 {
     const double steps = std::trunc(phase_rad / kTurnRadians * 16383);
     if (!std::isfinite(steps)) return 0;
-    return static_cast<uint32_t>(static_cast<int32_t>(std::fmod(steps, 65536.0))) & 0xFFFFu;
+    return static_cast<uint32_t>(static_cast<int32_t>(modulo_power_of_two(steps, 65536.0))) & 0xFFFFu;
 }
 
 }  // namespace
@@ -82,16 +90,25 @@ int set_shaped_pulse(int table_address, int points)
         seq_error(SEQ_ERR_SHAPE_EMPTY);
         return 0;
     }
-    set_control(OPCODE_SHAPE_ADDRESS, static_cast<uint32_t>(table_address));
-    seq_events.shaped_pulse_pending = true;
-    seq_events.shaped_table_address = table_address;
-    seq_events.shaped_points = points;
+    set_pending(binfile::op::kShapeAddress, static_cast<uint32_t>(table_address));
+    count_control();
+    pending_pulse = PendingShapedPulse{true, table_address, points};
     return 0;
+}
+
+bool shaped_pulse_pending()
+{
+    return pending_pulse.pending;
+}
+
+void clear_shaped_pulse()
+{
+    pending_pulse = PendingShapedPulse{};
 }
 
 void put_shaped_pulse(double duration_us, uint32_t control)
 {
-    const int points = seq_events.shaped_points;
+    const int points = pending_pulse.points;
     const double play_us = duration_us - 40;
     const double point_ticks = std::trunc(play_us * seq_events.clock_mhz / points);
     // Written so that a duration that is not a number counts as too short.
@@ -107,12 +124,12 @@ void put_shaped_pulse(double duration_us, uint32_t control)
     const double gap_us = (play_us - static_cast<double>(n) * points / seq_events.clock_mhz) / 2 + 10;
 
     put_event(control, 10);  // carries opcode 137, set by set_shaped_pulse
-    set_pending(OPCODE_SHAPE_POINTS, static_cast<uint32_t>(points));
+    set_pending(binfile::op::kShapePoints, static_cast<uint32_t>(points));
     put_event(control, gap_us);
     const int cell = claim_event_cell();
     if (cell >= 0) {
-        write_event(cell, rf_gate_bit(seq_config.rf_line[1]) | CONTROL_SHAPED_PLAYBACK | control,
-                    OPCODE_PLAIN, n, 0);
+        write_event(cell, rf_gate_bit(seq_config.rf_line[1]) | binfile::control::kShapePlayback | control,
+                    binfile::op::kPlain, n, 0);
     }
     put_event(control, gap_us + 10);
 }

@@ -31,7 +31,10 @@ void load_rf_shape(RfShape *out, const char *name);
 // Pending control: the next add_event is a shaped pulse of these samples; returns 0.
 int set_shaped_pulse(int table_address, int points);
 
-// The events of a pending shaped pulse (called by add_event).
+// The library's own: whether the next add_event is a shaped pulse, its events (called by
+// add_event), and forgetting it (after the event, and at seq_begin).
+bool shaped_pulse_pending();
 void put_shaped_pulse(double duration_us, uint32_t control);
+void clear_shaped_pulse();
 
 #endif

@@ -5,17 +5,11 @@
 
 namespace {
 
-struct NamedShape {
-    const char *name;
-    Shape shape;
-};
-
-NamedShape builtins[] = {
-    {"square_up", {}},
-    {"square_down", {}},
-    {"ramp_up", {}},
-    {"ramp_down", {}},
-};
+// The names apart from the samples, so that the samples take no room in the program file and
+// only the pages a shape uses are ever touched.
+const char *const kBuiltinNames[] = {"square_up", "square_down", "ramp_up", "ramp_down"};
+constexpr int kBuiltins = sizeof kBuiltinNames / sizeof kBuiltinNames[0];
+Shape builtins[kBuiltins];
 
 constexpr int kRampSamples = 32;
 
@@ -23,21 +17,21 @@ constexpr int kRampSamples = 32;
 
 void shapes_reset()
 {
-    for (NamedShape &builtin : builtins) builtin.shape.count = 0;
+    for (Shape &builtin : builtins) builtin.count = 0;
 }
 
 void init_default_shapes()
 {
-    Shape &square_up = builtins[0].shape;
+    Shape &square_up = builtins[0];
     square_up.samples[0] = SHAPE_FULL_SCALE;
     square_up.count = 1;
 
-    Shape &square_down = builtins[1].shape;
+    Shape &square_down = builtins[1];
     square_down.samples[0] = 0;
     square_down.count = 1;
 
-    Shape &ramp_up = builtins[2].shape;
-    Shape &ramp_down = builtins[3].shape;
+    Shape &ramp_up = builtins[2];
+    Shape &ramp_down = builtins[3];
     for (int i = 0; i < kRampSamples; ++i) {
         const int32_t value =
             static_cast<int32_t>(static_cast<double>(i) / (kRampSamples - 1) * SHAPE_FULL_SCALE);
@@ -51,8 +45,8 @@ void init_default_shapes()
 const Shape *builtin_shape(const char *name)
 {
     if (name == nullptr) return nullptr;
-    for (const NamedShape &builtin : builtins) {
-        if (strcasecmp(builtin.name, name) == 0) return &builtin.shape;
+    for (int i = 0; i < kBuiltins; ++i) {
+        if (strcasecmp(kBuiltinNames[i], name) == 0) return &builtins[i];
     }
     return nullptr;
 }

@@ -1,7 +1,8 @@
 // Times building and saving the MAT-file image of the largest data set the data link can deliver
 // (262,144 points) against writing the same number of bytes with a plain fwrite (with and without
-// fsync, since mat_save syncs before it renames), and prints ratios and BENCH lines. Times are
-// the medians of the repetitions, the three writers taking turns.
+// fsync, since mat_save syncs before it renames), and prints ratios and BENCH lines. The three
+// writers take turns; each repetition gives one ratio per baseline, and the ratio reported is
+// their median, with the quartiles as the spread. Times are the medians of the repetitions.
 //
 // Usage: matexport_bench folder [repetitions]
 #include "mat_image.h"
@@ -65,6 +66,28 @@ double median_ms(std::vector<double> seconds)
     return 1e3 * seconds[seconds.size() / 2];
 }
 
+// The value below which the fraction q of the sorted values lie (linear between neighbours).
+double quantile(const std::vector<double> &sorted, double q)
+{
+    const double at = q * double(sorted.size() - 1);
+    const size_t below = static_cast<size_t>(at);
+    if (below + 1 >= sorted.size()) return sorted.back();
+    return sorted[below] + (at - double(below)) * (sorted[below + 1] - sorted[below]);
+}
+
+struct Spread {
+    double median, q1, q3;
+};
+
+// The median and quartiles of measured[i] / baseline[i] over the repetitions.
+Spread ratio_spread(const std::vector<double> &measured, const std::vector<double> &baseline)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < measured.size(); ++i) ratios.push_back(measured[i] / baseline[i]);
+    std::sort(ratios.begin(), ratios.end());
+    return {quantile(ratios, 0.5), quantile(ratios, 0.25), quantile(ratios, 0.75)};
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -104,17 +127,24 @@ int main(int argc, char **argv)
     }
     const double mat_ms = median_ms(build_save_s), plain_ms = median_ms(fwrite_s),
                  sync_ms = median_ms(fwrite_sync_s);
-    printf("file of %u points, %u bytes, median of %d repetitions\n", kPoints, image.position, repetitions);
+    const Spread plain = ratio_spread(build_save_s, fwrite_s),
+                 sync = ratio_spread(build_save_s, fwrite_sync_s);
+    printf("file of %u points, %u bytes, %d repetitions (medians; ratio quartiles in brackets)\n", kPoints,
+           image.position, repetitions);
     printf("  build image + mat_save %8.3f ms  (write beside, fsync, rename)\n", mat_ms);
     printf("  plain fwrite           %8.3f ms\n", plain_ms);
     printf("  plain fwrite + fsync   %8.3f ms\n", sync_ms);
-    printf("ratio (build + mat_save) / plain fwrite:         %.2f\n", mat_ms / plain_ms);
-    printf("ratio (build + mat_save) / plain fwrite + fsync: %.2f\n", mat_ms / sync_ms);
-    printf(
-        "BENCH\tmatexport\tbuild + save image, %u points\t%.3f\t%.3f\tms\t%.2f\tfwrite of the same bytes\n",
-        kPoints, mat_ms, plain_ms, mat_ms / plain_ms);
-    printf("BENCH\tmatexport\tbuild + save image, %u points\t%.3f\t%.3f\tms\t%.2f\tfwrite + fsync of the "
-           "same bytes\n",
-           kPoints, mat_ms, sync_ms, mat_ms / sync_ms);
+    printf("ratio (build + mat_save) / plain fwrite:         %.2f [%.2f, %.2f]\n", plain.median, plain.q1,
+           plain.q3);
+    printf("ratio (build + mat_save) / plain fwrite + fsync: %.2f [%.2f, %.2f]\n", sync.median, sync.q1,
+           sync.q3);
+    printf("BENCH\tmatexport\tbuild + save image, %u points\t%.3f\t%.3f\tms\t%.2f (IQR %.2f-%.2f, %d "
+           "runs)\tfwrite "
+           "of the same bytes\n",
+           kPoints, mat_ms, plain_ms, plain.median, plain.q1, plain.q3, repetitions);
+    printf("BENCH\tmatexport\tbuild + save image, %u points\t%.3f\t%.3f\tms\t%.2f (IQR %.2f-%.2f, %d "
+           "runs)\tfwrite "
+           "+ fsync of the same bytes\n",
+           kPoints, mat_ms, sync_ms, sync.median, sync.q1, sync.q3, repetitions);
     return 0;
 }

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Times the MAT-file writer on the largest data set the data link delivers (262,144 points)
 # against a plain fwrite of the same number of bytes, and a whole matexport run of it (the data
-# link reading 262,144 points of text, the export, the file) against the process floor writing a
-# file of the same size; all measured in this run. Prints details and BENCH lines. Needs
-# BUILD_DIR; MATEXPORT_BENCH_REPEATS sets the runs of the whole program (default 11).
+# link reading 262,144 points of text, the export, the file written beside, flushed to disk and
+# renamed) against the process floor writing a file of the same size: plainly, and safely as
+# matexport writes it (beside, fsync, rename). All measured in this run, the commands taking
+# turns; each ratio is the median of the rounds' ratios, with their quartiles and the number of
+# runs. Prints details and BENCH lines. Needs BUILD_DIR; MATEXPORT_BENCH_REPEATS sets the rounds
+# of the whole program (default 31).
 set -euo pipefail
 bin=${BUILD_DIR:?set BUILD_DIR to the build folder}/bin
-repeats=${MATEXPORT_BENCH_REPEATS:-11}
+repeats=${MATEXPORT_BENCH_REPEATS:-31}
 work=$(mktemp -d /tmp/matexport-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
@@ -21,10 +24,20 @@ awk 'BEGIN { for (k = 0; k < 262144; k++) printf "%.17g %.17g\n", 8000*exp(-k/80
 TESSORA_ROOT="$work/root" "$bin/matexport" whole >/dev/null
 mat_bytes=$(stat -c %s "$work/root/!!data/whole.mat")
 ((mat_bytes == 1864 + 16 * 262144)) || { echo "whole.mat has $mat_bytes bytes" >&2; exit 1; }
-mapfile -t ms < <(TESSORA_ROOT="$work/root" "$bin/interleaved_timer" "$repeats" \
-  "$bin/matexport" whole :: "$bin/process_floor" "$work/floor.mat" "$mat_bytes")
-((${#ms[@]} == 2)) || { echo "timing matexport failed" >&2; exit 1; }
-awk -v n="$repeats" -v b="$mat_bytes" -v m="${ms[0]}" -v f="${ms[1]}" 'BEGIN {
-  printf "whole matexport run, 262144 points (%d bytes): %.1f ms; process floor writing as many bytes: %.1f ms; ratio %.1f (median of %d)\n", b, m, f, m / f, n
-  printf "BENCH\tmatexport\twhole run, 262144 points (data link reads text)\t%.3f\t%.3f\tms\t%.2f\tprocess floor, same bytes\n", m, f, m / f
-}'
+text_bytes=$(stat -c %s "$work/root/!!data/current.dat")
+timings=$(TESSORA_ROOT="$work/root" "$bin/whole_run_timer" "$repeats" \
+  "$bin/matexport" whole :: \
+  "$bin/process_floor" "$work/root/!!data/floor.mat" "$mat_bytes" :: \
+  "$bin/process_floor" --safe "$work/root/!!data/floor-safe.mat" "$mat_bytes")
+awk -v n="$repeats" -v b="$mat_bytes" -v t="$text_bytes" '
+  $1 == "TIME" { wall[$2] = $3; cpu[$2] = $4 }
+  $1 == "RATIO" { med[$2] = $3; q1[$2] = $4; q3[$2] = $5; lo[$2] = $6; hi[$2] = $7 }
+  END {
+    if (!(0 in wall) || !(2 in med)) { print "timing matexport failed" > "/dev/stderr"; exit 1 }
+    printf "whole matexport run, 262144 points (%d bytes of text in, %d bytes out), %d rounds; wall-clock ms (CPU ms), mean of the middle half\n", t, b, n
+    printf "  matexport                       %7.2f (%6.2f)\n", wall[0], cpu[0]
+    printf "  process floor, plain write      %7.2f (%6.2f)   ratio %.2f, quartiles %.2f-%.2f, range %.2f-%.2f\n", wall[1], cpu[1], med[1], q1[1], q3[1], lo[1], hi[1]
+    printf "  process floor, beside + fsync   %7.2f (%6.2f)   ratio %.2f, quartiles %.2f-%.2f, range %.2f-%.2f\n", wall[2], cpu[2], med[2], q1[2], q3[2], lo[2], hi[2]
+    printf "BENCH\tmatexport\twhole run, 262144 points (data link reads text)\t%.3f\t%.3f\tms\t%.2f (IQR %.2f-%.2f, %d runs)\tprocess floor, same bytes\n", wall[0], wall[1], med[1], q1[1], q3[1], n
+    printf "BENCH\tmatexport\twhole run, 262144 points (data link reads text)\t%.3f\t%.3f\tms\t%.2f (IQR %.2f-%.2f, %d runs)\tprocess floor, same bytes beside + fsync + rename\n", wall[0], wall[2], med[2], q1[2], q3[2], n
+  }' <<<"$timings"

@@ -12,9 +12,10 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
-bin=${BUILD_DIR:?BUILD_DIR must name the build folder}/bin
+: "${BUILD_DIR:?BUILD_DIR must name the build folder}"
+bin=$BUILD_DIR/bin
 repeats=${SEQUENCES_BENCH_REPEATS:-61}
-programs=(fid invrec spinecho cpmg magtemp magtempset pgse stecpmg pgste bpgste)
+read -ra programs <"$BUILD_DIR/sequence_programs.txt"  # the build's list of the sequence programs
 
 work=$(mktemp -d /tmp/sequences-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT

@@ -151,6 +151,7 @@ double double_at(const Bytes &bytes, size_t offset)
 
 struct ProgramRun {
     std::string out;
+    std::string err;  // what the data-link stand-in says
     int status = -1;
 };
 
@@ -161,9 +162,12 @@ ProgramRun run_matexport(const std::vector<std::string> &args, rlim_t file_size_
 {
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) return {};
+    FILE *err = tmpfile();
+    if (err == nullptr) return {};
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(pipe_fds[1], STDOUT_FILENO);
+        dup2(fileno(err), STDERR_FILENO);
         close(pipe_fds[0]);
         close(pipe_fds[1]);
         if (file_size_limit != RLIM_INFINITY) {
@@ -186,6 +190,9 @@ ProgramRun run_matexport(const std::vector<std::string> &args, rlim_t file_size_
     int wait_status = 0;
     waitpid(pid, &wait_status, 0);
     run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+    rewind(err);
+    for (int c; (c = fgetc(err)) != EOF;) run.err += char(c);
+    fclose(err);
     return run;
 }
 
@@ -419,8 +426,90 @@ TEST_F(MatexportTest, ImpossiblePointCountFromTheLinkIsRefused)
     write(data() / "current.dat", "1 2\n3 four\n");  // the stand-in cannot read it and answers -1
     const ProgramRun run = run_matexport({"bad"});
     EXPECT_EQ("Data link returned an invalid number of points (-1)\n", run.out);
+    EXPECT_EQ("data link: " + (data() / "current.dat").string() +
+                  " line 2: \"3 four\" is not a pair of numbers\n",
+              run.err);
     EXPECT_EQ(2, run.status);
     EXPECT_TRUE(outputs().empty());
+}
+
+TEST_F(MatexportTest, MissingInstallationFolderIsAnErrorNamingIt)
+{
+    write(root_ / "file", "not a folder");
+    struct Case {
+        std::optional<fs::path> root;  // TESSORA_ROOT, or not set
+        std::string out;
+    };
+    std::vector<Case> cases = {
+        {root_ / "none",
+         "installation folder " + (root_ / "none").string() + " does not exist (from TESSORA_ROOT)\n"},
+        {root_ / "file",
+         "installation folder " + (root_ / "file").string() + " is not a folder (from TESSORA_ROOT)\n"},
+    };
+    if (!fs::exists("/opt/tessora"))
+        cases.push_back(
+            {std::nullopt, "installation folder /opt/tessora does not exist (TESSORA_ROOT is not set)\n"});
+    for (const Case &c : cases) {
+        if (c.root)
+            setenv("TESSORA_ROOT", c.root->c_str(), 1);
+        else
+            unsetenv("TESSORA_ROOT");
+        const ProgramRun run = run_matexport({"run7"});
+        EXPECT_EQ(c.out, run.out);
+        EXPECT_EQ("", run.err);  // the data link is never opened
+        EXPECT_EQ(2, run.status);
+        EXPECT_EQ("missing filename\n", run_matexport({}).out);  // the argument is checked first
+    }
+    EXPECT_FALSE(fs::exists(root_ / "none"));
+    EXPECT_TRUE(outputs().empty());
+}
+
+TEST_F(MatexportTest, EveryNameTheFileSystemTakesCanBeWritten)
+{
+    write_points({1.0}, {2.0});
+    for (size_t length : {240, 251}) {  // with ".mat", 255 bytes is the longest name
+        const std::string name(length, 'n');
+        const ProgramRun run = run_matexport({name});
+        EXPECT_EQ("Using default SW of 1MHz\nUsing default SF of 20.0\n", run.out) << length;
+        EXPECT_EQ(0, run.status) << length;
+        EXPECT_EQ(expected_file({1.0}, {2.0}, 1e6, 20.0), read_bytes(data() / (name + ".mat"))) << length;
+        fs::remove(data() / (name + ".mat"));
+    }
+    const std::string name(252, 'n');
+    const ProgramRun run = run_matexport({name});
+    EXPECT_EQ("Using default SW of 1MHz\nUsing default SF of 20.0\ncannot write " + (data() / name).string() +
+                  ".mat: File name too long\n",
+              run.out);
+    EXPECT_EQ(2, run.status);
+    EXPECT_TRUE(outputs().empty());
+}
+
+TEST_F(MatexportTest, LeftoversOfExportsThatNoLongerRunAreRemoved)
+{
+    const pid_t ended = fork();  // a process id that no process has any more
+    if (ended == 0) _exit(0);
+    ASSERT_GT(ended, 0);
+    waitpid(ended, nullptr, 0);
+    const std::string gone = std::to_string(ended), running = std::to_string(getpid());
+    const std::vector<std::string> removed = {
+        ".big.mat.partial-" + gone,         // as earlier exports named them
+        ".big.mat.partial-" + gone + "-3",  //
+        ".run7.mat.partial-" + gone + "-Ab12Cd",
+    };
+    const std::vector<std::string> kept = {
+        ".run7.mat.partial-" + running + "-xYz123",  // an export still writing
+        ".notes",
+        "big.mat.partial-" + gone,  // not hidden: not one of ours
+    };
+    for (const std::string &name : removed) write(data() / name, "cut");
+    for (const std::string &name : kept) write(data() / name, "kept");
+    ASSERT_EQ(0, run_matexport({"run7"}).status);
+    std::vector<std::string> want = kept;
+    want.push_back("run7.mat");
+    std::sort(want.begin(), want.end());
+    std::vector<std::string> left = outputs();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(want, left);
 }
 
 TEST_F(MatexportTest, FileThatCannotBeWrittenIsReportedAndLeavesTheOldOneInPlace)

@@ -2,18 +2,26 @@
 // folder, where it is kept as two text files (the format is described in matexport/README.md):
 //   current.dat  one complex point a line: the real part, white space, the imaginary part
 //   current.par  one parameter a line: the name, white space, the value (one word)
-// Blank lines and lines starting with '#' are skipped in both. Names are found without regard to
-// case, like every name under the installation folder.
+// Both are opened as regular files only and read up to a bound that no valid data set reaches.
+// Names are found without regard to case, like every name under the installation folder.
+//
+// The maker's library answers through its results alone, and the exporter reports those in its
+// own words on standard output, where the host reads them. What only the stand-in knows (which
+// file, which line and why it refused a data set) it says on standard error, one line each time,
+// so that the exporter's own output stays as it is with either library.
 #include "brova.h"
 
+#include "data_set_text.h"
+#include "input_file.h"
 #include "install_path.h"
 
-#include <cctype>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
+#include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -21,49 +29,102 @@ const char kDataFolder[] = "!!data";
 const char kPointsFile[] = "current.dat";
 const char kParametersFile[] = "current.par";
 
+// Bounds on what is read of each file. A data set of the most points the exporter takes
+// (262,144), written with 17 significant digits, is about 13 MiB; 64 MiB leaves 256 bytes a
+// point for indentation, "\r\n" and comment lines. The host's parameters are a few hundred short
+// lines.
+constexpr size_t kPointsFileLimit = 64u << 20;
+constexpr size_t kParametersFileLimit = 1u << 20;
+
 // Callers give at least this much room for a value and for the kind word.
 const size_t kValueRoom = 32;
 const size_t kKindRoom = 5;
 
 bool link_open = false;
+bool no_installation = false;      // the installation folder is missing: no data set at all
+bool parameters_reported = false;  // a problem with current.par is said once per link
 
-FILE *open_data_set_file(const char *name)
+void report(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+void report(const char *format, ...)
 {
-    char path[4096];
-    if (tessora_path(kDataFolder, name, path, sizeof path) != 0) return nullptr;
-    return fopen(path, "r");
+    char line[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(line, sizeof line, format, arguments);
+    va_end(arguments);
+    fprintf(stderr, "data link: %s\n", line);
 }
 
-const char *skip_space(const char *s)
+const char *open_failure(int error)
 {
-    while (*s != '\0' && isspace(static_cast<unsigned char>(*s))) ++s;
-    return s;
+    if (error == EISDIR) return "it is a folder";
+    if (error == EINVAL) return "it is not a regular file";
+    return strerror(error);
 }
 
-bool is_skipped_line(const char *line)
+struct FreeBytes {
+    void operator()(char *bytes) const { free(bytes); }
+};
+using Bytes = std::unique_ptr<char, FreeBytes>;
+
+enum class OpenResult { Opened, Missing, CannotOpen, TooLong };
+
+// Opens data-folder file `name` for reading at most limit bytes (after a byte-order mark); its
+// path goes to path[path_size] for messages, the errno of a failure to *error.
+OpenResult open_data_set_file(const char *name, size_t limit, InputFile *in, char *path, size_t path_size,
+                              int *error)
 {
-    const char *s = skip_space(line);
-    return *s == '\0' || *s == '#';
+    if (tessora_path(kDataFolder, name, path, path_size) != 0) return OpenResult::Missing;
+    if (!input_open(in, path, limit + 1)) {  // one byte past the limit shows a longer file
+        *error = errno;
+        return *error == ENOENT ? OpenResult::Missing : OpenResult::CannotOpen;
+    }
+    struct stat info;
+    // A byte-order mark (3 bytes) is not counted against the limit.
+    if (fstat(fileno(in->file), &info) == 0 && static_cast<unsigned long long>(info.st_size) > limit + 3) {
+        input_close(in);
+        return OpenResult::TooLong;
+    }
+    return OpenResult::Opened;
 }
 
-// Reads "real imag" with nothing after it but white space.
-bool parse_point(const char *line, double *re, double *im)
+// Grows *bytes from room to a larger room, at most limit + 1; false when memory runs out.
+bool grow(Bytes *bytes, size_t *room, size_t limit)
 {
-    char *end = nullptr;
-    errno = 0;
-    *re = strtod(line, &end);
-    if (end == line) return false;
-    const char *rest = end;
-    *im = strtod(rest, &end);
-    if (end == rest) return false;
-    return *skip_space(end) == '\0';
+    const size_t larger = *room > limit / 2 ? limit + 1 : 2 * *room;
+    char *grown = static_cast<char *>(realloc(bytes->get(), larger));
+    if (grown == nullptr) return false;
+    bytes->release();
+    bytes->reset(grown);
+    *room = larger;
+    return true;
 }
 
-bool is_number(const char *text)
+// Reads the file opened with `limit` whole into *bytes (*size bytes, limit + 1 when the file is
+// longer than the limit); false on a read error (*error set).
+bool read_whole(InputFile *in, size_t limit, Bytes *bytes, size_t *size, int *error)
 {
-    char *end = nullptr;
-    strtod(text, &end);
-    return end != text && *end == '\0';
+    size_t room = 64 * 1024;
+    struct stat info;
+    if (fstat(fileno(in->file), &info) == 0 && info.st_size > 0)
+        room = static_cast<size_t>(info.st_size) + 1;  // + 1: the end shows without another read
+    bytes->reset(static_cast<char *>(malloc(room)));
+    *size = 0;
+    for (;;) {
+        if (bytes->get() == nullptr || (*size == room && !grow(bytes, &room, limit))) {
+            *error = ENOMEM;
+            return false;
+        }
+        const size_t got = input_read(in, bytes->get() + *size, room - *size);
+        if (got == 0) break;
+        *size += got;
+    }
+    if (input_error(in)) {
+        *error = errno;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -71,73 +132,134 @@ bool is_number(const char *text)
 extern "C" int32_t TessoraDataLink(void)
 {
     link_open = true;
-    FILE *points = open_data_set_file(kPointsFile);
-    if (points == nullptr) return 0;
-    fclose(points);
+    parameters_reported = false;
+    char problem[4200];
+    no_installation = tessora_root_check(problem, sizeof problem) != 0;
+    if (no_installation) {
+        report("installation folder %s; there is no data set", problem);
+        return 0;
+    }
+    char path[4096];
+    if (tessora_path(kDataFolder, kPointsFile, path, sizeof path) != 0) return 0;
+    InputFile points;
+    if (!input_open(&points, path, 0)) return 0;
+    input_close(&points);
     return 1;
 }
 
+// current.dat is read in blocks of 1 MiB, each parsed up to its last newline, the rest of the
+// line carried into the next block (which grows when a line does not fit). One buffer for the
+// whole file (13 MiB for the most points) costs a page fault for every 4 KiB of it: about a fifth
+// of the whole export's time.
 extern "C" int32_t GetData(int32_t capacity, double *real, double *imag)
 {
     if (!link_open || capacity < 0 || real == nullptr || imag == nullptr) return -1;
-    FILE *points = open_data_set_file(kPointsFile);
-    if (points == nullptr) return 0;  // the host holds no data set: nothing to hand over
+    if (no_installation) return 0;
+    InputFile in;
+    char path[4096] = "";
+    int error = 0;
+    switch (open_data_set_file(kPointsFile, kPointsFileLimit, &in, path, sizeof path, &error)) {
+    case OpenResult::Opened: break;
+    case OpenResult::Missing: return 0;  // the host holds no data set: nothing to hand over
+    case OpenResult::CannotOpen:
+        // Counts as a data set that is not there, like a missing file; but say why.
+        report("%s cannot be opened (%s); there is no data set", path, open_failure(error));
+        return 0;
+    case OpenResult::TooLong:
+        report("%s: longer than %zu bytes, more than any data set holds", path, kPointsFileLimit);
+        return -1;
+    }
 
+    size_t room = 1 << 20;
+    Bytes block(static_cast<char *>(malloc(room)));
+    size_t used = 0;   // bytes in the block
+    size_t total = 0;  // bytes read from the file
+    size_t lines = 0;  // lines parsed in earlier blocks
     int32_t count = 0;
-    char *line = nullptr;
-    size_t room = 0;
-    bool ok = true;
-    while (getline(&line, &room, points) != -1) {
-        if (is_skipped_line(line)) continue;
-        double re = 0.0;
-        double im = 0.0;
-        if (!parse_point(line, &re, &im) || count == capacity) {
-            ok = false;  // unreadable, or more points than the caller can take: hand over none
+    for (;;) {
+        if (block == nullptr || (used == room && !grow(&block, &room, kPointsFileLimit))) {
+            report("%s: cannot be read (%s)", path, strerror(ENOMEM));
             break;
         }
-        real[count] = re;
-        imag[count] = im;
-        ++count;
+        const size_t got = input_read(&in, block.get() + used, room - used);
+        used += got;
+        total += got;
+        const bool at_end = got == 0;
+        if (total > kPointsFileLimit) {
+            report("%s: longer than %zu bytes, more than any data set holds", path, kPointsFileLimit);
+            break;
+        }
+        if (at_end && input_error(&in)) {
+            report("%s: cannot be read (%s)", path, strerror(errno));
+            break;
+        }
+        size_t whole_lines = used;
+        if (!at_end) {
+            const char *last_newline = static_cast<const char *>(memrchr(block.get(), '\n', used));
+            whole_lines = last_newline != nullptr ? size_t(last_newline - block.get()) + 1 : 0;
+        }
+        const PointsResult points =
+            parse_points(block.get(), whole_lines, capacity - count, real + count, imag + count);
+        if (points.too_many) {
+            report("%s: more than %d points", path, static_cast<int>(capacity));
+            break;
+        }
+        if (points.count < 0) {
+            char quoted[256];
+            quote_line(points.line_begin, points.line_end, quoted, sizeof quoted);
+            report("%s line %zu: %s is not a pair of numbers", path, lines + points.line_number, quoted);
+            break;
+        }
+        count += points.count;
+        lines += points.lines;
+        if (at_end) {
+            input_close(&in);
+            return count;
+        }
+        memmove(block.get(), block.get() + whole_lines, used - whole_lines);
+        used -= whole_lines;
     }
-    if (ferror(points)) ok = false;
-    free(line);
-    fclose(points);
-    return ok ? count : -1;
+    input_close(&in);
+    return -1;  // unreadable, or more points than the caller can take: hand over none
 }
 
 extern "C" int32_t GetParameter(const char *name, char *value, char *kind)
 {
-    if (!link_open || name == nullptr || value == nullptr) return 0;
-    FILE *parameters = open_data_set_file(kParametersFile);
-    if (parameters == nullptr) return 0;
-
-    char found[kValueRoom] = "";
-    bool have = false;
-    char *line = nullptr;
-    size_t room = 0;
-    while (getline(&line, &room, parameters) != -1) {
-        if (is_skipped_line(line)) continue;
-        char *key = const_cast<char *>(skip_space(line));
-        char *key_end = key;
-        while (*key_end != '\0' && !isspace(static_cast<unsigned char>(*key_end))) ++key_end;
-        char *word = const_cast<char *>(skip_space(key_end));
-        *key_end = '\0';
-        if (strcasecmp(key, name) != 0) continue;
-        size_t length = 0;
-        while (word[length] != '\0' && !isspace(static_cast<unsigned char>(word[length]))) ++length;
-        if (length == 0) continue;  // a name without a value is not a parameter the host holds
-        if (length > kValueRoom - 1) length = kValueRoom - 1;  // the caller's buffer is no larger
-        memcpy(found, word, length);
-        found[length] = '\0';
-        have = true;  // keep reading: the last line of a name counts
+    if (!link_open || no_installation || name == nullptr || value == nullptr) return 0;
+    InputFile in;
+    char path[4096] = "";
+    int error = 0;
+    Bytes text;
+    size_t size = 0;
+    OpenResult opened =
+        open_data_set_file(kParametersFile, kParametersFileLimit, &in, path, sizeof path, &error);
+    if (opened == OpenResult::Missing) return 0;
+    bool read_error = false;
+    if (opened == OpenResult::Opened) {
+        read_error = !read_whole(&in, kParametersFileLimit, &text, &size, &error);
+        if (size > kParametersFileLimit) opened = OpenResult::TooLong;
+        input_close(&in);
     }
-    free(line);
-    fclose(parameters);
-    if (!have) return 0;
+    if (opened != OpenResult::Opened || read_error) {
+        if (parameters_reported) return 0;
+        parameters_reported = true;
+        if (opened == OpenResult::CannotOpen)
+            report("%s cannot be opened (%s); there are no parameters", path, open_failure(error));
+        else if (opened == OpenResult::TooLong)
+            report("%s: longer than %zu bytes; there are no parameters", path, kParametersFileLimit);
+        else
+            report("%s: cannot be read (%s); there are no parameters", path, strerror(error));
+        return 0;
+    }
 
+    char found[kValueRoom];  // the caller's buffer is no larger
+    if (!find_parameter(text.get(), size, name, found, sizeof found)) return 0;
     memcpy(value, found, strlen(found) + 1);
     if (kind != nullptr) {
-        snprintf(kind, kKindRoom, "%s", is_number(found) ? "num" : "text");
+        char *end = nullptr;
+        strtod(found, &end);
+        const bool number = end != found && *end == '\0';
+        snprintf(kind, kKindRoom, "%s", number ? "num" : "text");
     }
     return 1;
 }

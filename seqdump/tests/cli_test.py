@@ -99,10 +99,58 @@ def errors(folder):
           missing.stderr)
     folder_itself = run(".", cwd=folder)
     check("a folder", folder_itself.returncode == 1 and "is a folder" in folder_itself.stderr, folder_itself.stderr)
+    not_programs(folder)
+    output_is_input(folder)
     for args in ((), ("fid.bin", "--bogus"), ("fid.bin", "--pass", "0"), ("fid.bin", "--json", "--header"),
                  ("fid.bin", "--svg")):
         result = run(*args, cwd=folder)
         check(f"usage error {args}", result.returncode == 2 and "usage: seqdump" in result.stderr, result.stderr)
+
+
+def one_line_refusal(name, result, status, text):
+    lines = result.stderr.splitlines()
+    check(name, result.returncode == status and result.stdout == "" and len(lines) == 1 and text in lines[0],
+          f"{result.returncode} {result.stderr!r}")
+
+
+def not_programs(folder):
+    """A pipe, a device and anything larger than a full table memory are refused at once, unread."""
+    def refused(name, path, text):
+        try:
+            result = subprocess.run([SEQDUMP, path], capture_output=True, text=True, cwd=folder, timeout=10,
+                                    check=False)
+        except subprocess.TimeoutExpired:
+            check(name, False, "seqdump was still reading after 10 s")
+            return
+        one_line_refusal(name, result, 1, text)
+
+    os.mkfifo(os.path.join(folder, "pipe.bin"))
+    refused("a pipe without writer", "pipe.bin", "it is not a regular file")
+    refused("a device", "/dev/zero", "it is not a regular file")
+    largest = 16384 + 257 * 8192  # the image and the blocks of the 524288-word table memory
+    for size in (largest + 1, 2 ** 31):
+        with open(os.path.join(folder, "huge.bin"), "wb") as f:
+            f.truncate(size)  # sparse: no room taken on the disk
+        refused(f"a file of {size} bytes", "huge.bin", f"too large: {size} bytes")
+    os.remove(os.path.join(folder, "huge.bin"))
+
+
+def output_is_input(folder):
+    """--svg that names the program being read, under any spelling or through a hard link, is
+    refused before anything is written, and the program stays as it was."""
+    with open(os.path.join(folder, "fid.bin"), "rb") as f:
+        program = f.read()
+    os.link(os.path.join(folder, "fid.bin"), os.path.join(folder, "link.bin"))
+    os.mkdir(os.path.join(folder, "sub"))
+    for svg in ("fid.bin", "./fid.bin", os.path.join(folder, "fid.bin"), "sub/../fid.bin", "link.bin"):
+        result = run("fid.bin", "--svg", svg, cwd=folder)
+        one_line_refusal(f"--svg {svg}", result, 2, "is the compiled program being read")
+        with open(os.path.join(folder, "fid.bin"), "rb") as f:
+            check(f"--svg {svg}: the program kept", f.read() == program)
+    os.remove(os.path.join(folder, "link.bin"))
+    result = run("fid.bin", "--svg", "sub/fid.svg", "--header", cwd=folder)
+    check("--svg beside the program", result.returncode == 0
+          and os.path.getsize(os.path.join(folder, "sub", "fid.svg")) > 1000, result.stderr)
 
 
 with tempfile.TemporaryDirectory() as work:

@@ -24,9 +24,9 @@ int main(int argc, char **argv)
         return 2;
     }
     const std::string folder = argv[1];
-    const bool ok = write(folder + "/fid.bin", seqdump_test::fid_like().bytes()) &&
-                    write(folder + "/cpmg.bin", seqdump_test::cpmg_like().bytes()) &&
-                    write(folder + "/gradient.bin", seqdump_test::gradient_like().bytes());
+    const bool ok = write(folder + "/fid.bin", binfile_test::fid_like().bytes()) &&
+                    write(folder + "/cpmg.bin", binfile_test::cpmg_like().bytes()) &&
+                    write(folder + "/gradient.bin", binfile_test::gradient_like().bytes());
     if (!ok) std::cerr << "write_samples: cannot write into " << folder << "\n";
     return ok ? 0 : 1;
 }

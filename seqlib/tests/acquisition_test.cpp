@@ -96,14 +96,14 @@ TEST_F(SeqlibTest, AcquisitionEvent)
     add_event(5, set_control(74, 1));  // cell 256
     set_control(74, 2);                // lost at the acquisition
     acquire(0x100);
-    const ImageEvent acq = event(258);
+    const binfile::EventWords acq = event(258);
     EXPECT_EQ(1025250, acq.ticks);
     EXPECT_EQ(0x110u, acq.control);
     EXPECT_EQ(1u, acq.opcode);
     EXPECT_EQ(4u, acq.argument);
     EXPECT_EQ(0, seq_events.pending_opcode);
-    EXPECT_EQ(1, seq_acq.acquisitions);
-    EXPECT_EQ(2 * 258 + 3, seq_acq.acquisition_arg_words[0]);
+    EXPECT_EQ(1, seq_scan.acquisitions);
+    EXPECT_EQ(2 * 258 + 3, seq_scan.acquisition_arg_words[0]);
 }
 
 TEST_F(SeqlibTest, AcquisitionTicksAreCutNotRounded)
@@ -143,6 +143,6 @@ TEST_F(SeqlibTest, ThirtyOneAcquisitionsAndNoMore)
     start();
     set_data_points(4);
     for (int i = 0; i < MAX_ACQUISITIONS; ++i) acquire(0);
-    EXPECT_EQ(31, seq_acq.acquisitions);
+    EXPECT_EQ(31, seq_scan.acquisitions);
     EXPECT_EXIT(acquire(0), ExitedWithCode(11), "");
 }

@@ -94,9 +94,9 @@ TEST_F(SeqlibTest, ReferenceCellFollowsTheFirstRf1Pulse)
 TEST_F(SeqlibTest, SixHundredFortyEventsFitAndTheNextIsError23)
 {
     start();
-    for (int k = 0; k < MAX_EVENTS; ++k) add_event(1, 0);
-    EXPECT_EQ(EVENT_LAST_CELL, seq_events.cell);
-    EXPECT_EQ(0u, word(WORD_FORMAT_MARKER));
+    for (int k = 0; k < binfile::kMaxEvents; ++k) add_event(1, 0);
+    EXPECT_EQ(binfile::kLastEventCell, seq_events.cell);
+    EXPECT_EQ(0u, word(binfile::word::kFormatMarker));
     EXPECT_EXIT(add_event(1, 0), ExitedWithCode(23), "");
     EXPECT_EXIT(acquire(0), ExitedWithCode(23), "");
 }

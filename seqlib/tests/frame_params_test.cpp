@@ -16,8 +16,8 @@ TEST_F(SeqlibTest, OnlyTheExactWordGetSelectsListingMode)
                           Case{"gets", false, true}, Case{"nz", false, false}, Case{"NZ", false, true},
                           Case{"", false, true}}) {
         start("", c.mode);
-        EXPECT_EQ(c.listing, seq_frame.listing_mode) << '"' << c.mode << '"';
-        EXPECT_EQ(c.zeroing, seq_frame.zeroing) << '"' << c.mode << '"';
+        EXPECT_EQ(c.listing, seq_run.listing_mode) << '"' << c.mode << '"';
+        EXPECT_EQ(c.zeroing, seq_run.zeroing) << '"' << c.mode << '"';
     }
 }
 

@@ -1,4 +1,6 @@
 // Gradient pulses: their table rows, their events and timing, and their errors.
+#include "binfile/program.h"
+#include "binfile/scan_machine.h"
 #include "seqlib_fixture.h"
 
 #include <cmath>
@@ -17,9 +19,9 @@ struct Expected {
 
 void expect_events(const std::vector<Expected> &table)
 {
-    const ProgramImage image(std::vector<uint32_t>(seq_image, seq_image + IMAGE_WORDS));
+    const binfile::FileWords image(std::vector<uint32_t>(seq_image, seq_image + binfile::kImageWords));
     for (const Expected &e : table) {
-        const ImageEvent actual = image.event(e.cell);
+        const binfile::EventWords actual = image.event(e.cell);
         EXPECT_EQ(e.ticks, actual.ticks) << "cell " << e.cell;
         EXPECT_EQ(e.control, actual.control) << "cell " << e.cell;
         EXPECT_EQ(e.opcode, actual.opcode) << "cell " << e.cell;
@@ -27,23 +29,32 @@ void expect_events(const std::vector<Expected> &table)
     }
 }
 
-// Ticks of the events from cell `first` to the last event written; a gradient playback counts
-// its rows (the argument of the rows event before it) times its ticks per row.
-int64_t ticks_from(int first)
+// Runs the first pass of the scan loop of the program at bin_path with binfile's scan machine:
+// the length in ticks of each gradient pulse, from its first set-up event to the end of its
+// playback of rows x ticks per row.
+std::vector<int64_t> gradient_pulse_ticks(const std::string &bin_path)
 {
-    int64_t total = 0;
-    uint32_t rows = 1;
-    for (int cell = first; cell <= seq_events.cell; cell += 2) {
-        const uint32_t *event = &seq_image[2 * cell];
-        if (event[1] == 140) rows = event[3];
-        const int64_t ticks = static_cast<int32_t>(event[2]);
-        total += (event[0] & CONTROL_GRADIENT_PLAYBACK) ? rows * ticks : ticks;
-    }
-    return total;
+    struct Lengths : binfile::ScanObserver {
+        std::vector<int64_t> ticks;
+        void on_gradient_playback(const binfile::GradientPlayback &g) override
+        {
+            ticks.push_back(g.end_ticks() - g.setup_start_ticks);
+        }
+    } lengths;
+    const binfile::Program program = binfile::read_program(bin_path);
+    binfile::ScanMachine(program).run(1, lengths);
+    return lengths.ticks;
 }
 
-// First event after the prologue of seq_begin.
-constexpr int kFirstCell = 272;
+// Finishes the program, which seq_end writes to bin_path, and runs it as above.
+std::vector<int64_t> finish_and_run(const std::string &bin_path)
+{
+    set_frequency(20);
+    set_rf_amplitude(500);
+    set_receiver_gain(50);
+    seq_end(50000, 0);
+    return gradient_pulse_ticks(bin_path);
+}
 
 GradientSpec spec_x, spec_y, spec_z;
 Shape empty_shape;
@@ -61,12 +72,12 @@ TEST_F(SeqlibTest, SquareGradientPulse)
     expect_events(
         {{272, 50, 0, 141, 1000}, {274, 550, 0, 139, 0}, {276, 400, 0, 140, 1}, {278, 99000, 0x20000, 1, 0}});
     EXPECT_EQ(278, seq_events.cell);
-    EXPECT_EQ(100000, ticks_from(kFirstCell));
     ASSERT_EQ(3, table_size());
     EXPECT_EQ(32767u, seq_table[0]);
     EXPECT_EQ(0u, seq_table[1]);
     EXPECT_EQ(0u, seq_table[2]);
     EXPECT_EQ(nullptr, seq_gradients.selected[0]) << "selections are cleared";
+    EXPECT_EQ(std::vector<int64_t>{100000}, finish_and_run(bin_path()));
 }
 
 TEST_F(SeqlibTest, RampAndSquareOnTwoAxesShareTheRows)
@@ -85,7 +96,6 @@ TEST_F(SeqlibTest, RampAndSquareOnTwoAxesShareTheRows)
                    {276, 550, 0, 139, 0},
                    {278, 406, 0, 140, 32},
                    {280, 3092, 0x20000, 1, 0}});
-    EXPECT_EQ(100000, ticks_from(kFirstCell)) << "the whole pulse lasts exactly t";
     ASSERT_EQ(96, table_size());
     const Shape *ramp = builtin_shape("ramp_up");
     for (int row = 0; row < 32; ++row) {
@@ -97,7 +107,7 @@ TEST_F(SeqlibTest, RampAndSquareOnTwoAxesShareTheRows)
     // The rows reach the program file in the first table block.
     add_event(1, 0);
     seq_end(50000, 0);
-    const ProgramImage image = ProgramImage::read(bin_path());
+    const binfile::FileWords image = binfile::read_file_words(bin_path());
     ASSERT_EQ(16384u + 8192u, image.size_bytes());
     EXPECT_EQ(96u, image.word(4000));
     EXPECT_EQ(3u, image.block_word(0, 0));
@@ -105,6 +115,8 @@ TEST_F(SeqlibTest, RampAndSquareOnTwoAxesShareTheRows)
     EXPECT_EQ(1057u, image.block_word(0, 2 + 3));
     EXPECT_EQ(32767u, image.block_word(0, 2 + 3 * 31 + 1));
     EXPECT_EQ(0u, image.block_word(0, 2 + 96));
+    EXPECT_EQ(std::vector<int64_t>{100000}, gradient_pulse_ticks(bin_path()))
+        << "the whole pulse lasts exactly t";
 }
 
 TEST_F(SeqlibTest, ShorterShapeHoldsItsLastSampleAndAxesFollowTheMap)
@@ -165,7 +177,8 @@ TEST_F(SeqlibTest, GradientPulseLastsExactlyItsDuration)
         make_gradient(&spec_x, builtin_shape(c.shape), 1);
         gradient_x(&spec_x);
         gradient_pulse(c.duration_us);
-        EXPECT_EQ(c.ticks, ticks_from(kFirstCell)) << c.shape << " " << c.duration_us;
+        EXPECT_EQ(std::vector<int64_t>{c.ticks}, finish_and_run(bin_path()))
+            << c.shape << " " << c.duration_us;
         seq_reset_process();
     }
 }

@@ -46,7 +46,7 @@ TEST_F(SeqlibTest, HeaderWordsOfAFinishedProgram)
     seq_begin(1);
     add_event(1, 0);
     seq_end(50000, 0);
-    const ProgramImage image = ProgramImage::read(bin_path());
+    const binfile::FileWords image = binfile::read_file_words(bin_path());
     ASSERT_EQ(16384u, image.size_bytes());
     EXPECT_EQ(0x01020801u, image.word(0));
     EXPECT_EQ(256u, image.word(1));
@@ -105,7 +105,7 @@ TEST_F(SeqlibTest, TableBlocksFollowTheImage)
         ASSERT_EQ(0, table_append(table.data(), c.words));
         seq_begin(1);
         seq_end(50000, 0);
-        const ProgramImage image = ProgramImage::read(bin_path());
+        const binfile::FileWords image = binfile::read_file_words(bin_path());
         ASSERT_EQ(16384u + 8192u * static_cast<size_t>(c.blocks), image.size_bytes()) << c.words;
         EXPECT_EQ(static_cast<uint32_t>(c.words), image.word(4000));
         for (int b = 0; b < c.blocks; ++b) {

@@ -53,10 +53,10 @@ TEST_F(SeqlibTest, PointsPerScanDecideDividerAndAccumulation)
         required_settings();
         echo_train(c.echoes, c.points);
         seq_end(50000, 0);
-        EXPECT_EQ(c.a, seq_structure.points_per_scan) << c.echoes << "x" << c.points;
+        EXPECT_EQ(c.a, seq_scan.points_per_scan) << c.echoes << "x" << c.points;
         EXPECT_EQ(static_cast<uint32_t>(c.a), word(88));
-        EXPECT_EQ(static_cast<uint32_t>(c.d), word(WORD_TRANSFER_DIVIDER));
-        EXPECT_EQ(c.accumulate, seq_structure.accumulate);
+        EXPECT_EQ(static_cast<uint32_t>(c.d), word(binfile::word::kTransferDivider));
+        EXPECT_EQ(c.accumulate, seq_scan.accumulate);
         EXPECT_EQ(c.accumulate ? 1u : 0u, word(101));
     }
 }
@@ -66,7 +66,7 @@ TEST_F(SeqlibTest, NoAcquisitionGives32PointsPerScan)
     start();
     seq_begin(1);
     add_event(10, 0);
-    EXPECT_EQ(32, count_scan_points());
+    EXPECT_EQ(32, count_scan_points(seq_acq.data_points));
 }
 
 TEST_F(SeqlibTest, NestedLoopsMultiplyTheirAcquisitions)
@@ -81,7 +81,7 @@ TEST_F(SeqlibTest, NestedLoopsMultiplyTheirAcquisitions)
     add_event(1, loop_end(inner));
     acquire(0);
     add_event(1, loop_end(outer));
-    EXPECT_EQ((1 + 3 * (4 + 1)) * 10, count_scan_points());
+    EXPECT_EQ((1 + 3 * (4 + 1)) * 10, count_scan_points(seq_acq.data_points));
 }
 
 TEST_F(SeqlibTest, LoopEndOpcodesBySlot)
@@ -97,13 +97,13 @@ TEST_F(SeqlibTest, LoopEndOpcodesBySlot)
         ids[i] = loop_begin(counts[i]);
         add_event(1, 0);
     }
-    EXPECT_EQ(0u, word(WORD_LONG_LOOP_FLAG));
+    EXPECT_EQ(0u, word(binfile::word::kLongLoopMark));
     for (int i = 4; i >= 0; --i) {
         add_event(1, loop_end(ids[i]));
         EXPECT_EQ(opcodes[i], event(seq_events.cell).opcode) << i;
         EXPECT_EQ(static_cast<uint32_t>(first_cells[i]), event(seq_events.cell).argument) << i;
     }
-    EXPECT_EQ(12000u, word(WORD_LONG_LOOP_FLAG));
+    EXPECT_EQ(12000u, word(binfile::word::kLongLoopMark));
     required_settings();
     seq_end(50000, 0);
     EXPECT_EQ(1u, word(30));
@@ -140,7 +140,7 @@ TEST_F(SeqlibTest, LoopOfCountZeroDropsItsBodyAndItsAcquisition)
     EXPECT_EQ(0u, event(body).control);
     EXPECT_EQ(1u, event(body).opcode);
     EXPECT_EQ(700, event(body).ticks);
-    EXPECT_EQ(0, seq_acq.acquisitions) << "the dropped acquisition is forgotten";
+    EXPECT_EQ(0, seq_scan.acquisitions) << "the dropped acquisition is forgotten";
 
     add_event(10, set_control(74, 32));  // lands where the dropped acquisition was
     required_settings();
@@ -167,7 +167,7 @@ TEST_F(SeqlibTest, StructureListHoldsAHundredEntries)
     seq_begin(1);
     const int id = loop_begin(2);  // entry 1
     for (int i = 0; i < 99; ++i) add_event(1, loop_end(id));
-    EXPECT_EQ(100, seq_structure.structure_count);
+    EXPECT_EQ(100, seq_scan.structure_count);
     EXPECT_EXIT(loop_end(id), ExitedWithCode(26), "");
 }
 
@@ -190,7 +190,7 @@ TEST_F(SeqlibTest, ScanLoopEndSubtractsTheFrameAndTheListLengths)
     EXPECT_EQ(2u, event(284).opcode);
     EXPECT_EQ(264u, event(284).argument);
     EXPECT_EQ((50000 - 27671) * 100, event(284).ticks);
-    EXPECT_EQ(4u, word(WORD_SCAN_COUNT));
+    EXPECT_EQ(4u, word(binfile::word::kScans));
 }
 
 TEST_F(SeqlibTest, ScanLoopEndShorterThanTwoTenthsIsError2)
@@ -237,9 +237,9 @@ TEST_F(SeqlibTest, FourChannelEpilogue)
     acquire(0);
     const int acq_cell = seq_events.cell;
     seq_end(50000, 0);
-    EXPECT_EQ(0x04030201u, word(WORD_CHANNELS));
+    EXPECT_EQ(0x04030201u, word(binfile::word::kChannelMask));
     EXPECT_EQ(0x040404u, event(acq_cell).argument) << "one 4 per enabled channel";
-    EXPECT_EQ(3u, word(WORD_HARDWARE_TYPE));
+    EXPECT_EQ(3u, word(binfile::word::kHardwareType));
 
     int cell = acq_cell + 2 + 2 + 2 + 2 + 2;  // set-up, transfer, list lengths none, scan end, idle
     EXPECT_EQ(5000000, event(cell - 2).ticks) << "the idle event";
@@ -275,7 +275,7 @@ TEST_F(SeqlibTest, FourChannelReceiverPacking)
         set_channels(c.mask << 16, 1);
         seq_begin(1);
         seq_end(50000, 0);
-        EXPECT_EQ(c.packed, word(WORD_CHANNELS)) << c.mask;
+        EXPECT_EQ(c.packed, word(binfile::word::kChannelMask)) << c.mask;
     }
 }
 

@@ -3,9 +3,14 @@
 #ifndef SEQLIB_TEST_FIXTURE_H
 #define SEQLIB_TEST_FIXTURE_H
 
-#include "program_image.h"
+#include "binfile/file_words.h"
+#include "event_writer.h"
+#include "image.h"
+#include "program_file.h"
+#include "run_mode.h"
 #include "seqlib.h"
 #include "sequence_run.h"
+#include "table_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -34,12 +39,12 @@ protected:
         seq_init(static_cast<int>(argv.size()), argv.data());
     }
 
-    // The live image as the reader sees it.
-    static ProgramImage live_image()
+    // The live image as the reader sees its words.
+    static binfile::FileWords live_image()
     {
-        return ProgramImage(std::vector<uint32_t>(seq_image, seq_image + IMAGE_WORDS));
+        return binfile::FileWords(std::vector<uint32_t>(seq_image, seq_image + binfile::kImageWords));
     }
-    static ImageEvent event(int cell) { return live_image().event(cell); }
+    static binfile::EventWords event(int cell) { return live_image().event(cell); }
     static uint32_t word(int index) { return seq_image[index]; }
 
     // Makes the three required settings with harmless values.

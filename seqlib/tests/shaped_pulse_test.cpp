@@ -40,13 +40,13 @@ TEST_F(SeqlibTest, ShapedPulseEvents)
     EXPECT_EQ(0, set_shaped_pulse(12, 3));
     add_event(1000, 0x20);
     // t' = 960, n = 96000 / 3 = 32000 ticks per point, g = 0 / 2 + 10.
-    const ProgramImage image(std::vector<uint32_t>(seq_image, seq_image + IMAGE_WORDS));
+    const binfile::FileWords image = live_image();
     const std::vector<std::vector<int64_t>> expected = {{272, 0x20, 137, 1000, 12},
                                                         {274, 0x20, 138, 1000, 3},
                                                         {276, 0x10021, 1, 32000, 0},
                                                         {278, 0x20, 1, 2000, 0}};
     for (const auto &e : expected) {
-        const ImageEvent actual = image.event(static_cast<int>(e[0]));
+        const binfile::EventWords actual = image.event(static_cast<int>(e[0]));
         EXPECT_EQ(e[1], actual.control) << "cell " << e[0];
         EXPECT_EQ(e[2], actual.opcode) << "cell " << e[0];
         EXPECT_EQ(e[3], actual.ticks) << "cell " << e[0];
@@ -55,7 +55,7 @@ TEST_F(SeqlibTest, ShapedPulseEvents)
     EXPECT_EQ(100000, image.event(272).ticks + image.event(274).ticks + 3 * image.event(276).ticks +
                           image.event(278).ticks)
         << "the whole lasts t";
-    EXPECT_FALSE(seq_events.shaped_pulse_pending);
+    EXPECT_FALSE(shaped_pulse_pending());
 
     // An odd duration: the rest is split around the playback.
     set_shaped_pulse(0, 7);

@@ -3,7 +3,7 @@
 // registers and counts of the pulse programmer cannot hold. Each refusal prints the error and
 // its message, ends with the code and writes no .bin; the values at the edge of each range still
 // compile. The sample experiments of share/examples are the starting point of every case.
-#include "program_image.h"
+#include "binfile/file_words.h"
 #include "sequence_run.h"
 
 #include <gtest/gtest.h>
@@ -135,7 +135,7 @@ TEST_F(BadInput, LeastLoopCountDropsTheBodyAtOnce)
 {
     // A count of 0 or less drops the loop body; the least int must neither wrap nor be counted down.
     ASSERT_EQ(0, run("stecpmg", {{"Echoes", "-2147483648"}}).exit_code);
-    const ProgramImage image = ProgramImage::read(bin("stecpmg").string());
+    const binfile::FileWords image = binfile::read_file_words(bin("stecpmg").string());
     EXPECT_EQ(0x7FFFFFFFu, image.word(30)) << "count - 1 in its low 32 bits";
     EXPECT_EQ(0, run("pgste", {{"C1", "2147483647"}}).exit_code)
         << "two thousand million pre-cycles, counted at once";
@@ -171,7 +171,7 @@ TEST_F(BadInput, ByteOrderMarkBeforeTheFirstParameterIsSkipped)
 {
     install.write_work_file("fid.par", "\xEF\xBB\xBF" + sample_parameters("fid", {}));
     ASSERT_EQ(0, install.run("fid", {"fid.par"}).exit_code);
-    EXPECT_EQ(16u, ProgramImage::read(bin("fid").string()).word(27)) << "NS of the sample experiment";
+    EXPECT_EQ(16u, binfile::read_file_words(bin("fid").string()).word(27)) << "NS of the sample experiment";
 }
 
 TEST_F(BadInput, MissingInstallationFolderIsError33NamingIt)

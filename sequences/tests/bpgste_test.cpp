@@ -117,7 +117,7 @@ TEST_F(BpgsteTest, EventTable)
 
 TEST_F(BpgsteTest, TimingOfTheBipolarPeriodsOnTheCompiledFile)
 {
-    const ScanWalk scan = run_and_walk();
+    const ScanRecord scan = run_and_record();
     ASSERT_EQ(5u, scan.rf_pulses.size());
     ASSERT_EQ(1u, scan.acquisitions.size());
     ASSERT_EQ(24u, scan.gradients.size()) << "two pre-cycles and the measured cycle, eight each";
@@ -178,10 +178,10 @@ TEST_F(BpgsteTest, PreCycleCount)
     set("C1", "1");
     ASSERT_EQ(0, run().exit_code);
     EXPECT_EQ(1u, image.event(kPreCycleLast).opcode);
-    EXPECT_EQ(16u, walk_scan(image).gradients.size());
+    EXPECT_EQ(16u, record_scan(image).gradients.size());
 
     set("C1", "0");
-    const ScanWalk scan = run_and_walk();
+    const ScanRecord scan = run_and_record();
     // Dropped: the pre-cycle's last event, plain with control 0, takes its first cell.
     expect_events({{kPreCycleFirst, 5000000, 0, 1, 0}, {276, 4500, 0, 1, 0}, {278, 500, 0x20, 58, 1}});
     EXPECT_EQ(8u, scan.gradients.size());

@@ -1,7 +1,7 @@
 // cpmg end to end: the listing, the event table of an eight-echo train cell by cell, the delays of
 // the worked example, the data transfer of long trains, the loop rules for one and no echo, the
 // timing relations measured on the compiled file, and the "Event too short" thresholds.
-#include "scan_walk.h"
+#include "scan_record.h"
 #include "sequence_fixture.h"
 
 #include <cmath>
@@ -148,10 +148,10 @@ TEST_F(CpmgTest, OneEchoRunsTheBodyOnceWithoutALoop)
         {{282, 2000, 0x21, 1, 0}, {288, 137250, 16, 1, 4}, {292, 500, 0x20, 1, 0}, {294, 1000, 0, 108, 0}});
     EXPECT_EQ(0u, image.word(30));
     EXPECT_EQ(128u, image.word(88));
-    const ScanWalk walk = walk_scan(image);
-    ASSERT_TRUE(walk.complete);
-    EXPECT_EQ(2u, walk.pulses(0x1).size());
-    EXPECT_EQ(1u, walk.acquisitions.size());
+    const ScanRecord record = record_scan(image);
+    ASSERT_TRUE(record.complete);
+    EXPECT_EQ(2u, record.pulses(0x1).size());
+    EXPECT_EQ(1u, record.acquisitions.size());
 }
 
 TEST_F(CpmgTest, NoEchoDropsTheLoopBody)
@@ -169,10 +169,10 @@ TEST_F(CpmgTest, NoEchoDropsTheLoopBody)
                        {292, 2500000, 0, 131072, 0x4001},
                        {300, 2231900, 0, 2, 264}});
         EXPECT_EQ(32u, image.word(88)) << "no acquisition left: A = 32";
-        const ScanWalk walk = walk_scan(image);
-        ASSERT_TRUE(walk.complete);
-        EXPECT_EQ(1u, walk.pulses(0x1).size()) << "only the 90-degree pulse";
-        EXPECT_TRUE(walk.acquisitions.empty());
+        const ScanRecord record = record_scan(image);
+        ASSERT_TRUE(record.complete);
+        EXPECT_EQ(1u, record.pulses(0x1).size()) << "only the 90-degree pulse";
+        EXPECT_TRUE(record.acquisitions.empty());
     }
 }
 
@@ -207,10 +207,10 @@ TEST_F(CpmgTest, EchoTrainTimingOnTheCompiledFile)
         const double tau_ticks = std::stod(c.tau) * image.word(4003);
         const double p90_ticks = std::stod(c.p90) * image.word(4003);
 
-        const ScanWalk walk = walk_scan(image);
-        ASSERT_TRUE(walk.complete);
-        const std::vector<Span> pulses = walk.pulses(1u << (rf1 - 1));
-        const std::vector<Span> acqs = walk.acquisitions;
+        const ScanRecord record = record_scan(image);
+        ASSERT_TRUE(record.complete);
+        const std::vector<Span> pulses = record.pulses(1u << (rf1 - 1));
+        const std::vector<Span> acqs = record.acquisitions;
         ASSERT_EQ(9u, pulses.size()) << c.config;
         ASSERT_EQ(8u, acqs.size()) << c.config;
         EXPECT_NEAR(p90_ticks, pulses[0].end_ticks - pulses[0].start_ticks, c.tolerance_ticks);
@@ -278,7 +278,7 @@ TEST_F(CpmgTest, SampleParameterFile)
     const RunResult result = install.run("cpmg", {"cpmg.par"});
     EXPECT_EQ(0, result.exit_code) << result.out;
     EXPECT_EQ("", result.out);
-    image = ProgramImage::read(bin_path().string());
+    image = binfile::read_file_words(bin_path().string());
     ASSERT_EQ(16384u, image.size_bytes());
     EXPECT_EQ(199u, image.word(30));
     EXPECT_EQ(6400u, image.word(88));

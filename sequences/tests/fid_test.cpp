@@ -1,7 +1,7 @@
 // fid end to end: the listing, the compiled program cell by cell, its variants, and the errors
 // the host can meet, each run as the host runs it.
+#include "binfile/file_words.h"
 #include "expected_events.h"
-#include "program_image.h"
 #include "sequence_run.h"
 
 #include <gtest/gtest.h>
@@ -39,14 +39,14 @@ protected:
         std::vector<std::string> args = {"fid.par"};
         args.insert(args.end(), extra_args.begin(), extra_args.end());
         const RunResult result = install.run("fid", args, options);
-        image = ProgramImage::read((install.work() / "fid.bin").string());
+        image = binfile::read_file_words((install.work() / "fid.bin").string());
         return result;
     }
 
     void expect_events(const std::vector<ExpectedEvent> &table) const { ::expect_events(image, table); }
 
     // Word numbers at which two images differ.
-    static std::vector<int> differences(const ProgramImage &a, const ProgramImage &b)
+    static std::vector<int> differences(const binfile::FileWords &a, const binfile::FileWords &b)
     {
         std::vector<int> words;
         for (int i = 0; i < 4096; ++i) {
@@ -58,7 +58,7 @@ protected:
     TempInstall install;
     std::map<std::string, std::string> params;
     std::string par_text;  // the parameter file of the last run
-    ProgramImage image;
+    binfile::FileWords image;
 };
 
 // The event table on standard hardware, RF1 on line 1, trigger off, zeroing on (ticks at 100
@@ -216,7 +216,7 @@ TEST_F(FidTest, RunModeHeaderWords)
 TEST_F(FidTest, NoZeroingAndTriggerChangeOneOpcodeEach)
 {
     ASSERT_EQ(0, run().exit_code);
-    const ProgramImage standard = image;
+    const binfile::FileWords standard = image;
 
     ASSERT_EQ(0, run({"nz"}).exit_code);
     EXPECT_EQ(std::vector<int>{2 * 260 + 1}, differences(standard, image));
@@ -387,7 +387,7 @@ TEST_F(FidTest, SampleInstallationAndExample)
     const RunResult result = install.run("fid", {"fid.par"});
     EXPECT_EQ(0, result.exit_code) << result.out;
     EXPECT_EQ("", result.out);
-    image = ProgramImage::read((install.work() / "fid.bin").string());
+    image = binfile::read_file_words((install.work() / "fid.bin").string());
     ASSERT_EQ(16384u, image.size_bytes());
     EXPECT_EQ(1033250, image.event(280).ticks) << "100kHz filter: 12.5 + 8 x 10 + 1024 x 10 us";
     EXPECT_EQ(499u, image.word(26));

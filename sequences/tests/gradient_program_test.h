@@ -4,9 +4,9 @@
 #ifndef SEQUENCES_TESTS_GRADIENT_PROGRAM_TEST_H
 #define SEQUENCES_TESTS_GRADIENT_PROGRAM_TEST_H
 
+#include "binfile/file_words.h"
 #include "expected_events.h"
-#include "program_image.h"
-#include "scan_walk.h"
+#include "scan_record.h"
 #include "sequence_run.h"
 
 #include <gtest/gtest.h>
@@ -50,20 +50,20 @@ protected:
         for (const auto &[name, value] : params_) text += name + " " + value + "\n";
         install.write_work_file(program_ + ".par", text);
         const RunResult result = install.run(program_, {program_ + ".par"});
-        image = ProgramImage::read((install.work() / (program_ + ".bin")).string());
+        image = binfile::read_file_words((install.work() / (program_ + ".bin")).string());
         return result;
     }
 
-    // Runs and expects success; returns the walked scan.
-    ScanWalk run_and_walk()
+    // Runs and expects success; returns the recorded first pass of the scan loop.
+    ScanRecord run_and_record()
     {
         const RunResult result = run();
         EXPECT_EQ(0, result.exit_code) << result.out;
         EXPECT_EQ("", result.out);
         if (result.exit_code != 0) throw std::runtime_error("run failed: " + result.out);
-        ScanWalk walk = walk_scan(image);
-        EXPECT_TRUE(walk.complete) << "the scan never reached its scan-loop end";
-        return walk;
+        ScanRecord record = record_scan(image);
+        EXPECT_TRUE(record.complete) << "the scan never reached its scan-loop end";
+        return record;
     }
 
     // Runs and expects the error: its two lines, its exit status (low 8 bits), and an older
@@ -105,7 +105,7 @@ protected:
         std::filesystem::copy_file(examples / (program_ + ".par"), install.work() / (program_ + ".par"),
                                    std::filesystem::copy_options::overwrite_existing);
         const RunResult result = install.run(program_, {program_ + ".par"});
-        image = ProgramImage::read((install.work() / (program_ + ".bin")).string());
+        image = binfile::read_file_words((install.work() / (program_ + ".bin")).string());
         return result;
     }
 
@@ -113,7 +113,7 @@ protected:
     static double us(double ticks) { return ticks / kTicksPerUs; }
 
     TempInstall install;
-    ProgramImage image;
+    binfile::FileWords image;
 
 private:
     std::string program_;

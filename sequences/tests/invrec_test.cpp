@@ -1,6 +1,6 @@
 // invrec end to end: the listing, the event table cell by cell, RF1 on another line, the recovery
 // delay measured on the compiled file, and the thresholds of errors 2 and 8.
-#include "scan_walk.h"
+#include "scan_record.h"
 #include "sequence_fixture.h"
 
 #include <cmath>
@@ -111,13 +111,13 @@ TEST_F(InvrecTest, RecoveryTimingOnTheCompiledFile)
         ASSERT_EQ(0, result.exit_code) << c.config << result.out;
         const double clock = image.word(4003);
 
-        const ScanWalk walk = walk_scan(image);
-        ASSERT_TRUE(walk.complete);
-        const std::vector<Span> pulses = walk.pulses(0x1);
-        const std::vector<Span> acqs = walk.acquisitions;
+        const ScanRecord record = record_scan(image);
+        ASSERT_TRUE(record.complete);
+        const std::vector<Span> pulses = record.pulses(0x1);
+        const std::vector<Span> acqs = record.acquisitions;
         ASSERT_EQ(2u, pulses.size()) << c.config;
         ASSERT_EQ(1u, acqs.size()) << c.config;
-        const double txe_ticks = walk.events[(pulses[0].first_cell - 264) / 2 - 1].event.ticks;
+        const double txe_ticks = record.events[(pulses[0].first_cell - 264) / 2 - 1].event.ticks;
         EXPECT_NEAR(2601 * clock + std::stod(c.rd) * 1000 * clock, pulses[0].start_ticks - txe_ticks,
                     c.tolerance_ticks)
             << c.config;
@@ -172,7 +172,7 @@ TEST_F(InvrecTest, SampleParameterFile)
     const RunResult result = install.run("invrec", {"invrec.par"});
     EXPECT_EQ(0, result.exit_code) << result.out;
     EXPECT_EQ("", result.out);
-    image = ProgramImage::read(bin_path().string());
+    image = binfile::read_file_words(bin_path().string());
     ASSERT_EQ(16384u, image.size_bytes());
     EXPECT_EQ(4999500, image.event(278).ticks) << "D1 50 ms less TXE 5 us";
 }

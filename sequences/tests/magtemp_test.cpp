@@ -1,7 +1,7 @@
 // magtemp and magtempset end to end: their listings, the request frames in the arguments of the
 // serial-byte events, the event tables, and magtempset's standard output for setpoints that
 // round up, down and below zero, and for setpoints that do not fit the register.
-#include "scan_walk.h"
+#include "scan_record.h"
 #include "sequence_fixture.h"
 
 #include <cstdio>
@@ -97,10 +97,10 @@ TEST_F(MagtempTest, ReadRequestEventTable)
     for (const auto &[index, value] : words) EXPECT_EQ(value, image.word(index)) << "word " << index;
     EXPECT_DOUBLE_EQ(1.0, image.dwell_us()) << "the fallback filter 1MHz";
 
-    const ScanWalk walk = walk_scan(image);
-    ASSERT_TRUE(walk.complete);
-    EXPECT_TRUE(walk.pulses(0xF).empty());
-    EXPECT_TRUE(walk.acquisitions.empty());
+    const ScanRecord record = record_scan(image);
+    ASSERT_TRUE(record.complete);
+    EXPECT_TRUE(record.pulses(0xF).empty());
+    EXPECT_TRUE(record.acquisitions.empty());
 }
 
 TEST_F(MagtempTest, SampleParameterFile)
@@ -112,7 +112,7 @@ TEST_F(MagtempTest, SampleParameterFile)
     const RunResult result = install.run("magtemp", {"magtemp.par"});
     EXPECT_EQ(0, result.exit_code) << result.out;
     EXPECT_EQ("", result.out);
-    image = ProgramImage::read(bin_path().string());
+    image = binfile::read_file_words(bin_path().string());
     ASSERT_EQ(16384u, image.size_bytes());
     expect_events(frame_events({0x01, 0x03, 0x00, 0x01, 0x00, 0x02, 0x95, 0xCB}));
 }

@@ -68,7 +68,7 @@ TEST_F(PgseTest, EventTable)
 
 TEST_F(PgseTest, TimingOfTheEchoOnTheCompiledFile)
 {
-    const ScanWalk scan = run_and_walk();
+    const ScanRecord scan = run_and_record();
     ASSERT_EQ(2u, scan.rf_pulses.size());
     ASSERT_EQ(4u, scan.gradients.size());
     ASSERT_EQ(1u, scan.acquisitions.size());
@@ -89,7 +89,7 @@ TEST_F(PgseTest, TimingOfTheEchoOnTheCompiledFile)
     EXPECT_DOUBLE_EQ(5000 + 0 + 60, us(window_centre - p180.centre_ticks()));
 
     set("D5", "250");
-    const ScanWalk shifted = run_and_walk();
+    const ScanRecord shifted = run_and_record();
     EXPECT_DOUBLE_EQ(250, us(shifted.acquisitions[0].start_ticks - scan.acquisitions[0].start_ticks))
         << "D5 shifts the acquisition";
 }

@@ -95,7 +95,7 @@ TEST_F(PgsteTest, EventTable)
 
 TEST_F(PgsteTest, TimingOfTheStimulatedEchoOnTheCompiledFile)
 {
-    const ScanWalk scan = run_and_walk();
+    const ScanRecord scan = run_and_record();
     ASSERT_EQ(3u, scan.rf_pulses.size()) << "the pre-cycles gate no RF";
     ASSERT_EQ(1u, scan.acquisitions.size());
     ASSERT_EQ(12u, scan.gradients.size()) << "two pre-cycles and the measured cycle";
@@ -115,7 +115,7 @@ TEST_F(PgsteTest, TimingOfTheStimulatedEchoOnTheCompiledFile)
         EXPECT_EQ(period, g[k + 8].start_ticks - g[k + 4].start_ticks) << k;
     }
     int64_t first_pre_cycle = -1;
-    for (const WalkedEvent &e : scan.events) {
+    for (const RecordedEvent &e : scan.events) {
         if (e.cell == kPreCycleFirst && first_pre_cycle < 0) first_pre_cycle = e.start_ticks;
     }
     EXPECT_EQ(2 * period, p[0].start_ticks - 500 - first_pre_cycle)
@@ -152,7 +152,7 @@ TEST_F(PgsteTest, PreCycleCount)
     };
     for (const Case &c : {Case{"1", 1, 0, 8}, Case{"1.99", 1, 0, 8}, Case{"3", 4, 2, 16}}) {
         set("C1", c.c1);
-        const ScanWalk scan = run_and_walk();
+        const ScanRecord scan = run_and_record();
         EXPECT_EQ(c.opcode_at_336, image.event(kPreCycleLast).opcode) << c.c1;
         EXPECT_EQ(c.count_word, image.word(30)) << c.c1;
         EXPECT_EQ(c.gradients, scan.gradients.size()) << c.c1;
@@ -163,7 +163,7 @@ TEST_F(PgsteTest, PreCycleCount)
     };
     for (const auto &[c1, count] : {Dropped{"0", 0}, Dropped{"0.5", 0}, Dropped{"-2", -2}}) {
         set("C1", c1);
-        const ScanWalk scan = run_and_walk();
+        const ScanRecord scan = run_and_record();
         // The pre-cycle is dropped: one plain 1 us event with control 0 takes its first cell.
         expect_events({{kPreCycleFirst, 100, 0, 1, 0}, {276, 500, 0x20, 58, 1}, {278, 1000, 0x21, 1, 0}});
         EXPECT_EQ(4u, scan.gradients.size()) << c1;

@@ -4,8 +4,8 @@
 #ifndef SEQUENCES_TEST_SEQUENCE_FIXTURE_H
 #define SEQUENCES_TEST_SEQUENCE_FIXTURE_H
 
+#include "binfile/file_words.h"
 #include "expected_events.h"
-#include "program_image.h"
 #include "sequence_run.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +44,7 @@ protected:
         std::vector<std::string> args = {program_ + ".par"};
         args.insert(args.end(), extra_args.begin(), extra_args.end());
         const RunResult result = install.run(program_, args);
-        image = ProgramImage::read(bin_path().string());
+        image = binfile::read_file_words(bin_path().string());
         return result;
     }
 
@@ -91,7 +91,7 @@ protected:
     std::string program_;
     TempInstall install;
     std::map<std::string, std::string> params;
-    ProgramImage image;
+    binfile::FileWords image;
 };
 
 // The listing of a program whose parameters carry no units: "%-16s %10s" per parameter.

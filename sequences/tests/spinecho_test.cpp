@@ -1,7 +1,7 @@
 // spinecho end to end: the listing, the event table of the worked example cell by cell, its phase
 // lists, the timing relations measured on the compiled file, and the "Event too short"
 // thresholds of the two echo-time halves.
-#include "scan_walk.h"
+#include "scan_record.h"
 #include "sequence_fixture.h"
 
 namespace {
@@ -113,10 +113,10 @@ TEST_F(SpinechoTest, EchoTimingOnTheCompiledFile)
         const int rf1 = std::string(c.config).find("RF1=3") != std::string::npos ? 3 : 1;
         const double tau_ticks = std::stod(c.tau) * 100;
 
-        const ScanWalk walk = walk_scan(image);
-        ASSERT_TRUE(walk.complete);
-        const std::vector<Span> pulses = walk.pulses(1u << (rf1 - 1));
-        const std::vector<Span> acqs = walk.acquisitions;
+        const ScanRecord record = record_scan(image);
+        ASSERT_TRUE(record.complete);
+        const std::vector<Span> pulses = record.pulses(1u << (rf1 - 1));
+        const std::vector<Span> acqs = record.acquisitions;
         ASSERT_EQ(2u, pulses.size()) << c.config;
         ASSERT_EQ(1u, acqs.size()) << c.config;
         const double lead_ticks =
@@ -139,11 +139,11 @@ TEST_F(SpinechoTest, PhaseListsStepOncePerScan)
     EXPECT_EQ(0u, image.word(482));
     EXPECT_EQ(0xD8u, image.word(484));  // 0, 2, 1, 3
     // Each scan ends with three 10-us events that step lists 1, 2 and 3, after the acquisition.
-    const ScanWalk walk = walk_scan(image);
-    ASSERT_TRUE(walk.complete);
+    const ScanRecord record = record_scan(image);
+    ASSERT_TRUE(record.complete);
     std::vector<uint32_t> after_acquisition;
     bool seen = false;
-    for (const WalkedEvent &e : walk.events) {
+    for (const RecordedEvent &e : record.events) {
         if (seen && e.event.ticks == 1000) after_acquisition.push_back(e.event.opcode);
         if (e.event.control & 0x10) seen = true;
         if (e.event.opcode == 103 && seen) break;
@@ -192,7 +192,7 @@ TEST_F(SpinechoTest, SampleParameterFile)
     const RunResult result = install.run("spinecho", {"spinecho.par"});
     EXPECT_EQ(0, result.exit_code) << result.out;
     EXPECT_EQ("", result.out);
-    image = ProgramImage::read(bin_path().string());
+    image = binfile::read_file_words(bin_path().string());
     ASSERT_EQ(16384u, image.size_bytes());
     EXPECT_EQ(256u, image.word(88));
     EXPECT_EQ(278u, image.word(4002));

@@ -63,7 +63,7 @@ TEST_F(StecpmgTest, EventTable)
 
 TEST_F(StecpmgTest, TimingOfPreparationAndTrainOnTheCompiledFile)
 {
-    const ScanWalk scan = run_and_walk();
+    const ScanRecord scan = run_and_record();
     ASSERT_EQ(7u, scan.rf_pulses.size()) << "three 90° pulses and four 180° pulses";
     ASSERT_EQ(4u, scan.acquisitions.size());
     ASSERT_EQ(4u, scan.gradients.size());
@@ -115,7 +115,7 @@ TEST_F(StecpmgTest, TrainOfOneOrNoEcho)
     ASSERT_EQ(0, run().exit_code);
     expect_events({{330, 500, 0, 60, 1}, {332, 100, 0, 1, 0}, {334, 20, 0, 108, 0}});
     EXPECT_EQ(32u, image.word(88)) << "no acquisition left: the library counts 32 points";
-    const ScanWalk scan = walk_scan(image);
+    const ScanRecord scan = record_scan(image);
     EXPECT_EQ(3u, scan.rf_pulses.size());
     EXPECT_EQ(0u, scan.acquisitions.size());
 }

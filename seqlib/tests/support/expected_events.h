@@ -3,7 +3,7 @@
 #ifndef SEQLIB_TESTS_EXPECTED_EVENTS_H
 #define SEQLIB_TESTS_EXPECTED_EVENTS_H
 
-#include "program_image.h"
+#include "binfile/file_words.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +18,11 @@ struct ExpectedEvent {
     uint32_t argument;
 };
 
-inline void expect_events(const ProgramImage &image, const std::vector<ExpectedEvent> &table)
+inline void expect_events(const binfile::FileWords &image, const std::vector<ExpectedEvent> &table)
 {
     ASSERT_FALSE(image.empty()) << "no program file";
     for (const ExpectedEvent &e : table) {
-        const ImageEvent actual = image.event(e.cell);
+        const binfile::EventWords actual = image.event(e.cell);
         EXPECT_EQ(e.ticks, actual.ticks) << "cell " << e.cell;
         EXPECT_EQ(e.control, actual.control) << "cell " << e.cell;
         EXPECT_EQ(e.opcode, actual.opcode) << "cell " << e.cell;

@@ -1,0 +1,204 @@
+// Writing down a pass of the scan loop as the spins and the receiver see it (pass_recorder.h).
+#include "pass_recorder.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace seqsim {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+// A shaped pulse's sample word: phase steps of 2 pi / 16383 (6.283184 as the library writes it) in
+// the high 16 bits, the amplitude of 65535 at full scale in the low 16.
+constexpr double kShapePhaseStepRad = 6.283184 / 16383.0;
+constexpr double kShapeFullAmplitude = 65535.0;
+
+}  // namespace
+
+GradientLevels held_levels(const binfile::ScanRegisters &registers)
+{
+    GradientLevels levels{};
+    for (int a = 0; a < kAxes; ++a) {
+        const auto i = static_cast<std::size_t>(a);
+        const int64_t scale = registers.gradient_line[i] >= 0 ? 1 : registers.gradient_amplitude[i];
+        levels[i] = scale * registers.held_sample[i];
+    }
+    return levels;
+}
+
+PassRecorder::PassRecorder(const RecorderSettings &settings) : settings_(settings) {}
+
+void PassRecorder::begin_pass(const binfile::PassStart &start)
+{
+    timeline_.steps.clear();
+    timeline_.windows.clear();
+    timeline_.quanta = 0;
+    places_.clear();
+    run_start_ticks_ = start.run_start_ticks;
+    pass_ticks_ = 0;
+    first_pulse_centre_us_ = -1.0;
+    data_points_ = 0;
+}
+
+void PassRecorder::add_step(int64_t start_ticks, int64_t ticks, const GradientLevels &gradient)
+{
+    TimelineStep step;
+    step.start_quanta = 2 * start_ticks;
+    step.quanta = 2 * ticks;
+    step.gradient = gradient;
+    timeline_.steps.push_back(step);
+}
+
+void PassRecorder::add_pulse(int64_t start_ticks, int64_t ticks, const GradientLevels &gradient,
+                             double field_x, double field_y, double detuning_hz)
+{
+    TimelineStep step;
+    step.start_quanta = 2 * start_ticks;
+    step.quanta = 2 * ticks;
+    step.gradient = gradient;
+    step.rf = true;
+    const double us = 1e-6 / settings_.ticks_per_us;
+    step.pulse.duration_s = static_cast<double>(ticks) * us;
+    step.pulse.nutation_rad = std::hypot(field_x, field_y) * step.pulse.duration_s;
+    step.pulse.phase_rad = std::atan2(field_y, field_x);
+    step.pulse.detuning_hz = detuning_hz;
+    step.pulse.start_s = static_cast<double>(run_start_ticks_ + start_ticks) * us;
+    timeline_.steps.push_back(step);
+    if (first_pulse_centre_us_ < 0.0)
+        first_pulse_centre_us_ =
+            (static_cast<double>(start_ticks) + 0.5 * static_cast<double>(ticks)) / settings_.ticks_per_us;
+}
+
+bool PassRecorder::rf_field(const binfile::ExecutedEvent &e, double scale, double phase_offset_rad, double *x,
+                            double *y, double *detuning_hz)
+{
+    bool any = false;
+    *x = *y = 0.0;
+    // 90 degrees in p90_us at the amplitude word at_rfa, linear in the word.
+    const double per_word = (kPi / 2) / (settings_.p90_us * 1e-6) / settings_.at_rfa;
+    for (int line = 1; line <= binfile::control::kMaxRfLine; ++line) {
+        const binfile::RfLineState state = e.rf_line(line);
+        if (!state.gated || (line == 4 && e.event.lines.mixer)) continue;
+        int32_t amplitude = state.amplitude;
+        if (amplitude < 0) {
+            notes_.insert("RF line " + std::to_string(line) +
+                          " has no RF amplitude word; its pulses turn nothing");
+            amplitude = 0;
+        }
+        int phase = state.phase;
+        if (phase < 0) {
+            notes_.insert("RF line " + std::to_string(line) +
+                          " pulses before any phase is set; phase 0 is taken");
+            phase = 0;
+        }
+        const double omega = per_word * amplitude * scale;
+        const double angle = phase * kPi / 2 + phase_offset_rad;
+        *x += omega * std::cos(angle);
+        *y += omega * std::sin(angle);
+        const double detuning =
+            settings_.line_frequency_hz[static_cast<std::size_t>(line)] - settings_.reference_frequency_hz;
+        if (!any) {
+            *detuning_hz = detuning;
+        } else if (detuning != *detuning_hz) {
+            notes_.insert("RF lines tuned to different frequencies are gated together; they act as one field "
+                          "at the first line's frequency");
+        }
+        any = true;
+    }
+    return any;
+}
+
+void PassRecorder::on_event(const binfile::ExecutedEvent &e)
+{
+    const GradientLevels gradient = held_levels(e.registers);
+    if (e.event.lines.gradient_playback) return;  // its rows come with on_gradient_playback
+    if (e.event.lines.shape_playback) {
+        // Its samples come with on_shape_playback; keep what the lines are now.
+        for (int line = 1; line <= binfile::control::kMaxRfLine; ++line) {
+            const binfile::RfLineState state = e.rf_line(line);
+            const auto l = static_cast<std::size_t>(line);
+            shape_.gated[l] = state.gated && !(line == 4 && e.event.lines.mixer);
+            shape_.phase[l] = state.phase;
+            shape_.amplitude[l] = state.amplitude;
+        }
+        shape_.gradient = gradient;
+        return;
+    }
+    double x = 0.0, y = 0.0, detuning = 0.0;
+    if (!e.event.lines.receiver && rf_field(e, 1.0, 0.0, &x, &y, &detuning))
+        add_pulse(e.start_ticks, e.ticks, gradient, x, y, detuning);
+    else
+        add_step(e.start_ticks, e.ticks, gradient);
+}
+
+void PassRecorder::on_receiver_window(const binfile::ReceiverWindow &w)
+{
+    AcquisitionWindow window;
+    window.first_point_s = (w.data_start_us - settings_.group_delay_us) * 1e-6;
+    window.dwell_s = w.dwell_us * 1e-6;
+    window.points = w.points;
+    window.receiver_phase = w.phase < 0 ? 0 : w.phase;
+    if (w.phase < 0) notes_.insert("an acquisition comes before any receiver phase is set; phase 0 is taken");
+    window.data_offset = data_points_;
+    data_points_ += static_cast<std::size_t>(std::max(w.points, 0));
+    timeline_.windows.push_back(window);
+    places_.push_back({w.start_us, w.end_us, w.data_start_us, w.phase});
+}
+
+void PassRecorder::on_gradient_playback(const binfile::GradientPlayback &g)
+{
+    auto row_levels = [&](int64_t row) {
+        GradientLevels levels{};
+        for (int a = 0; a < kAxes; ++a) {
+            const auto i = static_cast<std::size_t>(a);
+            const int64_t scale = g.line[i] >= 0 ? 1 : g.amplitude[i];
+            levels[i] = scale * g.sample(row, a);
+        }
+        return levels;
+    };
+    // Rows of equal outputs make one step.
+    int64_t row = 0;
+    while (row < g.rows) {
+        const GradientLevels levels = row_levels(row);
+        int64_t end = row + 1;
+        while (end < g.rows && row_levels(end) == levels) ++end;
+        add_step(g.row_start_ticks(row), (end - row) * g.ticks_per_row, levels);
+        row = end;
+    }
+}
+
+void PassRecorder::on_shape_playback(const binfile::ShapePlayback &s)
+{
+    const double per_word = (kPi / 2) / (settings_.p90_us * 1e-6) / settings_.at_rfa;
+    for (int64_t p = 0; p < s.points; ++p) {
+        const int32_t word = s.sample_word(p);
+        const double fraction =
+            static_cast<double>(static_cast<uint32_t>(word) & 0xFFFFu) / kShapeFullAmplitude;
+        const double phase_rad = static_cast<int16_t>(static_cast<uint32_t>(word) >> 16) * kShapePhaseStepRad;
+        double x = 0.0, y = 0.0, detuning = 0.0;
+        bool any = false;
+        for (int line = 1; line <= binfile::control::kMaxRfLine; ++line) {
+            const auto l = static_cast<std::size_t>(line);
+            if (!shape_.gated[l]) continue;
+            const double omega = per_word * std::max(shape_.amplitude[l], 0) * fraction;
+            const double angle = std::max(shape_.phase[l], 0) * kPi / 2 + phase_rad;
+            x += omega * std::cos(angle);
+            y += omega * std::sin(angle);
+            if (!any) detuning = settings_.line_frequency_hz[l] - settings_.reference_frequency_hz;
+            any = true;
+        }
+        const int64_t start = s.start_ticks + p * s.ticks_per_point;
+        if (any)
+            add_pulse(start, s.ticks_per_point, shape_.gradient, x, y, detuning);
+        else
+            add_step(start, s.ticks_per_point, shape_.gradient);
+    }
+}
+
+void PassRecorder::end_pass(const binfile::PassEnd &end)
+{
+    pass_ticks_ = end.ticks;
+    timeline_.quanta = 2 * end.ticks;
+}
+
+}  // namespace seqsim

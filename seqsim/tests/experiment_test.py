@@ -1,0 +1,499 @@
+"""Whole experiments: a sequence program compiles its sample parameter file (with changes), seqsim
+runs the .bin on a sample, and the data set is checked against closed forms of NMR; relaxation
+times and diffusion coefficients are fitted by curvan where the experiment asks for a fit.
+
+Timing comes from the parameter file, the filter file and the sequence library's layout as the
+programs document them, or from seqdump's report of the gradient playbacks; never from seqsim.
+
+usage: experiment_test.py BIN_DIR SHARE_DIR
+"""
+import json
+import math
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+BIN = SHARE = None
+GAMMA = 42.577478e6  # Hz/T, 1H
+TXE = 5.0  # us, the sample installation's transmitter-enable lead
+
+
+def sample_text(components, **sample):
+    """A sample file: [sample] keys, the probe of the sample installation (8.5 us at 800), 4e-5
+    T/m per amplitude word, and components (name, m0, t1, t2, offset, diffusion)."""
+    lines = ["[sample]", "name = test sample"]
+    lines += ["%s = %r" % kv for kv in sample.items()]
+    lines += ["[rf]", "p90_us = 8.5", "at_rfa = 800", "[gradients]", "x_t_per_m = 4e-5",
+              "y_t_per_m = 4e-5", "z_t_per_m = 4e-5"]
+    for name, m0, t1, t2, offset, d in components:
+        lines += ["[component %s]" % name, "m0 = %r" % m0, "t1_s = %r" % t1, "t2_s = %r" % t2,
+                  "offset_hz = %r" % offset, "diffusion_m2_per_s = %r" % d]
+    return "\n".join(lines) + "\n"
+
+
+class Experiment(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="seqsim-experiment-")
+        cls.root = os.path.join(cls.work, "root")
+        shutil.copytree(os.path.join(SHARE, "tessora"), cls.root)
+        os.environ["TESSORA_ROOT"] = cls.root
+        cls.count = 0
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work)
+
+    # ---- running the pieces ----------------------------------------------------------------
+
+    def compile(self, program, **changes):
+        params = {}
+        order = []
+        with open(os.path.join(SHARE, "examples", program + ".par")) as f:
+            for line in f:
+                words = line.split()
+                if len(words) >= 2:
+                    params[words[0]] = words[1]
+                    order.append(words[0])
+        for k, v in changes.items():
+            if k not in params:
+                order.append(k)
+            params[k] = str(v)
+        Experiment.count += 1
+        stem = os.path.join(self.work, "%s%d" % (program, Experiment.count))
+        with open(stem + ".par", "w") as f:
+            f.writelines("%s %s\n" % (k, params[k]) for k in order)
+        r = subprocess.run([os.path.join(BIN, program), stem + ".par"], capture_output=True, text=True)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        return stem + ".bin", {k: params[k] for k in order}
+
+    def simulate(self, binary, sample, *args, expect=0):
+        path = os.path.join(self.work, "sample%d.ini" % Experiment.count)
+        with open(path, "w") as f:
+            f.write(sample)
+        r = subprocess.run([os.path.join(BIN, "seqsim"), binary, path, "--json"] + list(args),
+                           capture_output=True, text=True)
+        self.assertEqual(r.returncode, expect, r.stdout + r.stderr)
+        if expect != 0:
+            return r
+        return json.loads(r.stdout), self.data_set()
+
+    def data_set(self):
+        points = []
+        with open(os.path.join(os.environ["TESSORA_ROOT"], "!!data", "current.dat")) as f:
+            for line in f:
+                if line.strip() and not line.startswith("#"):
+                    re, im = line.split()
+                    points.append(complex(float(re), float(im)))
+        return points
+
+    def curvan(self, xy, *options):
+        path = os.path.join(self.work, "fit%d.txt" % Experiment.count)
+        with open(path, "w") as f:
+            f.writelines("%.17g %.17g\n" % p for p in xy)
+        r = subprocess.run([os.path.join(BIN, "curvan"), path] + list(options), capture_output=True, text=True)
+        self.assertEqual(r.returncode, 0, r.stdout)
+        values = [float(v) for v in r.stdout.split()]
+        return values[0], list(zip(values[1::2], values[2::2]))  # constant, (amplitude, rate) pairs
+
+    def filter_file(self, name):
+        values = {}
+        with open(os.path.join(self.root, "filters", name)) as f:
+            for line in f:
+                words = line.split()
+                if len(words) == 2 and not words[0].startswith(";"):
+                    values[words[0]] = float(words[1])
+        dwell = 1e6 / values["SW"]
+        return {"dwell": dwell, "lead": values["Overhead"] + values["DropPoints"] * dwell,
+                "group_delay": values["GroupDelay"]}
+
+    def gradient_playbacks(self, binary):
+        r = subprocess.run([os.path.join(BIN, "seqdump"), binary, "--json"], capture_output=True, text=True)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        scan = json.loads(r.stdout)["scan"]
+        return scan, [(g["playback_start_us"], g["playback_start_us"] + g["playback_us"]) for g in scan["gradient_pulses"]]
+
+    # ---- fid ---------------------------------------------------------------------------------
+
+    def test_fid_first_point_is_ns_m0_sin_flip(self):
+        # T1 = T2 = 50 ms: each scan starts from equilibrium (RD 2 s). The flip angle is linear in
+        # the pulse's length (in whole ticks of 10 ns) and in the amplitude word (truncated). The
+        # first point's signal time lies P90/2 + DEAD + lead - group delay after the pulse's centre.
+        f = self.filter_file("100kHz")
+        for p90, rfa in ((8.5, 266.67), (8.5, 800), (14.1667, 800), (17, 800), (25.5, 800), (11, 733.3)):
+            with self.subTest(p90=p90, rfa=rfa):
+                binary, _ = self.compile("fid", P90=p90, RFA=rfa)
+                flip = math.radians(90 * (round(p90 * 100) / 850) * (int(rfa) / 800))
+                summary, data = self.simulate(binary, sample_text([("a", 1.0, 0.05, 0.05, 0, 0)]))
+                t0 = (round(p90 * 100) / 200 + 15 + f["lead"] - f["group_delay"]) * 1e-6
+                expected = 16 * math.sin(flip) * math.exp(-t0 / 0.05)
+                self.assertAlmostEqual(data[0].real, expected, delta=1e-9 * 16)
+                self.assertAlmostEqual(data[0].imag, 0.0, delta=1e-9 * 16)
+                self.assertEqual((summary["scans"], summary["dummy_scans"], summary["points"]), (16, 4, 1024))
+
+    def test_fid_turns_at_the_offset_and_decays_with_t2_and_the_line(self):
+        f = self.filter_file("100kHz")
+        dwell = f["dwell"] * 1e-6
+        for offset, width in ((300.0, 40.0), (-1250.0, 0.0)):
+            with self.subTest(offset=offset, width=width):
+                binary, _ = self.compile("fid")
+                _, data = self.simulate(binary, sample_text([("a", 1.0, 0.05, 0.05, offset, 0)], line_width_hz=width))
+                step = complex(math.cos(2 * math.pi * offset * dwell), math.sin(2 * math.pi * offset * dwell))
+                step *= math.exp(-dwell / 0.05 - math.pi * width * dwell)
+                for j in range(0, 200):
+                    self.assertLess(abs(data[j + 1] / data[j] - step), 1e-9, j)
+
+    def test_fid_phase_cycle_cancels_the_receiver_offset(self):
+        # The offset c = 0.25 (1 + i) enters before the receiver phase of list "0213": what stays
+        # after NS scans is c times the sum of exp(-i phase) over them.
+        turn = {0: 1, 1: -1j, 2: -1, 3: 1j}
+        cycle = [0, 2, 1, 3]
+        c = 0.25 + 0.25j
+        for ns in (1, 2, 3, 4, 8):
+            with self.subTest(ns=ns):
+                binary, _ = self.compile("fid", NS=ns, DS=0)
+                _, plain = self.simulate(binary, sample_text([("a", 1.0, 0.05, 0.05, 0, 0)]))
+                _, offset = self.simulate(binary, sample_text([("a", 1.0, 0.05, 0.05, 0, 0)], receiver_offset=0.25))
+                expected = c * sum(turn[cycle[s % 4]] for s in range(ns))
+                for j in (0, 100, 1023):
+                    self.assertLess(abs(offset[j] - plain[j] - expected), 1e-12)
+
+    def test_dummy_scans_bring_the_steady_state(self):
+        # 90-degree pulses every TR with T1 = 0.5 s and a short T2: the first scan sees M0, every
+        # later one M0 (1 - exp(-TR/T1)); dummy scans run, unstored, before the stored one.
+        sample = sample_text([("a", 1.0, 0.5, 0.01, 0, 0)])
+        first = None
+        for ds in (0, 1, 3):
+            with self.subTest(ds=ds):
+                binary, _ = self.compile("fid", NS=1, DS=ds, RD=100)
+                summary, data = self.simulate(binary, sample)
+                self.assertEqual(summary["passes"], ds + 1)
+                if ds == 0:
+                    first = data[0]
+                    continue
+                tr = summary["scan_us"] * 1e-6
+                # Each scan takes the next step of "0213" on transmitter and receiver alike.
+                self.assertAlmostEqual(abs(data[0]) / abs(first), 1 - math.exp(-tr / 0.5), delta=1e-9)
+
+    def test_a_wrongly_set_frequency_shows_as_an_offset(self):
+        # SF 20 MHz against a resonance at 20.0005 MHz: the FID turns at the difference between the
+        # resonance and the transmitter's frequency as its tuning word gives it.
+        word = math.trunc(20.0 * 1e6 / 400e6 * 4294967295.0)
+        offset = 20.0005e6 - word * 400e6 / 4294967295.0
+        dwell = self.filter_file("100kHz")["dwell"] * 1e-6
+        binary, _ = self.compile("fid")
+        summary, data = self.simulate(binary, sample_text([("a", 1.0, 0.05, 0.05, 0, 0)], larmor_mhz=20.0005))
+        self.assertAlmostEqual(summary["resonance_offset_hz"], offset, delta=1e-6)
+        for j in range(100):
+            turn = math.atan2((data[j + 1] / data[j]).imag, (data[j + 1] / data[j]).real)
+            self.assertAlmostEqual(turn, 2 * math.pi * offset * dwell, delta=1e-9)
+
+    def test_the_older_board_with_its_40_ticks_per_microsecond(self):
+        # Hardware type 2: a 40 MHz event clock, the filter's overhead x 2.5 in the lead time.
+        root = os.path.join(self.work, "type2")
+        shutil.copytree(self.root, root)
+        with open(os.path.join(root, "system", "system.cfg")) as f:
+            cfg = f.read().replace("Type=4", "Type=2")
+        with open(os.path.join(root, "system", "system.cfg"), "w") as f:
+            f.write(cfg)
+        os.environ["TESSORA_ROOT"] = root
+        try:
+            binary, _ = self.compile("fid")
+            summary, data = self.simulate(binary, sample_text([("a", 1.0, 0.05, 0.05, 0, 0)]))
+        finally:
+            os.environ["TESSORA_ROOT"] = self.root
+        f = self.filter_file("100kHz")
+        lead = 2.5 * (f["lead"] - 8 * f["dwell"]) + 8 * f["dwell"]
+        t0 = (8.5 / 2 + 15 + lead - f["group_delay"]) * 1e-6
+        self.assertEqual(summary["filter"], "100kHz")
+        self.assertAlmostEqual(data[0].real, 16 * math.exp(-t0 / 0.05), delta=1e-9 * 16)
+
+    # ---- echoes ------------------------------------------------------------------------------
+
+    def test_spin_echo_top_and_shape(self):
+        # |point j| = NS M0 exp(-t/T2) exp(-pi w |t - 2 TAU|), t its signal time from the 90 pulse's
+        # centre: 2 TAU - AQ/2 + lead + j dwell - group delay.
+        f = self.filter_file("100kHz")
+        width, tau = 300.0, 2000.0
+        binary, par = self.compile("spinecho", TAU=tau)
+        summary, data = self.simulate(binary, sample_text([("a", 1.0, 0.05, 0.05, 0, 0)], line_width_hz=width))
+        si = int(par["SI"])
+        for j in range(si):
+            t = (2 * tau - si * f["dwell"] / 2 + f["lead"] + j * f["dwell"] - f["group_delay"]) * 1e-6
+            expected = 16 * math.exp(-t / 0.05) * math.exp(-math.pi * width * abs(t - 2 * tau * 1e-6))
+            self.assertAlmostEqual(abs(data[j]), expected, delta=1e-9 * 16, msg=j)
+        top = summary["windows"][0]["top_from_start_points"]
+        self.assertAlmostEqual(top, (si * f["dwell"] / 2 - f["lead"] + f["group_delay"]) / f["dwell"], places=6)
+
+    def test_cpmg_t2_from_curvan(self):
+        # One component at a signal-to-noise ratio of 1000 (16 scans of 1 with noise 0.004 per
+        # scan: 16 / (4 x 0.004)): T2 within 0.5 %.
+        binary, _ = self.compile("cpmg")
+        summary, _ = self.simulate(binary, sample_text([("a", 1.0, 0.1, 0.05, 0, 2.3e-9)], noise=0.004,
+                                                        line_width_hz=200), "--echoes",
+                                   os.path.join(self.work, "echoes.txt"))
+        with open(os.path.join(self.work, "echoes.txt")) as f:
+            echoes = [tuple(map(float, line.split())) for line in f]
+        self.assertEqual(len(echoes), 200)
+        self.assertAlmostEqual(echoes[0][0], 500e-6, delta=1.01e-6)
+        _, fitted = self.curvan(echoes, "/e", "1")
+        self.assertLess(abs(1 / fitted[0][1] / 0.05 - 1), 0.005)
+
+    def test_cpmg_two_components_from_curvan(self):
+        # The shipped two-component sample and cpmg.par, as the demo runs them: both T2 within 2 %.
+        binary, _ = self.compile("cpmg")
+        out = os.path.join(self.work, "echoes2.txt")
+        r = subprocess.run([os.path.join(BIN, "seqsim"), binary, "two_component", "--echoes", out],
+                           capture_output=True, text=True)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(out) as f:
+            echoes = [tuple(map(float, line.split())) for line in f]
+        _, fitted = self.curvan(echoes, "/e", "2")
+        t2 = sorted(1 / rate for _, rate in fitted)
+        self.assertLess(abs(t2[0] / 0.02 - 1), 0.02)
+        self.assertLess(abs(t2[1] / 0.3 - 1), 0.02)
+
+    def test_invrec_t1_from_curvan(self):
+        # The first point's real part over D1: NS M0 (1 - 2 exp(-t/T1)), t = D1 + 1.5 P90 between
+        # the pulses' centres; curvan's recovery fit (two exponentials, annealing) gives T1.
+        series = []
+        for d1 in (5e3, 2e4, 5e4, 1e5, 2e5, 3e5, 4.5e5, 7e5, 1e6):
+            binary, _ = self.compile("invrec", D1=d1)
+            _, data = self.simulate(binary, sample_text([("a", 1.0, 0.12, 0.1, 0, 0)]))
+            series.append(((d1 + 1.5 * 8.5) * 1e-6, data[0].real))
+        self.assertLess(series[0][1], 0)
+        _, fitted = self.curvan(series, "/e", "2", "/a", "sa")
+        amplitude, rate = min(fitted)  # the exponential of -2 M0
+        self.assertLess(abs(1 / rate / 0.12 - 1), 0.01)
+
+    # ---- diffusion ---------------------------------------------------------------------------
+
+    def fit_d(self, points):
+        """D from ln(A_0 / A_i) = D (b_i - b_0), least squares through the first point."""
+        (b0, a0) = points[0]
+        num = sum((b - b0) * math.log(a0 / a) for b, a in points[1:])
+        den = sum((b - b0) ** 2 for b, _ in points[1:])
+        return num / den
+
+    @staticmethod
+    def trapezoid_b(g_t_per_m, ramp, delta, big_delta):
+        """Price's b for two trapezoids of rise `ramp`, `delta` from the start of the rise to the
+        start of the fall, leading edges `big_delta` apart (seconds, s/m^2)."""
+        k = 2 * math.pi * GAMMA * g_t_per_m
+        return k * k * (delta * delta * (big_delta - delta / 3) + ramp ** 3 / 30 - delta * ramp * ramp / 6)
+
+    def echo_magnitude(self, summary, data, width):
+        """The magnitude at the echo top: at the point nearest to it, corrected for the line's
+        fall over the part of a dwell between them."""
+        w = summary["windows"][0]
+        offset_s = (w["echo_point"] - w["top_from_start_points"]) * summary["dwell_us"] * 1e-6
+        return abs(data[w["echo_point"]]) * math.exp(math.pi * width * abs(offset_s))
+
+    def test_pgse_stejskal_tanner(self):
+        d, width = 2.3e-9, 100.0
+        sample = sample_text([("a", 1.0, 0.05, 0.05, 0, d)], line_width_hz=width, x_length_m=1.0)
+        points = []
+        for g in (0, 2000, 4000, 6000, 8000, 10000, 12000):
+            binary, par = self.compile("pgse", G1=g, G2=g)
+            summary, data = self.simulate(binary, sample)
+            _, playbacks = self.gradient_playbacks(binary)
+            (u1, u1e), (d1, d1e), (u2, _), _ = playbacks
+            ramp = (u1e - u1) * 1e-6
+            b = self.trapezoid_b(4e-5 * g, ramp, (d1 - u1) * 1e-6, (u2 - u1) * 1e-6)
+            points.append((b, self.echo_magnitude(summary, data, width)))
+        self.assertLess(abs(self.fit_d(points) / d - 1), 0.02)
+        # Without gradients the echo is NS M0 exp(-2 D4 / T2).
+        self.assertAlmostEqual(points[0][1] / (16 * math.exp(-2 * 10000e-6 / 0.05)), 1.0, delta=1e-6)
+
+    def test_pgste_stimulated_echo_is_half_the_spin_echo(self):
+        # Half the spin echo of the transverse times 2 D2, with T1 over the storage D4 + P90 and
+        # diffusion over the whole gradient pair. A line of 300 Hz and a long sample along X leave
+        # no other coherence in the window.
+        d, t1, t2, width = 1.0e-9, 0.3, 0.05, 300.0
+        sample = sample_text([("a", 1.0, t1, t2, 0, d)], line_width_hz=width, x_length_m=1.0)
+        points = []
+        for g in (2000, 4000, 6000, 8000, 10000):
+            binary, par = self.compile("pgste", G1=g, G2=g, GSH1="ramp_up", GSH2="ramp_down")
+            summary, data = self.simulate(binary, sample)
+            _, playbacks = self.gradient_playbacks(binary)
+            (u1, u1e), (d1, _), (u2, _), _ = playbacks[-4:]  # the measured cycle, after the pre-cycles
+            b = self.trapezoid_b(4e-5 * g, (u1e - u1) * 1e-6, (d1 - u1) * 1e-6, (u2 - u1) * 1e-6)
+            points.append((b, self.echo_magnitude(summary, data, width)))
+        self.assertLess(abs(self.fit_d(points) / d - 1), 0.02)
+        d2, d4 = float(par["D2"]) * 1e-6, (float(par["D4"]) + 8.5) * 1e-6
+        expected = 16 * 0.5 * math.exp(-2 * d2 / t2) * math.exp(-d4 / t1) * math.exp(-points[0][0] * d)
+        self.assertAlmostEqual(points[0][1] / expected, 1.0, delta=1e-4)
+
+    def test_bpgste_stimulated_echo_and_d(self):
+        # Bipolar pairs: each gradient period is +g, 180, -g (both lobes dephase alike). The
+        # stimulated echo: half, T2 over the two periods (2 D2), T1 over D4; D from the
+        # attenuation with b = (2 pi gamma)^2 integral of k^2, k following the waveform.
+        d, t1, t2, width = 1.0e-9, 0.3, 0.05, 300.0
+        sample = sample_text([("a", 1.0, t1, t2, 0, d)], line_width_hz=width, x_length_m=1.0)
+        points = []
+        for g in (2000, 4000, 6000, 8000):
+            binary, par = self.compile("bpgste", G1=g, G2=-g, G3=g, G4=-g)
+            summary, data = self.simulate(binary, sample)
+            scan, playbacks = self.gradient_playbacks(binary)
+            points.append((self.waveform_b(scan, 4e-5 * g), self.echo_magnitude(summary, data, width)))
+        self.assertLess(abs(self.fit_d(points) / d - 1), 0.02)
+        d2, d4 = float(par["D2"]) * 1e-6, float(par["D4"]) * 1e-6
+        expected = 16 * 0.5 * math.exp(-2 * d2 / t2) * math.exp(-d4 / t1) * math.exp(-points[0][0] * d)
+        self.assertAlmostEqual(points[0][1] / expected, 1.0, delta=1e-4)
+
+    def waveform_b(self, scan, g_t_per_m):
+        """b of the measured cycle of bpgste: the four last gradient pulses, ramps of 32 rows of
+        the built-in ramp (sample i = trunc(i 32767 / 31)), the last row held to the next ramp.
+        The stimulated echo's k: +, then turned at each 180 pulse and at the recall pulse, frozen
+        in the storage between the second and third 90 pulse."""
+        pulses = scan["gradient_pulses"][-8:]  # up, down of each of the four lobes
+        ramp = [math.trunc(i * 32767 / 31) / 32767 for i in range(32)]
+        pieces = []  # (start_us, end_us, gradient as a fraction of full amplitude, with its sign)
+        for k in range(0, 8, 2):
+            up, down = pulses[k], pulses[k + 1]
+            sign = 1.0 if up["axes"][0]["amplitude"] > 0 else -1.0
+            for table, p in ((ramp, up), (ramp[::-1], down)):
+                row_us = p["ticks_per_row"] / 100.0
+                for i, v in enumerate(table):
+                    start = p["playback_start_us"] + i * row_us
+                    pieces.append((start, start + row_us, sign * v))
+            pieces.append((up["playback_start_us"] + up["playback_us"], down["playback_start_us"], sign * 1.0))
+        pieces.sort()
+        # The measured cycle's pulses: 90, 180, 90 (store), 90 (recall), 180. The recall turns the
+        # stored moment into +k and -k; the echo is the branch that comes back to 0.
+        p90a, p180a, store, recall, p180b = [p["centre_us"] for p in scan["rf_pulses"]][-5:]
+        kscale = 2 * math.pi * GAMMA * g_t_per_m * 1e-6  # per us of full gradient
+        for turns in ([p180a, recall, p180b], [p180a, p180b]):
+            k, b, t = 0.0, 0.0, p90a
+            for start, end, g in pieces:
+                if start < p90a:
+                    continue
+                while turns and turns[0] <= start:
+                    b += k * k * (turns[0] - t) * 1e-6
+                    t = turns[0]
+                    k = -k
+                    turns = turns[1:]
+                b += k * k * (start - t) * 1e-6  # no gradient since t; k frozen in the storage
+                T = end - start
+                dk = g * kscale * T
+                b += (k * k * T + k * dk * T + dk * dk * T / 3) * 1e-6
+                k += dk
+                t = end
+            if abs(k) < 1e-9 * kscale:
+                return b
+        self.fail("no branch of the gradient pathway refocuses")
+
+    def test_stecpmg_reads_what_relaxation_restores_during_the_storage(self):
+        # The second gradient follows the second 90 pulse, so nothing decodes what the first one
+        # stored; with a line of 300 Hz and a long sample the train reads the magnetisation that
+        # T1 restores between the second and third 90 pulses, M0 (1 - exp(-TS/T1)),
+        # TS = D1 + 2 GRT + D5 + TXE + P90, and it decays with T2 from the third pulse.
+        t1, t2, width = 0.1, 0.08, 300.0
+        sample = sample_text([("a", 1.0, t1, t2, 0, 1e-9)], line_width_hz=width, x_length_m=1.0)
+        results = []
+        for g in (4000, 8000):
+            binary, par = self.compile("stecpmg", G1=g, G2=g, GSH1="ramp_up", GSH2="ramp_down")
+            summary, data = self.simulate(binary, sample)
+            results.append((summary, data))
+        p = {k: float(v) for k, v in par.items() if k not in ("Filter", "GSH1", "GSH2", "Trigger")}
+        ts = (p["D1"] + 2 * p["GRT"] + p["D5"] + TXE + p["P90"]) * 1e-6
+        summary, data = results[1]
+        for n, w in enumerate(summary["windows"][:20]):
+            tn = 2 * (n + 1) * p["TAU"] * 1e-6  # echo n from the third pulse's centre
+            expected = 8 * (1 - math.exp(-ts / t1)) * math.exp(-tn / t2)
+            offset_s = (w["echo_point"] - w["top_from_start_points"]) * summary["dwell_us"] * 1e-6
+            got = abs(data[n * int(p["SI"]) + w["echo_point"]]) * math.exp(math.pi * width * abs(offset_s))
+            self.assertAlmostEqual(got / expected, 1.0, delta=1e-4, msg=n)
+        other = results[0][1]
+        # Nor does the train depend on the gradients, but for what the sample's profile leaves of
+        # the states they dephase (sinc of k L/2 with L = 1 m: 1e-5 of them).
+        for j in range(0, len(data), 37):
+            self.assertLess(abs(data[j] - other[j]), 1e-3)
+
+    # ---- refusals -----------------------------------------------------------------------------
+
+    def test_refusals_leave_the_data_set_alone(self):
+        binary, _ = self.compile("fid", NS=1)
+        good = sample_text([("a", 1.0, 0.05, 0.05, 0, 0)])
+        self.simulate(binary, good)
+        def data_set_bytes():
+            result = []
+            for name in ("current.dat", "current.par"):
+                with open(os.path.join(self.root, "!!data", name), "rb") as f:
+                    result.append(f.read())
+            return result
+        before = data_set_bytes()
+        listing = sorted(os.listdir(os.path.join(self.root, "!!data")))
+        damaged = os.path.join(self.work, "damaged.bin")
+        with open(binary, "rb") as f:
+            image = f.read()
+        big, _ = self.compile("cpmg", SI=1024, Echoes=300, TAU=5000)  # 307200 points
+        cases = [
+            ("unknown key", binary, good.replace("at_rfa", "at_rf"), 1, ":5: unknown key \"at_rf\" in [rf]; it takes p90_us and at_rfa."),
+            ("T1 of zero", binary, good.replace("t1_s = 0.05", "t1_s = 0"), 1, ":12: t1_s must be at least 1e-09 s; it is 0."),
+            ("negative diffusion", binary, good.replace("diffusion_m2_per_s = 0", "diffusion_m2_per_s = -1e-9"), 1,
+             "diffusion_m2_per_s must be at least 0"),
+            ("cut program", damaged, good, 1, "damaged.bin: "),
+            ("too large a data set", big, good, 1,
+             "the data set would hold 307200 points; the data link takes at most 262144"),
+            ("a folder for a program", self.work, good, 1, ""),
+        ]
+        for what, program, sample, status, message in cases:
+            with self.subTest(what):
+                with open(damaged, "wb") as f:
+                    f.write(image[:10000])
+                r = self.simulate(program, sample, expect=status)
+                lines = r.stderr.strip().splitlines()
+                self.assertEqual(len(lines), 1, r.stderr)
+                self.assertTrue(lines[0].startswith("seqsim: "), r.stderr)
+                self.assertIn(message, lines[0])
+                self.assertEqual(r.stdout, "")
+                self.assertEqual(data_set_bytes(), before)
+                self.assertEqual(sorted(os.listdir(os.path.join(self.root, "!!data"))), listing)
+        r = subprocess.run([os.path.join(BIN, "seqsim"), binary], capture_output=True, text=True)
+        self.assertEqual(r.returncode, 2)
+        r = subprocess.run([os.path.join(BIN, "seqsim"), binary, "x", "--seed", "-1"], capture_output=True, text=True)
+        self.assertEqual(r.returncode, 2)
+
+    def test_matexport_exports_the_simulated_set_bit_for_bit(self):
+        try:
+            import scipy.io
+        except ImportError:
+            self.skipTest("scipy is not installed")
+        binary, _ = self.compile("fid")
+        _, data = self.simulate(binary, sample_text([("a", 1.0, 0.05, 0.05, 300, 0)], noise=0.01))
+        r = subprocess.run([os.path.join(BIN, "matexport"), "simulated"], capture_output=True, text=True)
+        self.assertEqual(r.returncode, 0, r.stdout)
+        self.assertEqual(r.stdout, "")  # the filter and sf were found
+        s = scipy.io.loadmat(os.path.join(self.root, "!!data", "simulated.mat"))["spectrum1"][0, 0]
+        self.assertEqual(list(s["data"].ravel()), data)
+        self.assertEqual((s["sw"][0, 0], s["sfrq"][0, 0]), (100000.0, 20.0))
+        os.remove(os.path.join(self.root, "!!data", "simulated.mat"))
+
+    # ---- no RF ---------------------------------------------------------------------------------
+
+    def test_magnet_temperature_programs_give_noise_only(self):
+        sample = sample_text([("a", 1.0, 0.1, 0.1, 0, 0)], noise=0.01)
+        binary, _ = self.compile("magtemp")
+        summary, data = self.simulate(binary, sample)
+        self.assertEqual(summary["acquisitions"], 0)
+        self.assertEqual(set(data), {0j})  # nothing acquired: the data set stays as cleared
+        binary, _ = self.compile("magtempset")
+        summary, data = self.simulate(binary, sample)
+        self.assertEqual(len(data), 256)
+        n = len(data)
+        for part in (lambda z: z.real, lambda z: z.imag):
+            values = [part(z) for z in data]
+            mean = sum(values) / n
+            sd = math.sqrt(sum((v - mean) ** 2 for v in values) / (n - 1))
+            self.assertLess(abs(mean), 4 * 0.01 / math.sqrt(n))
+            self.assertLess(abs(sd / 0.01 - 1), 0.15)
+
+
+if __name__ == "__main__":
+    BIN, SHARE = sys.argv[1], sys.argv[2]
+    del sys.argv[1:3]
+    unittest.main(verbosity=2)

@@ -40,7 +40,8 @@ Complex receiver_turn(int phase)
     }
 }
 
-PassResult run_pass(SpinSystem &spins, const PassTimeline &pass, std::span<Complex> data, Complex dc_offset)
+PassResult run_pass(SpinSystem &spins, const PassTimeline &pass, std::span<Complex> data, Complex dc_offset,
+                    bool find_echoes)
 {
     PassResult result;
     const std::size_t windows = pass.windows.size();
@@ -64,11 +65,14 @@ PassResult run_pass(SpinSystem &spins, const PassTimeline &pass, std::span<Compl
     const double pass_end_s = static_cast<double>(pass.quanta) * q;
     // Raw signal of every window's points, received at the end. Points whose signal time lies
     // before the pass or after it are taken at its edges.
-    std::vector<std::vector<Complex>> raw(windows);
+    std::vector<std::size_t> raw_at(windows + 1);  // window w's raw points: raw[raw_at[w] ...]
+    for (std::size_t w = 0; w < windows; ++w)
+        raw_at[w + 1] = raw_at[w] + static_cast<std::size_t>(std::max(pass.windows[w].points, 0));
+    std::vector<Complex> raw(raw_at[windows]);
+    auto raw_of = [&](std::size_t w) { return raw.data() + raw_at[w]; };
     std::vector<int> early(windows), late(windows);  // points before 0; first point after the end
     for (std::size_t w = 0; w < windows; ++w) {
         const AcquisitionWindow &window = pass.windows[w];
-        raw[w].assign(static_cast<std::size_t>(std::max(window.points, 0)), Complex());
         early[w] = points_between(window, -1e300, 0.0, false).end;
         late[w] = std::max(early[w], points_between(window, -1e300, pass_end_s, true).end);
         result.points_outside += early[w] + std::max(window.points, 0) - late[w];
@@ -78,6 +82,7 @@ PassResult run_pass(SpinSystem &spins, const PassTimeline &pass, std::span<Compl
     const GradientLevels &last_gradient = pass.steps.empty() ? no_gradient : pass.steps.back().gradient;
 
     auto find_echo = [&](std::size_t w, double now_s) {
+        if (!find_echoes) return;
         const AcquisitionWindow &window = pass.windows[w];
         const Coherence top =
             spins.strongest_coherence(window.point_s(0) - now_s, window.point_s(window.points - 1) - now_s);
@@ -89,7 +94,7 @@ PassResult run_pass(SpinSystem &spins, const PassTimeline &pass, std::span<Compl
     std::vector<PointRun> runs;
     for (std::size_t w = 0; w < windows; ++w) {
         if (pass.windows[w].points <= 0 || early[w] == 0) continue;
-        runs.push_back({0.0, 0.0, early[w], raw[w].data()});
+        runs.push_back({0.0, 0.0, early[w], raw_of(w)});
         find_echo(w, 0.0);
     }
     if (!runs.empty()) spins.precess(0, first_gradient, runs);
@@ -114,7 +119,7 @@ PassResult run_pass(SpinSystem &spins, const PassTimeline &pass, std::span<Compl
             if (span.end <= span.first) continue;
             if (span.first == 0) find_echo(w, from_s);
             runs.push_back({window.point_s(span.first) - from_s, window.dwell_s, span.end - span.first,
-                            raw[w].data() + span.first});
+                            raw_of(w) + span.first});
         }
         spins.precess(quanta, gradient, runs, offsets);
     };
@@ -135,7 +140,7 @@ PassResult run_pass(SpinSystem &spins, const PassTimeline &pass, std::span<Compl
     runs.clear();
     for (std::size_t w = 0; w < windows; ++w) {
         const int points = pass.windows[w].points;
-        if (points > late[w]) runs.push_back({0.0, 0.0, points - late[w], raw[w].data() + late[w]});
+        if (points > late[w]) runs.push_back({0.0, 0.0, points - late[w], raw_of(w) + late[w]});
     }
     if (!runs.empty()) spins.precess(0, last_gradient, runs);
 
@@ -146,7 +151,7 @@ PassResult run_pass(SpinSystem &spins, const PassTimeline &pass, std::span<Compl
         for (int j = 0; j < window.points; ++j) {
             const std::size_t at = window.data_offset + static_cast<std::size_t>(j);
             if (at >= data.size()) break;
-            data[at] += (reference * raw[w][j] + dc_offset) * turn;
+            data[at] += (reference * raw_of(w)[j] + dc_offset) * turn;
         }
     }
     return result;

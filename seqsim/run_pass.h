@@ -38,8 +38,10 @@ struct PassResult {
 };
 
 // Plays the pass on the spins. When data is not empty, each window's points are added to
-// data[window.data_offset + j] through the receiver; windows that reach beyond data are cut.
-PassResult run_pass(SpinSystem &spins, const PassTimeline &pass, std::span<Complex> data, Complex dc_offset);
+// data[window.data_offset + j] through the receiver; windows that reach beyond data are cut. With
+// find_echoes, each window's echo top is sought too (a look through every coherence per window).
+PassResult run_pass(SpinSystem &spins, const PassTimeline &pass, std::span<Complex> data, Complex dc_offset,
+                    bool find_echoes = true);
 
 // The factor of receiver phase p (0 to 3): exp(-i p pi/2), exact.
 Complex receiver_turn(int phase);

@@ -149,14 +149,15 @@ Simulation simulate(const binfile::Program &program, const std::string &program_
         machine.run(1, recorder);
         run_ticks += recorder.pass_ticks();
         const bool stored = pass > sim.dummy_scans;
-        const PassResult result = run_pass(spins, recorder.timeline(),
-                                           stored ? std::span<Complex>(sim.data) : std::span<Complex>(), dc);
+        // The first stored scan tells where the echoes lie; they lie there in every scan.
+        const bool first_stored = pass == sim.dummy_scans + 1;
+        const PassResult result =
+            run_pass(spins, recorder.timeline(), stored ? std::span<Complex>(sim.data) : std::span<Complex>(),
+                     dc, first_stored);
         sim.largest_state_count = std::max(sim.largest_state_count, spins.state_count());
         if (!stored) continue;
         outside = std::max(outside, result.points_outside);
-        if (pass != sim.dummy_scans + 1) continue;
-
-        // The first stored scan tells where everything lies.
+        if (!first_stored) continue;
         sim.pass_us = static_cast<double>(recorder.pass_ticks()) / header.clock_ticks_per_us;
         sim.excitation_us = recorder.first_pulse_centre_us();
         const PassTimeline &timeline = recorder.timeline();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace seqsim {
@@ -41,17 +42,6 @@ StateLabel negated(const StateLabel &q)
     return n;
 }
 
-bool is_zero(const StateLabel &q)
-{
-    return q == StateLabel{};
-}
-
-// Of q and -q, the one that is lexicographically at or above 0 stands for the pair.
-bool is_canonical(const StateLabel &q)
-{
-    return q >= StateLabel{};
-}
-
 double sinc(double x)
 {
     if (std::fabs(x) < 1e-8) return 1.0 - x * x / 6.0;
@@ -80,11 +70,22 @@ Matrix product(const Matrix &a, const Matrix &b)
     return m;
 }
 
-template <class Container>
-void drop_small(Container &states, double epsilon)
+StateLabel plus(const StateLabel &a, const StateLabel &b)
 {
-    std::erase_if(states, [epsilon](const ConfigurationState &s) { return std::abs(s.value) <= epsilon; });
+    StateLabel sum;
+    for (int axis = 0; axis < kAxes; ++axis) sum.k[axis] = checked_add(a.k[axis], b.k[axis]);
+    sum.tau = checked_add(a.tau, b.tau);
+    return sum;
 }
+
+bool has_moment(const StateLabel &q)
+{
+    return q.k[0] != 0 || q.k[1] != 0 || q.k[2] != 0;
+}
+
+// A line factor exp(-w |tau + t|) below exp(-40), 4e-18, leaves a state out of a signal's sum: it
+// is below what a sum of doubles of the size of M0 can hold.
+constexpr double kNegligibleLineExponent = 40.0;
 
 }  // namespace
 
@@ -101,7 +102,7 @@ SpinSystem::SpinSystem(const Sample &sample, double quantum_s, double resonance_
         c.params = params;
         c.omega_rad_s = 2.0 * std::numbers::pi * (resonance_offset_hz + params.offset_hz);
         c.epsilon = kDroppedFraction * params.m0;
-        if (params.m0 > c.epsilon) c.z.push_back({StateLabel{}, Complex(params.m0, 0.0)});
+        c.z0 = Complex(params.m0, 0.0);
         components_.push_back(std::move(c));
     }
 }
@@ -116,6 +117,23 @@ std::array<double, kAxes> SpinSystem::moment(const StateLabel &label) const
 double SpinSystem::sample_function(const std::array<double, kAxes> &k) const
 {
     return sinc(k[0] * half_length_m_[0]) * sinc(k[1] * half_length_m_[1]) * sinc(k[2] * half_length_m_[2]);
+}
+
+StateLabel SpinSystem::label_of(const ComponentState &c, const ConfigurationState &s) const
+{
+    return plus(s.label, c.f_shift);
+}
+
+void SpinSystem::settle(ComponentState &c) const
+{
+    for (ConfigurationState &s : c.f) {
+        s.label = plus(s.label, c.f_shift);
+        s.value *= c.f_scale;
+    }
+    for (ConfigurationState &s : c.z) s.value *= c.z_scale;
+    c.f_shift = StateLabel{};
+    c.f_scale = Complex(1.0, 0.0);
+    c.z_scale = 1.0;
 }
 
 void SpinSystem::precess(int64_t quanta, const GradientLevels &levels, std::span<const PointRun> runs,
@@ -138,27 +156,45 @@ void SpinSystem::precess(int64_t quanta, const GradientLevels &levels, std::span
         for (const PointRun &run : runs) add_signal(c, run, g, gradient_on);
         if (quanta == 0) continue;
         const double d = c.params.diffusion_m2_per_s;
+        if (d > 0.0) {
+            // Diffusion attenuates each state with a moment by exp(-D integral |k|^2 dt), which
+            // with k = k0 + dk t'/t over the step is D t (|k0|^2 + k0.dk + |dk|^2/3). States
+            // without a moment are left alone when no gradient plays.
+            auto attenuate = [&](ConfigurationState &s) {
+                const std::array<double, kAxes> k0 = moment(plus(s.label, c.f_shift));
+                s.value *= std::exp(-d * t * (dot(k0, k0) + dot(k0, dk) + dot(dk, dk) / 3.0));
+            };
+            if (gradient_on) {
+                for (ConfigurationState &s : c.f) attenuate(s);
+            } else {
+                // The states of moment 0 lie together: stored moment -f_shift.k.
+                StateLabel low{}, high{};
+                for (int a = 0; a < kAxes; ++a) low.k[a] = high.k[a] = -c.f_shift.k[a];
+                low.tau = std::numeric_limits<int64_t>::min();
+                high.tau = std::numeric_limits<int64_t>::max();
+                const auto by_label = [](const ConfigurationState &s, const StateLabel &q) {
+                    return s.label < q;
+                };
+                const auto first = std::lower_bound(c.f.begin(), c.f.end(), low, by_label);
+                const auto last = std::lower_bound(first, c.f.end(), high, by_label);
+                for (auto it = c.f.begin(); it != first; ++it) attenuate(*it);
+                for (auto it = last; it != c.f.end(); ++it) attenuate(*it);
+            }
+            // Longitudinal states keep their moment; those with one lie after those without.
+            const auto moving = std::find_if(c.z.begin(), c.z.end(),
+                                             [](const ConfigurationState &s) { return has_moment(s.label); });
+            for (auto it = moving; it != c.z.end(); ++it) {
+                const std::array<double, kAxes> k0 = moment(it->label);
+                it->value *= std::exp(-d * t * dot(k0, k0));
+            }
+        }
+        c.f_shift = plus(c.f_shift, step);
+        c.f_scale *= std::polar(std::exp(-t / c.params.t2_s), offsets ? c.omega_rad_s * t : 0.0);
         const double e1 = std::exp(-t / c.params.t1_s);
-        const Complex turn = std::polar(std::exp(-t / c.params.t2_s), offsets ? c.omega_rad_s * t : 0.0);
-        for (ConfigurationState &s : c.f) {
-            const std::array<double, kAxes> k0 = moment(s.label);
-            // The integral of |k0 + dk t'/t|^2 over the step.
-            const double diffusion = d * t * (dot(k0, k0) + dot(k0, dk) + dot(dk, dk) / 3.0);
-            s.value *= turn * std::exp(-diffusion);
-            for (int a = 0; a < kAxes; ++a) s.label.k[a] = checked_add(s.label.k[a], step.k[a]);
-            s.label.tau = checked_add(s.label.tau, step.tau);
-        }
-        for (ConfigurationState &s : c.z) {
-            const std::array<double, kAxes> k0 = moment(s.label);
-            s.value *= e1 * std::exp(-d * t * dot(k0, k0));
-        }
-        const Complex recovered(c.params.m0 * (1.0 - e1), 0.0);
-        if (!c.z.empty() && is_zero(c.z.front().label))
-            c.z.front().value += recovered;
-        else
-            c.z.insert(c.z.begin(), {StateLabel{}, recovered});
-        drop_small(c.f, c.epsilon);
-        drop_small(c.z, c.epsilon);
+        c.z_scale *= e1;
+        c.z0 = c.z0 * e1 + Complex(c.params.m0 * (1.0 - e1), 0.0);
+        // Long relaxation: fold the scales in before they leave the range of a double.
+        if (std::abs(c.f_scale) < 1e-200 || c.z_scale < 1e-200) settle(c);
     }
 }
 
@@ -168,13 +204,15 @@ void SpinSystem::add_signal(const ComponentState &c, const PointRun &run, const 
     const int n = run.count;
     if (n <= 0 || c.f.empty()) return;
     sum_.assign(static_cast<std::size_t>(n), Complex());
+    const double last_s = run.first_s + (n - 1) * run.step_s;
 
     if (gradient_on) {
         // The moment changes during the points: each state, each point.
         const double d = c.params.diffusion_m2_per_s;
         for (const ConfigurationState &s : c.f) {
-            const std::array<double, kAxes> k0 = moment(s.label);
-            const double tau_s = static_cast<double>(s.label.tau) * quantum_s_;
+            const StateLabel q = label_of(c, s);
+            const std::array<double, kAxes> k0 = moment(q);
+            const double tau_s = static_cast<double>(q.tau) * quantum_s_;
             for (int j = 0; j < n; ++j) {
                 const double t = run.first_s + j * run.step_s;
                 std::array<double, kAxes> k{};
@@ -189,48 +227,92 @@ void SpinSystem::add_signal(const ComponentState &c, const PointRun &run, const 
         // The moment stays: states of one moment share their sample function and diffusion, and
         // each state's line factor exp(-w|tau + t|) falls by a constant ratio per point on either
         // side of its echo top. So each state enters once, at its top, and two sweeps carry it to
-        // every point: O(states + points).
+        // every point: O(states + points). States whose line factor stays below exp(-40) over
+        // the points are not visited.
         after_.resize(static_cast<std::size_t>(n));
         before_.resize(static_cast<std::size_t>(n));
+        const double reach_s = line_rad_s_ > 0.0 ? kNegligibleLineExponent / line_rad_s_ : 0.0;
         std::size_t first = 0;
         while (first < c.f.size()) {
-            std::size_t last = first + 1;
-            while (last < c.f.size() && c.f[last].label.k == c.f[first].label.k) ++last;
-            const std::array<double, kAxes> k = moment(c.f[first].label);
-            const double chi = sample_function(k);
-            const double dk2 = c.params.diffusion_m2_per_s * dot(k, k);
-            std::fill(after_.begin(), after_.end(), Complex());
-            std::fill(before_.begin(), before_.end(), Complex());
-            for (std::size_t i = first; i < last; ++i) {
-                const ConfigurationState &s = c.f[i];
-                const double tau_s = static_cast<double>(s.label.tau) * quantum_s_;
-                // The first point at or after the state's top (tau + t = 0).
-                int top = 0;
-                if (tau_s + run.first_s < 0.0) {
-                    const double x = run.step_s > 0.0 ? -(tau_s + run.first_s) / run.step_s : 2.0 * n;
-                    top = x >= n ? n : static_cast<int>(std::ceil(x));
+            std::size_t end = first + 1;
+            const auto &group_k = c.f[first].label.k;
+            while (end < c.f.size() && c.f[end].label.k[0] == group_k[0] &&
+                   c.f[end].label.k[1] == group_k[1] && c.f[end].label.k[2] == group_k[2])
+                ++end;
+            std::size_t from = first, to = end;
+            if (line_rad_s_ > 0.0) {
+                // Stored dephasing times whose states come within reach of the points.
+                auto stored_tau = [&](double tau_s) {
+                    return tau_s / quantum_s_ - static_cast<double>(c.f_shift.tau);
+                };
+                const double low = stored_tau(-last_s - reach_s), high = stored_tau(-run.first_s + reach_s);
+                const auto begin_it = c.f.begin() + static_cast<std::ptrdiff_t>(first);
+                const auto end_it = c.f.begin() + static_cast<std::ptrdiff_t>(end);
+                from = static_cast<std::size_t>(
+                    std::partition_point(
+                        begin_it, end_it,
+                        [&](const ConfigurationState &s) { return static_cast<double>(s.label.tau) < low; }) -
+                    c.f.begin());
+                to = static_cast<std::size_t>(std::partition_point(begin_it, end_it,
+                                                                   [&](const ConfigurationState &s) {
+                                                                       return static_cast<double>(
+                                                                                  s.label.tau) <= high;
+                                                                   }) -
+                                              c.f.begin());
+            }
+            if (from < to) {
+                const std::array<double, kAxes> k = moment(label_of(c, c.f[first]));
+                const double chi = sample_function(k);
+                const double dk2 = c.params.diffusion_m2_per_s * dot(k, k);
+                int after_from = n, before_to = -1;  // the points each sweep must cover
+                for (std::size_t i = from; i < to; ++i) {
+                    const ConfigurationState &s = c.f[i];
+                    const double tau_s =
+                        static_cast<double>(checked_add(s.label.tau, c.f_shift.tau)) * quantum_s_;
+                    // The first point at or after the state's top (tau + t = 0).
+                    int top = 0;
+                    if (tau_s + run.first_s < 0.0) {
+                        const double x = run.step_s > 0.0 ? -(tau_s + run.first_s) / run.step_s : 2.0 * n;
+                        top = x >= n ? n : static_cast<int>(std::ceil(x));
+                    }
+                    if (top < n) {
+                        if (after_from == n)
+                            std::fill(after_.begin() + top, after_.end(), Complex());
+                        else if (top < after_from)
+                            std::fill(after_.begin() + top, after_.begin() + after_from, Complex());
+                        after_from = std::min(after_from, top);
+                        const double t = run.first_s + top * run.step_s;
+                        after_[top] += s.value * std::exp(-dk2 * t - line_rad_s_ * std::fabs(tau_s + t));
+                    }
+                    if (top > 0) {
+                        if (before_to < 0)
+                            std::fill(before_.begin(), before_.begin() + top, Complex());
+                        else if (top - 1 > before_to)
+                            std::fill(before_.begin() + before_to + 1, before_.begin() + top, Complex());
+                        before_to = std::max(before_to, top - 1);
+                        const double t = run.first_s + (top - 1) * run.step_s;
+                        before_[top - 1] += s.value * std::exp(-dk2 * t - line_rad_s_ * std::fabs(tau_s + t));
+                    }
                 }
-                if (top < n) {
-                    const double t = run.first_s + top * run.step_s;
-                    after_[top] += s.value * std::exp(-dk2 * t - line_rad_s_ * std::fabs(tau_s + t));
+                if (after_from < n) {
+                    const double falling = std::exp(-(line_rad_s_ + dk2) * run.step_s);
+                    for (int j = after_from + 1; j < n; ++j) after_[j] += after_[j - 1] * falling;
+                    for (int j = after_from; j < n; ++j) sum_[j] += chi * after_[j];
                 }
-                if (top > 0) {
-                    const double t = run.first_s + (top - 1) * run.step_s;
-                    before_[top - 1] += s.value * std::exp(-dk2 * t - line_rad_s_ * std::fabs(tau_s + t));
+                if (before_to >= 0) {
+                    const double rising = std::exp((dk2 - line_rad_s_) * run.step_s);
+                    for (int j = before_to - 1; j >= 0; --j) before_[j] += before_[j + 1] * rising;
+                    for (int j = 0; j <= before_to; ++j) sum_[j] += chi * before_[j];
                 }
             }
-            const double falling = std::exp(-(line_rad_s_ + dk2) * run.step_s);
-            const double rising = std::exp((dk2 - line_rad_s_) * run.step_s);
-            for (int j = 1; j < n; ++j) after_[j] += after_[j - 1] * falling;
-            for (int j = n - 2; j >= 0; --j) before_[j] += before_[j + 1] * rising;
-            for (int j = 0; j < n; ++j) sum_[j] += chi * (after_[j] + before_[j]);
-            first = last;
+            first = end;
         }
     }
 
-    // Transverse relaxation and the component's resonance offset, common to all its states.
+    // Transverse relaxation and the component's resonance offset, common to all its states, and
+    // the scale its states are kept at.
     const Complex rate(-1.0 / c.params.t2_s, c.omega_rad_s);
-    Complex w = std::exp(rate * run.first_s);
+    Complex w = c.f_scale * std::exp(rate * run.first_s);
     const Complex ratio = std::exp(rate * run.step_s);
     for (int j = 0; j < n; ++j) {
         run.out[j] += w * sum_[j];
@@ -270,69 +352,98 @@ void SpinSystem::rotate(const HardPulse &pulse)
 
 void SpinSystem::rotate_component(ComponentState &c, const Matrix &r) const
 {
-    // Gather the triples (F+(q), F-(q) = conj(F+(-q)), Z(q)) of every canonical label q. Each
-    // source enters as its own slot; sorting brings the slots of one label together.
-    enum { kPlus = 0, kMinus = 1, kLongitudinal = 2 };
-    struct Slot {
-        StateLabel label;
-        std::array<Complex, 3> v{};
-    };
-    std::vector<Slot> slots;
-    slots.reserve(c.f.size() + c.z.size());
-    for (const ConfigurationState &s : c.f) {
-        Slot slot;
-        if (is_canonical(s.label)) {
-            slot.label = s.label;
-            slot.v[kPlus] = s.value;
-            if (is_zero(s.label)) slot.v[kMinus] = std::conj(s.value);
-        } else {
-            slot.label = negated(s.label);
-            slot.v[kMinus] = std::conj(s.value);
+    // The F+ states' labels and values as they stand (stored ones plus the shift, times the
+    // scale), read once here instead of settled first.
+    const StateLabel shift = c.f_shift;
+    const Complex f_scale = c.f_scale;
+    const double z_scale = c.z_scale;
+    c.f_shift = StateLabel{};
+    c.f_scale = Complex(1.0, 0.0);
+    c.z_scale = 1.0;
+    auto f_label = [&](std::size_t i) { return plus(c.f[i].label, shift); };
+
+    // The triples (F+(q), F-(q) = conj(F+(-q)), Z(q)) of every label q >= 0, in the order of q:
+    // the F+ states of labels >= 0 in their order, those of labels < 0 backwards (their negated
+    // labels ascending), and the Z states, merged.
+    const StateLabel zero{};
+    const StateLabel stored_zero = negated(shift);
+    const auto split = static_cast<std::size_t>(
+        std::lower_bound(c.f.begin(), c.f.end(), stored_zero,
+                         [](const ConfigurationState &s, const StateLabel &q) { return s.label < q; }) -
+        c.f.begin());
+    std::size_t plus_i = split, z_i = 0;
+    std::ptrdiff_t minus_i = static_cast<std::ptrdiff_t>(split) - 1;
+    std::vector<ConfigurationState> f_out, z_out;
+    f_out.reserve(c.f.size() + c.z.size() + 1);
+    z_out.reserve(c.f.size() + c.z.size());
+    negative_.clear();
+    negative_.reserve(c.f.size() + c.z.size());
+    const double limit = c.epsilon * c.epsilon;
+    auto kept = [limit](const Complex &v) { return std::norm(v) > limit; };
+
+    // Label 0 first: F+(0) with its own conjugate, and the mean longitudinal magnetisation.
+    {
+        Complex a;
+        if (plus_i < c.f.size() && c.f[plus_i].label == stored_zero) a = c.f[plus_i++].value * f_scale;
+        const Complex b = std::conj(a), z = Complex(c.z0.real(), 0.0);
+        const Complex x = 0.5 * (a + b), y = Complex(0.0, -0.5) * (a - b);
+        const Complex x2 = r[0][0] * x + r[0][1] * y + r[0][2] * z;
+        const Complex y2 = r[1][0] * x + r[1][1] * y + r[1][2] * z;
+        const Complex z2 = r[2][0] * x + r[2][1] * y + r[2][2] * z;
+        const Complex a2 = x2 + Complex(0.0, 1.0) * y2;
+        if (kept(a2)) f_out.push_back({zero, a2});
+        c.z0 = Complex(z2.real(), 0.0);
+    }
+    StateLabel plus_label = plus_i < c.f.size() ? f_label(plus_i) : zero;
+    StateLabel minus_label = minus_i >= 0 ? negated(f_label(static_cast<std::size_t>(minus_i))) : zero;
+    while (plus_i < c.f.size() || minus_i >= 0 || z_i < c.z.size()) {
+        // The smallest label among the three heads.
+        const StateLabel *q = nullptr;
+        if (plus_i < c.f.size()) q = &plus_label;
+        if (minus_i >= 0 && (q == nullptr || minus_label < *q)) q = &minus_label;
+        if (z_i < c.z.size() && (q == nullptr || c.z[z_i].label < *q)) q = &c.z[z_i].label;
+        const StateLabel label = *q;
+
+        Complex a, b, z;
+        if (plus_i < c.f.size() && plus_label == label) {
+            a = c.f[plus_i++].value * f_scale;
+            if (plus_i < c.f.size()) plus_label = f_label(plus_i);
         }
-        slots.push_back(slot);
-    }
-    for (const ConfigurationState &s : c.z) {
-        Slot slot;
-        slot.label = s.label;
-        slot.v[kLongitudinal] = s.value;
-        slots.push_back(slot);
-    }
-    std::sort(slots.begin(), slots.end(), [](const Slot &a, const Slot &b) { return a.label < b.label; });
+        if (minus_i >= 0 && minus_label == label) {
+            b = std::conj(c.f[static_cast<std::size_t>(minus_i--)].value * f_scale);
+            if (minus_i >= 0) minus_label = negated(f_label(static_cast<std::size_t>(minus_i)));
+        }
+        if (z_i < c.z.size() && c.z[z_i].label == label) z = c.z[z_i++].value * z_scale;
 
-    c.f.clear();
-    c.z.clear();
-    for (std::size_t i = 0; i < slots.size();) {
-        Slot merged = slots[i];
-        std::size_t j = i + 1;
-        for (; j < slots.size() && slots[j].label == merged.label; ++j)
-            for (int m = 0; m < 3; ++m) merged.v[m] += slots[j].v[m];
-        i = j;
-
-        const Complex a = merged.v[kPlus], b = merged.v[kMinus], z = merged.v[kLongitudinal];
-        const Complex x = 0.5 * (a + b);
-        const Complex y = Complex(0.0, -0.5) * (a - b);
+        const Complex x = 0.5 * (a + b), y = Complex(0.0, -0.5) * (a - b);
         const Complex x2 = r[0][0] * x + r[0][1] * y + r[0][2] * z;
         const Complex y2 = r[1][0] * x + r[1][1] * y + r[1][2] * z;
         const Complex z2 = r[2][0] * x + r[2][1] * y + r[2][2] * z;
         const Complex a2 = x2 + Complex(0.0, 1.0) * y2;
         const Complex b2 = x2 - Complex(0.0, 1.0) * y2;
-        if (std::abs(a2) > c.epsilon) c.f.push_back({merged.label, a2});
-        if (!is_zero(merged.label) && std::abs(b2) > c.epsilon)
-            c.f.push_back({negated(merged.label), std::conj(b2)});
-        if (std::abs(z2) > c.epsilon)
-            c.z.push_back({merged.label, is_zero(merged.label) ? Complex(z2.real(), 0.0) : z2});
+        if (kept(a2)) f_out.push_back({label, a2});
+        if (kept(b2)) negative_.push_back({negated(label), std::conj(b2)});
+        if (kept(z2)) z_out.push_back({label, z2});
     }
-    std::sort(c.f.begin(), c.f.end(),
-              [](const ConfigurationState &a, const ConfigurationState &b) { return a.label < b.label; });
+    // F+ of negative labels came in descending order of label; they go first.
+    std::vector<ConfigurationState> f_sorted;
+    f_sorted.reserve(negative_.size() + f_out.size());
+    f_sorted.insert(f_sorted.end(), negative_.rbegin(), negative_.rend());
+    f_sorted.insert(f_sorted.end(), f_out.begin(), f_out.end());
+    c.f = std::move(f_sorted);
+    c.z = std::move(z_out);
 }
 
 Complex SpinSystem::transverse_signal() const
 {
     Complex total;
-    for (const ComponentState &c : components_)
-        for (const ConfigurationState &s : c.f)
-            total += s.value * sample_function(moment(s.label)) *
-                     std::exp(-line_rad_s_ * std::fabs(static_cast<double>(s.label.tau) * quantum_s_));
+    for (const ComponentState &c : components_) {
+        for (const ConfigurationState &s : c.f) {
+            const StateLabel q = label_of(c, s);
+            total += s.value * c.f_scale * sample_function(moment(q)) *
+                     std::exp(-line_rad_s_ * std::fabs(static_cast<double>(q.tau) * quantum_s_));
+        }
+    }
     return total;
 }
 
@@ -340,12 +451,13 @@ double SpinSystem::longitudinal_signal() const
 {
     double total = 0.0;
     for (const ComponentState &c : components_) {
+        total += c.z0.real();
         for (const ConfigurationState &s : c.z) {
             const double weight =
                 sample_function(moment(s.label)) *
                 std::exp(-line_rad_s_ * std::fabs(static_cast<double>(s.label.tau) * quantum_s_));
             // Z(q) and its conjugate Z(-q) together give twice the real part.
-            total += (is_zero(s.label) ? 1.0 : 2.0) * s.value.real() * weight;
+            total += 2.0 * (s.value.real() * c.z_scale) * weight;
         }
     }
     return total;
@@ -355,21 +467,26 @@ Coherence SpinSystem::strongest_coherence(double from_s, double to_s) const
 {
     Coherence best;
     for (const ComponentState &c : components_) {
+        const double scale = std::norm(c.f_scale);
         for (const ConfigurationState &s : c.f) {
-            const double top = -static_cast<double>(s.label.tau) * quantum_s_;
+            const StateLabel q = label_of(c, s);
+            const double top = -static_cast<double>(q.tau) * quantum_s_;
             const double distance = top < from_s ? from_s - top : (top > to_s ? top - to_s : 0.0);
-            const double weight = std::abs(s.value) * std::fabs(sample_function(moment(s.label))) *
-                                  std::exp(-line_rad_s_ * distance);
+            const double chi = sample_function(moment(q));
+            // Squared, to spare the square roots of the comparison.
+            const double weight =
+                std::norm(s.value) * scale * chi * chi * std::exp(-2.0 * line_rad_s_ * distance);
             if (!best.found || weight > best.weight) best = {true, top, weight};
         }
     }
+    best.weight = std::sqrt(best.weight);
     return best;
 }
 
 std::size_t SpinSystem::state_count() const
 {
     std::size_t n = 0;
-    for (const ComponentState &c : components_) n += c.f.size() + c.z.size();
+    for (const ComponentState &c : components_) n += c.f.size() + c.z.size() + 1;
     return n;
 }
 

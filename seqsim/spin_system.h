@@ -118,15 +118,25 @@ public:
 private:
     struct ComponentState {
         Component params;
-        double omega_rad_s = 0.0;           // resonance offset from the reference frequency
-        double epsilon = 0.0;               // states of this magnitude or less are dropped
-        std::vector<ConfigurationState> f;  // F+ states, sorted by label
-        std::vector<ConfigurationState> z;  // Z states of labels >= 0 (the rest are their conjugates),
-                                            // sorted; label 0, when present, comes first
+        double omega_rad_s = 0.0;  // resonance offset from the reference frequency
+        double epsilon = 0.0;      // states of this magnitude or less are dropped
+        // The F+ states, sorted by label, kept lazily: a state's label is its stored label plus
+        // f_shift and its value its stored value times f_scale, so that free precession touches
+        // only the states that diffusion attenuates one by one (those with a gradient moment).
+        std::vector<ConfigurationState> f;
+        StateLabel f_shift;
+        Complex f_scale{1.0, 0.0};
+        // The Z states of labels above 0 (those below are their conjugates), sorted, their values
+        // times z_scale; and the state of label 0, the mean longitudinal magnetisation.
+        std::vector<ConfigurationState> z;
+        double z_scale = 1.0;
+        Complex z0;
     };
 
     double sample_function(const std::array<double, kAxes> &k_rad_per_m) const;
     std::array<double, kAxes> moment(const StateLabel &label) const;
+    StateLabel label_of(const ComponentState &c, const ConfigurationState &s) const;
+    void settle(ComponentState &c) const;
     void add_signal(const ComponentState &c, const PointRun &run,
                     const std::array<double, kAxes> &g_rad_per_m_s, bool gradient_on) const;
     void rotate_component(ComponentState &c, const std::array<std::array<double, 3>, 3> &r) const;
@@ -137,6 +147,7 @@ private:
     std::array<double, kAxes> k_per_label_{};    // rad/m per label unit of each axis
     std::vector<ComponentState> components_;
     mutable std::vector<Complex> sum_, after_, before_;  // scratch of add_signal
+    mutable std::vector<ConfigurationState> negative_;   // scratch of rotate_component
 };
 
 }  // namespace seqsim

@@ -189,8 +189,18 @@ void SpinSystem::precess(int64_t quanta, const GradientLevels &levels, std::span
             }
         }
         c.f_shift = plus(c.f_shift, step);
-        c.f_scale *= std::polar(std::exp(-t / c.params.t2_s), offsets ? c.omega_rad_s * t : 0.0);
-        const double e1 = std::exp(-t / c.params.t1_s);
+        // A program repeats a few lengths of free precession over and over: their factors are
+        // kept, one per length.
+        const std::size_t slot =
+            static_cast<std::size_t>((static_cast<uint64_t>(quanta) * 0x9E3779B97F4A7C15ull) >> 60);
+        StepFactors &factors = c.factors[slot];
+        if (factors.quanta != quanta || factors.offsets != offsets) {
+            factors = {quanta, offsets,
+                       std::polar(std::exp(-t / c.params.t2_s), offsets ? c.omega_rad_s * t : 0.0),
+                       std::exp(-t / c.params.t1_s)};
+        }
+        c.f_scale *= factors.transverse;
+        const double e1 = factors.longitudinal;
         c.z_scale *= e1;
         c.z0 = c.z0 * e1 + Complex(c.params.m0 * (1.0 - e1), 0.0);
         // Long relaxation: fold the scales in before they leave the range of a double.
@@ -296,13 +306,19 @@ void SpinSystem::add_signal(const ComponentState &c, const PointRun &run, const 
                 }
                 if (after_from < n) {
                     const double falling = std::exp(-(line_rad_s_ + dk2) * run.step_s);
-                    for (int j = after_from + 1; j < n; ++j) after_[j] += after_[j - 1] * falling;
-                    for (int j = after_from; j < n; ++j) sum_[j] += chi * after_[j];
+                    Complex carried;
+                    for (int j = after_from; j < n; ++j) {
+                        carried = carried * falling + after_[j];
+                        sum_[j] += chi * carried;
+                    }
                 }
                 if (before_to >= 0) {
                     const double rising = std::exp((dk2 - line_rad_s_) * run.step_s);
-                    for (int j = before_to - 1; j >= 0; --j) before_[j] += before_[j + 1] * rising;
-                    for (int j = 0; j <= before_to; ++j) sum_[j] += chi * before_[j];
+                    Complex carried;
+                    for (int j = before_to; j >= 0; --j) {
+                        carried = carried * rising + before_[j];
+                        sum_[j] += chi * carried;
+                    }
                 }
             }
             first = end;
@@ -313,7 +329,11 @@ void SpinSystem::add_signal(const ComponentState &c, const PointRun &run, const 
     // the scale its states are kept at.
     const Complex rate(-1.0 / c.params.t2_s, c.omega_rad_s);
     Complex w = c.f_scale * std::exp(rate * run.first_s);
-    const Complex ratio = std::exp(rate * run.step_s);
+    if (c.point_step_s != run.step_s) {
+        c.point_step_s = run.step_s;
+        c.point_ratio = std::exp(rate * run.step_s);
+    }
+    const Complex ratio = c.point_ratio;
     for (int j = 0; j < n; ++j) {
         run.out[j] += w * sum_[j];
         w *= ratio;

@@ -116,6 +116,14 @@ public:
     double quantum_s() const { return quantum_s_; }
 
 private:
+    // The relaxation and resonance-offset factors of one length of free precession.
+    struct StepFactors {
+        int64_t quanta = -1;
+        bool offsets = true;
+        Complex transverse;   // exp(-t/T2) exp(i omega t)
+        double longitudinal;  // exp(-t/T1)
+    };
+
     struct ComponentState {
         Component params;
         double omega_rad_s = 0.0;  // resonance offset from the reference frequency
@@ -131,6 +139,9 @@ private:
         std::vector<ConfigurationState> z;
         double z_scale = 1.0;
         Complex z0;
+        std::array<StepFactors, 16> factors{};  // by length, hashed
+        mutable double point_step_s = -1.0;     // the spacing of the last points asked for,
+        mutable Complex point_ratio;            // and the factor from one to the next
     };
 
     double sample_function(const std::array<double, kAxes> &k_rad_per_m) const;

@@ -24,7 +24,7 @@ int main(int argc, char **argv)
     }
     const int repeats = std::max(1, std::atoi(argv[1]));
     std::printf("%-52s %11s %12s %10s %8s %12s\n", "case", "compute ms", "experiment s", "ratio", "states",
-                "us per echo");
+                "us per window");
     std::vector<std::string> bench_lines;
     for (int i = 2; i + 2 < argc; i += 3) {
         const std::string label = argv[i];

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Times seqsim against the experiments it simulates: the computing time of a simulation against
+# the time the same experiment lasts on the instrument (every pass of the scan loop, dummy scans
+# included), both from this run. The main case is a CPMG train of 1,000 echoes of 64 points,
+# 16 scans after 4 dummy, on the two-component sample: the whole seqsim run (start to exit, the
+# data set written) and the simulation alone in process. Then how the cost grows: with the echoes
+# (125 to 4,000) with exact refocusing pulses and with 170-degree ones (which breed a coherence
+# per echo), and with the gradient pulses of pgste (4 per cycle, 0 to 128 pre-cycles). Prints a
+# table and BENCH lines (ratio = computing time / experiment time). Needs BUILD_DIR;
+# SEQSIM_BENCH_REPEATS sets the runs per case (default 7).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+: "${BUILD_DIR:?BUILD_DIR must name the build folder}"
+bin=$BUILD_DIR/bin
+repeats=${SEQSIM_BENCH_REPEATS:-7}
+
+work=$(mktemp -d /tmp/seqsim-bench.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+cp -r "$repo/share/tessora" "$work/root"
+export TESSORA_ROOT=$work/root
+samples=$work/root/samples
+# The same sample with its probe's 90-degree pulse at 9 us: the programs' 8.5 us pulses turn 85
+# and 170 degrees.
+sed 's/^p90_us = 8.5/p90_us = 9.0/' "$samples/two_component.ini" >"$work/imperfect.ini"
+
+# compile PROGRAM NAME KEY=VALUE...: the program's sample parameter file with changes, compiled.
+compile() {
+  local program=$1 name=$2
+  shift 2
+  cp "$repo/share/examples/$program.par" "$work/$name.par"
+  for change in "$@"; do
+    sed -i "s/^${change%%=*} .*/${change%%=*} ${change#*=}/" "$work/$name.par"
+  done
+  "$bin/$program" "$work/$name.par" >/dev/null
+}
+
+cases=()
+for echoes in 125 250 500 1000 2000 4000; do
+  compile cpmg "cpmg$echoes" Echoes=$echoes SI=64 NS=16 DS=4
+  cases+=("cpmg $echoes echoes x 64 points" "$work/cpmg$echoes.bin" "$samples/two_component.ini")
+done
+for echoes in 125 250 500 1000; do
+  cases+=("cpmg $echoes echoes x 64 points, 170-degree pulses" "$work/cpmg$echoes.bin" "$work/imperfect.ini")
+done
+for cycles in 0 8 32 128; do
+  compile pgste "pgste$cycles" C1=$cycles
+  cases+=("pgste, $((4 * (cycles + 1))) gradient pulses a scan" "$work/pgste$cycles.bin" "$samples/doped_water.ini")
+done
+
+printf '== the simulation in process, median of %d runs\n' "$repeats"
+"$bin/seqsim_bench" "$repeats" "${cases[@]}" | tee "$work/inprocess"
+
+# The whole program on the main case, taking turns with the process floor (start, write the same
+# bytes, exit) so that the start-up of a process on this machine shows beside it.
+"$bin/seqsim" "$work/cpmg1000.bin" "$samples/two_component.ini" >/dev/null
+dat_bytes=$(stat -c %s "$work/root/!!data/current.dat")
+timings=$("$bin/interleaved_timer" "$repeats" \
+  "$bin/seqsim" "$work/cpmg1000.bin" "$samples/two_component.ini" :: \
+  "$bin/process_floor" --safe "$work/floor.dat" "$dat_bytes")
+experiment_ms=$(awk -F'\t' '$1 == "BENCH" && $3 == "cpmg 1000 echoes x 64 points" { print $5 }' "$work/inprocess")
+awk -v t="$(paste -sd' ' <<<"$timings")" -v e="$experiment_ms" 'BEGIN {
+  split(t, m, " ")
+  printf "\n== the whole seqsim run, cpmg 1000 echoes: %.2f ms wall (%.2f ms CPU); process floor writing the data set safely %.2f ms; the experiment lasts %.1f s\n",
+    m[1], m[2], m[3], e / 1000
+  printf "BENCH\tseqsim\tcpmg 1000 echoes x 64 points, whole run\t%.2f\t%.1f\tms\t%.6f\tthe experiment'"'"'s own duration\n", m[1], e, m[1] / e
+}'

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the suite and walks one experiment's road on the sample
 # installation: list a sequence's parameters, compile it, inspect the compiled program, export the
-# current data set as a MAT-file, and fit a relaxation curve.
+# current data set as a MAT-file, and fit a relaxation curve; then a whole experiment without the
+# instrument: compile cpmg, simulate it on a sample with seqsim, export and fit what it gives.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 echo "== Installing what is missing (Debian packages)"
@@ -52,6 +53,37 @@ if [[ -x "$bin/curvan" ]]; then
   step "5. Fit a two-component T2 decay: curvan t2decay.txt /e 2"
   echo "(constant; amplitude and rate per ms of each exponential)"
   "$bin/curvan" t2decay.txt /e 2
+fi
+
+if [[ -x "$bin/seqsim" && -x "$bin/cpmg" && -x "$bin/matexport" && -x "$bin/curvan" ]]; then
+  step "6. A whole experiment without the instrument: compile cpmg from its sample parameter file"
+  "$bin/cpmg" cpmg.par
+  grep -E '^(NS|TAU|Echoes|SI|Filter) ' cpmg.par | paste -sd' '
+
+  step "7. Run it on the two-component sample: seqsim cpmg.bin two_component --echoes echoes.txt --svg cpmg.svg"
+  sed -n '/^\[component/,$p' "$TESSORA_ROOT/samples/two_component.ini" | grep -E '^\[|^(m0|t1_s|t2_s) '
+  "$bin/seqsim" cpmg.bin two_component --echoes echoes.txt --svg cpmg.svg
+  echo "Signal, windows and echo tops: $PWD/cpmg.svg"
+
+  step "8. Export the simulated data set: matexport cpmg_simulated"
+  "$bin/matexport" cpmg_simulated
+  ls -l "$TESSORA_ROOT/!!data/cpmg_simulated.mat"
+
+  step "9. Fit the echoes with two exponentials: curvan echoes.txt /e 2"
+  fit=$("$bin/curvan" echoes.txt /e 2)
+  echo "$fit"
+  # The echo times are in seconds, so the rates are per second: T2 = 1 / rate. Beside them the
+  # sample's own T2 values, shortest first on both sides.
+  sample_t2=$(awk -F'=' '/^t2_s/ { split($2, v, "#"); print v[1] + 0 }' "$TESSORA_ROOT/samples/two_component.ini" |
+    sort -g | paste -sd' ')
+  awk -v sample="$sample_t2" 'NR == 3 || NR == 5 { t2[++n] = 1 / $1 }
+       END {
+         if (t2[1] > t2[2]) { x = t2[1]; t2[1] = t2[2]; t2[2] = x }
+         split(sample, s, " ")
+         printf "\n%-12s %12s %12s %10s\n", "component", "sample T2", "fitted T2", "deviation"
+         for (i = 1; i <= 2; i++)
+           printf "%-12s %10.4f s %10.4f s %+9.2f %%\n", (i == 1 ? "shorter T2" : "longer T2"), s[i], t2[i], 100 * (t2[i] / s[i] - 1)
+       }' <<<"$fit"
 fi
 
 printf '\nDemo files are in %s\n' "$work"

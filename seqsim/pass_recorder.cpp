@@ -38,10 +38,23 @@ void PassRecorder::begin_pass(const binfile::PassStart &start)
     pass_ticks_ = 0;
     first_pulse_centre_us_ = -1.0;
     data_points_ = 0;
+    acquired_ = 0;
 }
+
+namespace {
+
+void check_room(std::size_t steps)
+{
+    if (steps >= kMaxStepsPerPass)
+        throw SimulationError("a scan executes more than " + std::to_string(kMaxStepsPerPass) +
+                              " events, more than seqsim holds for one scan");
+}
+
+}  // namespace
 
 void PassRecorder::add_step(int64_t start_ticks, int64_t ticks, const GradientLevels &gradient)
 {
+    check_room(timeline_.steps.size());
     TimelineStep step;
     step.start_quanta = 2 * start_ticks;
     step.quanta = 2 * ticks;
@@ -139,8 +152,12 @@ void PassRecorder::on_receiver_window(const binfile::ReceiverWindow &w)
     window.points = w.points;
     window.receiver_phase = w.phase < 0 ? 0 : w.phase;
     if (w.phase < 0) notes_.insert("an acquisition comes before any receiver phase is set; phase 0 is taken");
+    const std::size_t points = static_cast<std::size_t>(std::max(w.points, 0));
+    acquired_ += points;
+    if (data_points_ >= settings_.data_points) return;  // beyond the data set: not received
+    window.points = static_cast<int>(std::min(points, settings_.data_points - data_points_));
     window.data_offset = data_points_;
-    data_points_ += static_cast<std::size_t>(std::max(w.points, 0));
+    data_points_ += static_cast<std::size_t>(window.points);
     timeline_.windows.push_back(window);
     places_.push_back({w.start_us, w.end_us, w.data_start_us, w.phase});
 }

@@ -9,7 +9,8 @@
  * each axis holds what the scan machine's registers say. A shaped pulse becomes one hard pulse per
  * sample. An acquisition event becomes a step and a window: point j is put out at the start of its
  * dwell in the data window (the last SI x dwell of the event) and holds the signal the receiver
- * saw one group delay earlier.
+ * saw one group delay earlier. Only the points that the data set stores are received: a window
+ * beyond them is left out, one that reaches beyond them is cut.
  */
 #ifndef SEQSIM_PASS_RECORDER_H
 #define SEQSIM_PASS_RECORDER_H
@@ -35,7 +36,11 @@ struct RecorderSettings {
     double group_delay_us = 0.0;
     double p90_us = 10.0;
     double at_rfa = 1.0;
+    std::size_t data_points = 0;  // A: the points a scan stores; windows beyond are not received
 };
+
+// The most events one pass may execute: its steps are held in memory until the pass is played.
+inline constexpr std::size_t kMaxStepsPerPass = 2'000'000;
 
 // An acquisition window as the program places it, for the reports.
 struct WindowPlace {
@@ -57,6 +62,8 @@ public:
     void end_pass(const binfile::PassEnd &end) override;
 
     const PassTimeline &timeline() const { return timeline_; }
+    // Points the pass's acquisitions take, those beyond the data set included.
+    std::size_t acquired_points() const { return acquired_; }
     const std::vector<WindowPlace> &places() const { return places_; }
     int64_t pass_ticks() const { return pass_ticks_; }
     // The centre of the first RF pulse of the pass (microseconds from its start); < 0 when none.
@@ -79,7 +86,8 @@ private:
     int64_t run_start_ticks_ = 0;
     int64_t pass_ticks_ = 0;
     double first_pulse_centre_us_ = -1.0;
-    std::size_t data_points_ = 0;
+    std::size_t data_points_ = 0;  // points of the windows kept, at most settings_.data_points
+    std::size_t acquired_ = 0;
     // A shaped pulse's lines, taken from its playback event until its samples are played.
     struct ShapeLines {
         std::array<bool, binfile::control::kMaxRfLine + 1> gated{};

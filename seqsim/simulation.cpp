@@ -134,6 +134,7 @@ Simulation simulate(const binfile::Program &program, const std::string &program_
     settings.group_delay_us = sim.filter.group_delay_us;
     settings.p90_us = sample.p90_us;
     settings.at_rfa = sample.at_rfa;
+    settings.data_points = sim.points_per_scan;
 
     const double quantum_s = 0.5e-6 / header.clock_ticks_per_us;
     SpinSystem spins(sample, quantum_s, sim.resonance_offset_hz);
@@ -143,11 +144,15 @@ Simulation simulate(const binfile::Program &program, const std::string &program_
     const Complex dc(sample.receiver_offset, sample.receiver_offset);
     int64_t run_ticks = 0;
     int outside = 0;
-    std::size_t acquired = 0;  // points a scan fills; the rest of the data set is never received
+    std::size_t received = 0;  // points a scan fills; the rest of the data set is never received
     const int64_t passes = int64_t{sim.dummy_scans} + sim.scans;
     for (int64_t pass = 1; pass <= passes; ++pass) {
         machine.run(1, recorder);
         run_ticks += recorder.pass_ticks();
+        if (pass == 1 && machine.events_run() * passes > options.max_events)
+            throw SimulationError("the run would execute " + std::to_string(machine.events_run()) + " events a scan, " +
+                                  std::to_string(machine.events_run() * passes) + " in all; seqsim runs at most " +
+                                  std::to_string(options.max_events));
         const bool stored = pass > sim.dummy_scans;
         // The first stored scan tells where the echoes lie; they lie there in every scan.
         const bool first_stored = pass == sim.dummy_scans + 1;
@@ -175,8 +180,9 @@ Simulation simulate(const binfile::Program &program, const std::string &program_
             report.receiver_phase = window.receiver_phase;
             report.echo = result.echoes[w];
             sim.windows.push_back(report);
-            acquired += static_cast<std::size_t>(std::max(window.points, 0));
+            received += static_cast<std::size_t>(std::max(window.points, 0));
         }
+        const std::size_t acquired = recorder.acquired_points();
         if (acquired != sim.points_per_scan)
             sim.warnings.push_back("a scan acquires " + std::to_string(acquired) +
                                    " points where the program's " + "points per scan (word 88) are " +
@@ -192,7 +198,7 @@ Simulation simulate(const binfile::Program &program, const std::string &program_
                                "time less the group delay) outside the pass; they are taken at its edge");
     for (const std::string &note : recorder.notes()) sim.warnings.push_back(note);
 
-    add_noise(std::span<std::complex<double>>(sim.data).first(std::min(acquired, sim.data.size())),
+    add_noise(std::span<std::complex<double>>(sim.data).first(std::min(received, sim.data.size())),
               sample.noise * std::sqrt(static_cast<double>(sim.scans)), options.seed);
     return sim;
 }

@@ -169,7 +169,7 @@ void SpinSystem::precess(int64_t quanta, const GradientLevels &levels, std::span
             } else {
                 // The states of moment 0 lie together: stored moment -f_shift.k.
                 StateLabel low{}, high{};
-                for (int a = 0; a < kAxes; ++a) low.k[a] = high.k[a] = -c.f_shift.k[a];
+                for (int a = 0; a < kAxes; ++a) low.k[a] = high.k[a] = checked_mul(c.f_shift.k[a], -1);
                 low.tau = std::numeric_limits<int64_t>::min();
                 high.tau = std::numeric_limits<int64_t>::max();
                 const auto by_label = [](const ConfigurationState &s, const StateLabel &q) {

@@ -53,7 +53,8 @@ struct ConfigurationState {
     Complex value;
 };
 
-// The run leaves what the simulation holds exactly (a gradient moment beyond 2^63 units).
+// A run that seqsim refuses: one that leaves what the simulation holds exactly (a gradient moment
+// beyond 2^63 units), a data set beyond the data link, a scan or a run too long.
 class SimulationError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -2,7 +2,7 @@
 // experiment REPEATS times in this process (the program and the sample read once) and prints, per
 // case, the median computing time against the time the experiment lasts on the instrument (every
 // pass, dummy scans included), with the largest number of coherence states the spins held and the
-// cost per simulated echo (acquisition) and scan; then one BENCH line per case.
+// cost per acquisition window simulated (all scans); then one BENCH line per case.
 #include "sample_file.h"
 #include "simulation.h"
 

@@ -150,9 +150,9 @@ Simulation simulate(const binfile::Program &program, const std::string &program_
         machine.run(1, recorder);
         run_ticks += recorder.pass_ticks();
         if (pass == 1 && machine.events_run() * passes > options.max_events)
-            throw SimulationError("the run would execute " + std::to_string(machine.events_run()) + " events a scan, " +
-                                  std::to_string(machine.events_run() * passes) + " in all; seqsim runs at most " +
-                                  std::to_string(options.max_events));
+            throw SimulationError("the run would execute " + std::to_string(machine.events_run()) +
+                                  " events a scan, " + std::to_string(machine.events_run() * passes) +
+                                  " in all; seqsim runs at most " + std::to_string(options.max_events));
         const bool stored = pass > sim.dummy_scans;
         // The first stored scan tells where the echoes lie; they lie there in every scan.
         const bool first_stored = pass == sim.dummy_scans + 1;

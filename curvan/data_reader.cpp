@@ -1,6 +1,8 @@
 // Number and line reading over the text of a data file.
 #include "data_reader.h"
 
+#include <string_view>
+
 #include "options.h"
 #include "run_error.h"
 
@@ -15,6 +17,12 @@ bool IsSeparator(char c)
 }
 
 }  // namespace
+
+DataReader::DataReader(std::string text) : text_(std::move(text))
+{
+    // Editors on the instrument PC may save text as UTF-8 with a byte-order mark.
+    if (text_.compare(0, 3, "\xEF\xBB\xBF") == 0) at_ = 3;
+}
 
 bool DataReader::AtEnd() const
 {
@@ -32,7 +40,8 @@ double DataReader::ReadNumber()
     const std::size_t from = at_;
     while (at_ < text_.size() && !IsSeparator(text_[at_])) ++at_;
     double value = 0.0;
-    if (!ParseDecimalReal(text_.substr(from, at_ - from), value)) throw RunError("Invalid input");
+    if (!ParseDecimalReal(std::string_view(text_).substr(from, at_ - from), value))
+        throw RunError("Invalid input");
     return value;
 }
 

@@ -2,7 +2,7 @@
 //
 // Characters with codes 0 to 32 separate numbers; a number is a run of characters above 32. A
 // Ctrl-Z (code 26) counts as the end of the file. Lines end at a line feed, a carriage return, or
-// both together.
+// both together. A UTF-8 byte-order mark at the very start is not part of the text.
 #ifndef TESSORA_CURVAN_DATA_READER_H
 #define TESSORA_CURVAN_DATA_READER_H
 
@@ -12,7 +12,7 @@ namespace curvan {
 
 class DataReader {
 public:
-    explicit DataReader(std::string text) : text_(std::move(text)) {}
+    explicit DataReader(std::string text);
 
     // True at the physical end of the text or before a Ctrl-Z.
     bool AtEnd() const;

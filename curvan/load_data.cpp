@@ -1,6 +1,7 @@
 // Reading the data file into the data vectors.
 #include "load_data.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -32,19 +33,28 @@ std::string FileErrorText(int error)
     }
 }
 
+// The whole content, read straight into a string sized by the file's length when it has one (a
+// pipe or terminal has none and is read until its end); one byte more shows the end without a
+// further allocation.
 std::string ReadAll(int fd)
 {
     std::string text;
-    char buffer[65536];
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        text.resize(static_cast<std::size_t>(info.st_size) + 1);
+    std::size_t used = 0;
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got == 0) return text;
+        if (used == text.size()) text.resize(std::max<std::size_t>(2 * text.size(), 65536));
+        const ssize_t got = ::read(fd, text.data() + used, text.size() - used);
+        if (got == 0) break;
         if (got < 0) {
             if (errno == EINTR) continue;
             throw RunError(FileErrorText(errno));
         }
-        text.append(buffer, static_cast<std::size_t>(got));
+        used += static_cast<std::size_t>(got);
     }
+    text.resize(used);
+    return text;
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 #include "options.h"
 
 #include <cctype>
-#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -97,7 +97,7 @@ std::int32_t StrToInt(const std::string &text)
     return static_cast<std::int32_t>(value);
 }
 
-bool IsDecimalReal(const std::string &text)
+bool IsDecimalReal(std::string_view text)
 {
     std::size_t k = 0;
     const std::size_t n = text.size();
@@ -121,13 +121,22 @@ bool IsDecimalReal(const std::string &text)
     return k == n;
 }
 
-bool ParseDecimalReal(const std::string &text, double &value)
+bool ParseDecimalReal(std::string_view text, double &value)
 {
     if (!IsDecimalReal(text)) return false;
-    // The program never changes the C locale, so strtod reads the point as the decimal separator.
-    errno = 0;
-    const double v = std::strtod(text.c_str(), nullptr);
-    if (errno == ERANGE && std::isinf(v)) return false;
+    // from_chars reads the point as the decimal separator whatever the locale, but takes no "+".
+    std::string_view digits = text;
+    if (digits.front() == '+') digits.remove_prefix(1);
+    double v = 0.0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    if (error == std::errc::result_out_of_range) {
+        // Beyond a double either way; strtod tells too large (refused) from too small (zero).
+        const std::string copy(text);
+        v = std::strtod(copy.c_str(), nullptr);
+        if (std::isinf(v)) return false;
+    } else if (error != std::errc() || end != digits.data() + digits.size()) {
+        return false;
+    }
     value = v;
     return true;
 }

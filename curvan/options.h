@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace curvan {
@@ -34,11 +35,11 @@ double StrToFloat(const std::string &text);
 // The form of a number in the data file and of a "/t" value: optional sign, digits with an
 // optional decimal point and fraction digits, optional exponent of "e" or "E", optional sign and
 // digits. The point is always the decimal separator.
-bool IsDecimalReal(const std::string &text);
+bool IsDecimalReal(std::string_view text);
 
-// Converts a text of that form; false when it is not of that form or too large for a double
-// (a number too small for a double reads as zero).
-bool ParseDecimalReal(const std::string &text, double &value);
+// Converts a text of that form, correctly rounded; false when it is not of that form or too large
+// for a double (a number too small for a double reads as zero, or the nearest subnormal).
+bool ParseDecimalReal(std::string_view text, double &value);
 
 }  // namespace curvan
 

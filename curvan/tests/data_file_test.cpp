@@ -1,5 +1,6 @@
-// Reading the data file: separators, line ends, extra numbers, the end of the file and Ctrl-Z,
-// the limits of the data vectors, and the floating-point faults of scaling and starting values.
+// Reading the data file: separators, line ends, extra numbers, the end of the file and Ctrl-Z, a
+// byte-order mark, the limits of the data vectors, and the floating-point faults of scaling and
+// starting values.
 #include <gtest/gtest.h>
 
 #include "run_curvan.h"
@@ -47,6 +48,7 @@ TEST_F(DataFile, LayoutVariantsReadTheSamePointsAsTheCleanFile)
         {"a single number takes its Y from the next line", "0\n1\n1 0.5\n2 0.3\n3 0.2\n", kClean},
         {"a last line of one number gives Y = 0", kClean + "4\n", kClean + "4 0\n"},
         {"signs, points and exponents", "+0 1.0\n1. 5e-1\n2 .3\n3E0 +2.0E-1\n", kClean},
+        {"a UTF-8 byte-order mark at the start", "\xEF\xBB\xBF" + kClean, kClean},
         {"control characters separate",
          "0\x01"
          "1\n1\x0b"
@@ -77,7 +79,11 @@ TEST_F(DataFile, MalformedFilesStopWithOneMessage)
         {"0 1\n1 nan\n", "Invalid input.\n"},
         {"0 1\n1 \x1a 0.5\n", "Invalid input.\n"},  // Ctrl-Z met while skipping separators
         {"0 1\n1\n\x1a", "Invalid input.\n"},
+        {"0 1\n\xEF\xBB\xBF"
+         "1 0.5\n",
+         "Invalid input.\n"},  // a byte-order mark anywhere but at the start is text
         {"", "No data points in the file.\n"},
+        {"\xEF\xBB\xBF", "No data points in the file.\n"},
         {"\x1a"
          "0 1\n",
          "No data points in the file.\n"},

@@ -71,7 +71,11 @@ TEST(ExpFit, IterationLimitStopsTheFit)
 
 TEST(ExpFit, LooseToleranceStopsEarlierThanTightOne)
 {
-    const TwoExp d;
+    // The tolerance bounds the relative decrease of the sum of squares a further step may bring;
+    // on data without noise every step until the rounding floor halves it at least, so the test
+    // needs noise (here a fixed ripple of 1 % of the first point).
+    TwoExp d;
+    for (std::size_t k = 0; k < d.y.size(); ++k) d.y[k] += 0.01 * std::sin(7.3 * static_cast<double>(k));
     const std::vector<double> start{0, 0.5, 3, 0.5, 2.4};
     for (TOptAlgo a : {NL_MARQ, NL_SIMP, NL_BFGS}) {
         const auto loose = fit(d.x, d.y, 2, false, start, a, 1000, 1e-1);

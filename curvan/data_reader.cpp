@@ -1,8 +1,6 @@
 // Number and line reading over the text of a data file.
 #include "data_reader.h"
 
-#include <string_view>
-
 #include "options.h"
 #include "run_error.h"
 
@@ -37,11 +35,12 @@ double DataReader::ReadNumber()
         ++at_;
     }
     if (at_ >= text_.size()) return 0.0;
-    const std::size_t from = at_;
-    while (at_ < text_.size() && !IsSeparator(text_[at_])) ++at_;
+    // The number must fill its run of characters up to the next separator.
+    const char *end_of_text = text_.data() + text_.size();
     double value = 0.0;
-    if (!ParseDecimalReal(std::string_view(text_).substr(from, at_ - from), value))
-        throw RunError("Invalid input");
+    const char *end = ReadDecimalReal(text_.data() + at_, end_of_text, value);
+    if (!end || (end != end_of_text && !IsSeparator(*end))) throw RunError("Invalid input");
+    at_ = static_cast<std::size_t>(end - text_.data());
     return value;
 }
 

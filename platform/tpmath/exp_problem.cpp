@@ -1,6 +1,8 @@
 // The separable least-squares problem and its pass over the data.
 #include "exp_problem.h"
 
+#include "pass_kernel.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -12,22 +14,6 @@ namespace {
 // inner products are formed, and each block's sums are added to the totals separately, which
 // keeps the rounding of a sum over many points near that of a pairwise sum.
 constexpr std::size_t kBlock = 256;
-
-double dot(const double *a, const double *b, std::size_t len)
-{
-    double sum = 0.0;
-#pragma omp simd reduction(+ : sum)
-    for (std::size_t t = 0; t < len; ++t) sum += a[t] * b[t];
-    return sum;
-}
-
-double total(const double *a, std::size_t len)
-{
-    double sum = 0.0;
-#pragma omp simd reduction(+ : sum)
-    for (std::size_t t = 0; t < len; ++t) sum += a[t];
-    return sum;
-}
 
 }  // namespace
 
@@ -108,6 +94,7 @@ void ExpProblem::moments(const double *p, bool derivatives, Moments &out) const
     for (int j = 0; j < nd; ++j) column[nl + j] = d + static_cast<std::size_t>(j) * kBlock;
     column[s - 1] = r;
     std::vector<double> block_sums(static_cast<std::size_t>(s) * s, 0.0);
+    const PassKernel &kernel = pass_kernel();
 
     for (std::size_t start = 0; start < n_; start += kBlock) {
         const std::size_t len = std::min(kBlock, n_ - start);
@@ -117,7 +104,7 @@ void ExpProblem::moments(const double *p, bool derivatives, Moments &out) const
         for (int i = 0; i < q; ++i) {
             double *ei = e + static_cast<std::size_t>(i) * kBlock;
             const double rate = p[2 * i + 2], amplitude = p[2 * i + 1];
-            for (std::size_t t = 0; t < len; ++t) ei[t] = std::exp(-rate * xb[t]);
+            kernel.negated_exponentials(xb, rate, ei, len);
             for (std::size_t t = 0; t < len; ++t) r[t] -= amplitude * ei[t];
         }
         for (int j = 0; j < nd; ++j) {
@@ -132,11 +119,11 @@ void ExpProblem::moments(const double *p, bool derivatives, Moments &out) const
                 if (!ca && !cb)
                     v = static_cast<double>(len);
                 else if (!ca)
-                    v = total(cb, len);
+                    v = kernel.total(cb, len);
                 else if (!cb)
-                    v = total(ca, len);
+                    v = kernel.total(ca, len);
                 else
-                    v = dot(ca, cb, len);
+                    v = kernel.dot(ca, cb, len);
                 block_sums[static_cast<std::size_t>(a) * s + b] = v;
             }
         }

@@ -11,8 +11,9 @@
 namespace tpmath {
 namespace {
 
-// Grid combinations fitted from, besides the caller's start.
-constexpr int kGridStarts = 3;
+// Grid combinations fitted from, besides the caller's start: one more than there are fitted rates,
+// at most three.
+constexpr int kMostGridStarts = 3;
 // Two rates this close (relative) count as merged.
 constexpr double kMerged = 1e-2;
 // An exponential whose largest contribution stays below this fraction of the largest |y| counts
@@ -139,7 +140,8 @@ Fit fit_marquardt(const ExpProblem &problem, const std::vector<double> &start, i
     std::vector<Fit> found;
     found.push_back(restarted_if_degenerate(search, home, max_iter, tol));
     const bool home_degenerate = wasted_rate(search, home.ev.p, slowest_grid_rate(grid)) >= 0;
-    for (const std::vector<double> &from : best_grid_starts(search, start, grid, kGridStarts)) {
+    for (const std::vector<double> &from :
+         best_grid_starts(search, start, grid, std::min<int>(kMostGridStarts, problem.rates().size() + 1))) {
         if (!home_degenerate && near_in_grid(search, from, home.ev.p, grid)) continue;  // home's basin
         found.push_back(
             restarted_if_degenerate(search, separable_marquardt(search, from, max_iter, tol), max_iter, tol));

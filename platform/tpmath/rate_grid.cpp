@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "pass_kernel.h"
 #include "separable_evaluation.h"
 #include "small_systems.h"
 
@@ -86,21 +87,36 @@ std::vector<Candidate> search_by_gram(const ExpProblem &problem, const std::vect
     const int nf = static_cast<int>(fixed_linear.size());
     const int ng = static_cast<int>(grid.size());
     const int s = nf + ng + 1;
-    std::vector<double> W(static_cast<std::size_t>(s) * s, 0.0), v(s);
-    const double *x = problem.x(), *y = problem.y();
-    for (std::size_t k = 0; k < problem.points(); ++k) {
-        double target = y[k];
-        if (problem.has_constant() && problem.bound(0).held()) target -= p[0];
-        for (int i = 1; i <= q; ++i)
-            if (problem.bound(2 * i - 1).held()) target -= p[2 * i - 1] * std::exp(-p[2 * i] * x[k]);
-        for (int c = 0; c < nf; ++c) {
-            const int b = linear[fixed_linear[c]];
-            v[c] = b == 0 ? 1.0 : std::exp(-p[b + 1] * x[k]);
-        }
-        for (int g = 0; g < ng; ++g) v[nf + g] = std::exp(-grid[g] * x[k]);
-        v[s - 1] = target;
-        for (int a = 0; a < s; ++a)
-            for (int b = a; b < s; ++b) W[a * s + b] += v[a] * v[b];
+    // The columns over all points (a problem of at most kSearchPoints), then their inner products.
+    const std::size_t m = problem.points();
+    const PassKernel &kernel = pass_kernel();
+    std::vector<double> columns(static_cast<std::size_t>(s) * m);
+    auto column_of = [&](int c) { return columns.data() + static_cast<std::size_t>(c) * m; };
+    for (int c = 0; c < nf; ++c) {
+        const int b = linear[fixed_linear[c]];
+        if (b == 0)
+            std::fill(column_of(c), column_of(c) + m, 1.0);
+        else
+            kernel.negated_exponentials(problem.x(), p[b + 1], column_of(c), m);
+    }
+    for (int g = 0; g < ng; ++g) kernel.negated_exponentials(problem.x(), grid[g], column_of(nf + g), m);
+    double *target = column_of(s - 1);
+    std::copy(problem.y(), problem.y() + m, target);
+    if (problem.has_constant() && problem.bound(0).held())
+        for (std::size_t k = 0; k < m; ++k) target[k] -= p[0];
+    std::vector<double> held(m);
+    for (int i = 1; i <= q; ++i) {
+        if (!problem.bound(2 * i - 1).held()) continue;
+        kernel.negated_exponentials(problem.x(), p[2 * i], held.data(), m);
+        for (std::size_t k = 0; k < m; ++k) target[k] -= p[2 * i - 1] * held[k];
+    }
+    std::vector<double> W(static_cast<std::size_t>(s) * s, 0.0);
+    for (int a = 0; a < s; ++a) {
+        // One fitted rate never puts two grid exponentials together: only their own squares.
+        const bool grid_column = a >= nf && a < nf + ng;
+        W[a * s + a] = kernel.dot(column_of(a), column_of(a), m);
+        for (int b = grid_column && nr < 2 ? nf + ng : a + 1; b < s; ++b)
+            W[a * s + b] = kernel.dot(column_of(a), column_of(b), m);
     }
     for (int a = 0; a < s; ++a)
         for (int b = 0; b < a; ++b) W[a * s + b] = W[b * s + a];

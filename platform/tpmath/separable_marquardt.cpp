@@ -18,6 +18,9 @@ constexpr double kRoundingLimited = 1e-10;
 // A trial whose sum of squares on the screening points is this many times that of the current
 // point is refused there.
 constexpr double kClearlyWorse = 2.0;
+// Relative decrease of the sum of squares at which the fit on the screening points hands over to
+// all points: finer would be lost in the difference between the two.
+constexpr double kRoughTolerance = 1e-6;
 // Damping beyond which no step can lower the sum of squares any more.
 constexpr double kLargestDamping = 1e20;
 
@@ -78,9 +81,8 @@ Step damped_step(const ExpProblem &problem, const Evaluation &ev, const std::vec
     return step;
 }
 
-}  // namespace
-
-Fit separable_marquardt(const ExpProblem &problem, const std::vector<double> &start, int max_iter, double tol)
+// The separable Marquardt steps themselves, on the points of problem.
+Fit marquardt_steps(const ExpProblem &problem, const std::vector<double> &start, int max_iter, double tol)
 {
     Fit fit{evaluate(problem, start, true), MatOk};
     if (!fit.ev.finite()) {
@@ -144,6 +146,21 @@ Fit separable_marquardt(const ExpProblem &problem, const std::vector<double> &st
         }
     }
     return fit;
+}
+
+}  // namespace
+
+Fit separable_marquardt(const ExpProblem &problem, const std::vector<double> &start, int max_iter, double tol)
+{
+    // On many points the fit first runs on the screening points, where a step costs a fraction of
+    // a pass over all of them, and goes on over all points from where it ended there: near the
+    // optimum, where the steps converge fast.
+    if (problem.screen()) {
+        const Fit rough =
+            separable_marquardt(*problem.screen(), start, max_iter, std::max(tol, kRoughTolerance));
+        if (rough.ev.finite()) return marquardt_steps(problem, rough.ev.p, max_iter, tol);
+    }
+    return marquardt_steps(problem, start, max_iter, tol);
 }
 
 const ExpProblem &search_points(const ExpProblem &problem, std::optional<ExpProblem> &holder)

@@ -3,6 +3,13 @@
 // starting values.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+#include "options.h"
 #include "run_curvan.h"
 
 using run_curvan::FreshDir;
@@ -146,6 +153,46 @@ TEST_F(DataFile, ScalingAndStartingValuesStopOnFloatingPointFaults)
         EXPECT_EQ(o.out, message) << what;
         EXPECT_EQ(o.status, 1) << what;
     }
+}
+
+TEST(NumberText, ReadsEveryNumberAsStrtodDoesToTheLastBit)
+{
+    // Random numbers of every form the data file allows: signs, digits before and after the point,
+    // leading zeros, exponents of either case and sign, few digits and many, from subnormal to
+    // beyond a double. The C library's strtod is the reference: correctly rounded, like the reader.
+    std::mt19937_64 rng(2024);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    for (int k = 0; k < 200000; ++k) {
+        std::string text;
+        if (pick(3) == 0) text += pick(2) ? '-' : '+';
+        const int before = pick(4) == 0 ? 0 : 1 + pick(pick(2) ? 6 : 20);
+        for (int i = 0; i < before; ++i)
+            text += static_cast<char>('0' + (i == 0 && pick(4) ? 1 + pick(9) : pick(10)));
+        const int after = before == 0 ? 1 + pick(20) : (pick(2) ? pick(20) : -1);
+        if (after >= 0) {
+            text += '.';
+            for (int i = 0; i < after; ++i) text += static_cast<char>('0' + pick(10));
+        }
+        if (pick(2))
+            text += (pick(2) ? "e" : "E") +
+                    std::string(pick(3) == 0 ? "+"
+                                : pick(2)    ? "-"
+                                             : "") +
+                    std::to_string(pick(2) ? pick(30) : pick(340));
+        errno = 0;
+        const double want = std::strtod(text.c_str(), nullptr);
+        const bool beyond = errno == ERANGE && std::isinf(want);
+        double got = -12345.0;
+        const bool read = curvan::ParseDecimalReal(text, got);
+        ASSERT_EQ(read, !beyond) << text;
+        if (read) {
+            ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << text << ": " << got << " for " << want;
+        }
+    }
+    double v = 0.0;
+    for (const char *bad : {"", "+", "-", ".", "e5", "1e", "1e+", "+-1", "-+1", "--1", "1.5.3", "inf", "nan",
+                            "0x10", "1,5", " 1", "1 "})
+        EXPECT_FALSE(curvan::ParseDecimalReal(bad, v)) << bad;
 }
 
 }  // namespace

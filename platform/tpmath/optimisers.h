@@ -28,7 +28,10 @@ struct Fit {
 // part in the step). One iteration is one trial point, accepted or not. Stops when the
 // Gauss-Newton step would lower the sum of squares by no more than tol of itself (tol no finer
 // than kFinestTolerance) or than the rounding of the data allows, when no step lowers it any
-// more, or after max_iter iterations.
+// more, or after max_iter iterations. On a problem with a screen (ExpProblem::screen) the fit
+// runs there first, with a tolerance no finer than 1e-6, and on all points from where it ended;
+// there every trial point is first looked at on the screen, and one clearly worse there is
+// refused without a pass over all points.
 Fit separable_marquardt(const ExpProblem &problem, const std::vector<double> &start, int max_iter,
                         double tol);
 

@@ -16,10 +16,10 @@ bool IsSeparator(char c)
 
 }  // namespace
 
-DataReader::DataReader(std::string text) : text_(std::move(text))
+DataReader::DataReader(std::string_view text) : text_(text)
 {
     // Editors on the instrument PC may save text as UTF-8 with a byte-order mark.
-    if (text_.compare(0, 3, "\xEF\xBB\xBF") == 0) at_ = 3;
+    if (text_.substr(0, 3) == "\xEF\xBB\xBF") at_ = 3;
 }
 
 bool DataReader::AtEnd() const

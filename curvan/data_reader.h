@@ -6,13 +6,14 @@
 #ifndef TESSORA_CURVAN_DATA_READER_H
 #define TESSORA_CURVAN_DATA_READER_H
 
-#include <string>
+#include <string_view>
 
 namespace curvan {
 
 class DataReader {
 public:
-    explicit DataReader(std::string text);
+    // The text must outlive the reader.
+    explicit DataReader(std::string_view text);
 
     // True at the physical end of the text or before a Ctrl-Z.
     bool AtEnd() const;
@@ -27,7 +28,7 @@ public:
     void SkipLine();
 
 private:
-    std::string text_;
+    std::string_view text_;
     std::size_t at_ = 0;
 };
 

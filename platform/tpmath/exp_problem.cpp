@@ -49,7 +49,6 @@ void ExpProblem::measure()
     }
     x_lo_ = x_lo;
     x_hi_ = x_hi;
-    rate_scale_ = x_hi > x_lo && std::isfinite(x_hi - x_lo) ? 1.0 / (x_hi - x_lo) : 1.0;
 }
 
 ExpProblem ExpProblem::thinned(std::size_t max_points) const
@@ -138,19 +137,6 @@ double ExpProblem::rounding_floor() const
 {
     const double residual_rounding = 4.0 * DBL_EPSILON * largest_abs_y_;
     return static_cast<double>(n_) * residual_rounding * residual_rounding;
-}
-
-double ExpProblem::sum_of_squares(const double *p) const
-{
-    const double c = constant_ ? p[0] : 0.0;
-    double ssr = 0.0;
-    for (std::size_t k = 0; k < n_; ++k) {
-        double f = c;
-        for (int i = 1; i <= nexp_; ++i) f += p[2 * i - 1] * std::exp(-p[2 * i] * x_[k]);
-        const double r = y_[k] - f;
-        ssr += r * r;
-    }
-    return ssr;
 }
 
 }  // namespace tpmath

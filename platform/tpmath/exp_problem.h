@@ -53,8 +53,6 @@ public:
     const double *y() const { return y_; }
     const Bound &bound(int b) const { return bounds_[b]; }
     double largest_abs_y() const { return largest_abs_y_; }
-    // A size for rates near zero: the reciprocal of the X span (1 when X does not spread).
-    double rate_scale() const { return rate_scale_; }
     double smallest_x() const { return x_lo_; }
     double largest_x() const { return x_hi_; }
     // The sum of squares that the rounding of the residuals alone accounts for: differences below
@@ -89,11 +87,8 @@ public:
     // The pass at p (B layout): the Gram matrix of the columns above.
     void moments(const double *p, bool derivatives, Moments &out) const;
 
-    // Sum of squared residuals at p, straight from the data (for checks and reports).
-    double sum_of_squares(const double *p) const;
-
 private:
-    void measure();  // largest |y|, the X range and the rate scale
+    void measure();  // largest |y| and the X range
 
     const double *x_;
     const double *y_;
@@ -103,7 +98,6 @@ private:
     std::vector<Bound> bounds_;
     std::vector<int> linear_, rates_;
     double largest_abs_y_ = 0.0;
-    double rate_scale_ = 1.0;
     double x_lo_ = 0.0, x_hi_ = 0.0;
     std::vector<double> own_x_, own_y_;  // the points of a thinned problem
     std::unique_ptr<ExpProblem> screen_;

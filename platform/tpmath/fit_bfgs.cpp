@@ -115,12 +115,14 @@ Fit fit_bfgs(const ExpProblem &problem, const std::vector<double> &start, int ma
     int used = 0, status = MatNonConv;
     while (used < max_iter) {
         const double before = objective.best_ssr();
+        const int used_before = used;
         const int pass =
             bfgs_pass(objective, lo, hi, rates_of(search, objective.best()), max_iter, tol, used);
         if (pass == MatOk || (pass == kStalled && !(objective.best_ssr() < before * (1.0 - 1e-12)))) {
             status = MatOk;
             break;
         }
+        if (used == used_before) break;  // the minimiser could not even start
     }
     return finish_search(problem, start, objective.best(), status, max_iter, tol);
 }

@@ -15,7 +15,7 @@ measured, each against its baseline in this run:
 - The whole process: curvan FILE /e N against scipy_fit.py (numpy's loadtxt, the same
   preparation, curve_fit) started as a new interpreter, taking turns.
 - The start-up: curvan /h against curvan_empty_program, a program that does nothing, linked as
-  curvan is; both through interleaved_timer.
+  curvan is; both through bench/process/process_timer.
 
 Each row shows the median time of each side, the ratio of the medians (below 1: curvan is the
 faster), the spread (the lowest and highest time of curvan's runs), the largest relative
@@ -39,7 +39,7 @@ BIN = sys.argv[1]
 CURVAN = os.path.join(BIN, "curvan")
 FIT_TIMER = os.path.join(BIN, "curvan_fit_timer")
 EMPTY = os.path.join(BIN, "curvan_empty_program")
-INTERLEAVED = os.path.join(BIN, "interleaved_timer")
+PROCESS_TIMER = os.path.join(BIN, "process_timer")
 SCIPY_FIT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "scipy_fit.py")
 PYTHON = sys.executable
 
@@ -104,13 +104,14 @@ def whole_process(path, nexp, runs):
 
 
 def start_up(blocks, repeats):
-    """interleaved_timer's wall-clock times of curvan /h and of the empty program, per block."""
+    """process_timer's wall-clock times of curvan /h and of the empty program, per block."""
     curvan, empty = [], []
     for _ in range(blocks):
-        out = subprocess.run([INTERLEAVED, str(repeats), CURVAN, "/h", "::", EMPTY], capture_output=True,
+        out = subprocess.run([PROCESS_TIMER, str(repeats), CURVAN, "/h", "::", EMPTY], capture_output=True,
                              text=True, check=True).stdout.split("\n")
-        curvan.append(float(out[0].split()[0]))
-        empty.append(float(out[1].split()[0]))
+        times = {line.split()[1]: float(line.split()[2]) for line in out if line.startswith("TIME ")}
+        curvan.append(times["0"])
+        empty.append(times["1"])
     return curvan, empty
 
 

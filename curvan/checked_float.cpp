@@ -1,32 +1,20 @@
-// Divisions and products that stop the run instead of producing infinities or NaNs.
+// The faults of the checked divisions and products.
 #include "checked_float.h"
-
-#include <cmath>
 
 #include "run_error.h"
 
 namespace curvan {
-namespace {
 
-double Finite(double r)
-{
-    if (std::isnan(r)) throw RunError("Invalid floating point operation");
-    if (std::isinf(r)) throw RunError("Floating point overflow");
-    return r;
-}
-
-}  // namespace
-
-double Divide(double a, double b)
+void DivisionFault(double a, double b, double result)
 {
     if (b == 0.0)
         throw RunError(a == 0.0 || std::isnan(a) ? "Invalid floating point operation" : "Division by zero");
-    return Finite(a / b);
+    ProductFault(result);
 }
 
-double Multiply(double a, double b)
+void ProductFault(double result)
 {
-    return Finite(a * b);
+    throw RunError(std::isnan(result) ? "Invalid floating point operation" : "Floating point overflow");
 }
 
 }  // namespace curvan

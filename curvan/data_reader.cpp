@@ -16,6 +16,12 @@ bool IsSeparator(char c)
 
 }  // namespace
 
+DataReader::DataReader(std::string_view text) : text_(text)
+{
+    // Editors on the instrument PC may save text as UTF-8 with a byte-order mark.
+    if (text_.substr(0, 3) == "\xEF\xBB\xBF") at_ = 3;
+}
+
 bool DataReader::AtEnd() const
 {
     return at_ >= text_.size() || text_[at_] == kCtrlZ;
@@ -29,10 +35,12 @@ double DataReader::ReadNumber()
         ++at_;
     }
     if (at_ >= text_.size()) return 0.0;
-    const std::size_t from = at_;
-    while (at_ < text_.size() && !IsSeparator(text_[at_])) ++at_;
+    // The number must fill its run of characters up to the next separator.
+    const char *end_of_text = text_.data() + text_.size();
     double value = 0.0;
-    if (!ParseDecimalReal(text_.substr(from, at_ - from), value)) throw RunError("Invalid input");
+    const char *end = ReadDecimalReal(text_.data() + at_, end_of_text, value);
+    if (!end || (end != end_of_text && !IsSeparator(*end))) throw RunError("Invalid input");
+    at_ = static_cast<std::size_t>(end - text_.data());
     return value;
 }
 

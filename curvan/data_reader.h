@@ -2,17 +2,18 @@
 //
 // Characters with codes 0 to 32 separate numbers; a number is a run of characters above 32. A
 // Ctrl-Z (code 26) counts as the end of the file. Lines end at a line feed, a carriage return, or
-// both together.
+// both together. A UTF-8 byte-order mark at the very start is not part of the text.
 #ifndef TESSORA_CURVAN_DATA_READER_H
 #define TESSORA_CURVAN_DATA_READER_H
 
-#include <string>
+#include <string_view>
 
 namespace curvan {
 
 class DataReader {
 public:
-    explicit DataReader(std::string text) : text_(std::move(text)) {}
+    // The text must outlive the reader.
+    explicit DataReader(std::string_view text);
 
     // True at the physical end of the text or before a Ctrl-Z.
     bool AtEnd() const;
@@ -27,7 +28,7 @@ public:
     void SkipLine();
 
 private:
-    std::string text_;
+    std::string_view text_;
     std::size_t at_ = 0;
 };
 

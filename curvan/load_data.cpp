@@ -1,9 +1,11 @@
 // Reading the data file into the data vectors.
 #include "load_data.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,26 +34,64 @@ std::string FileErrorText(int error)
     }
 }
 
-std::string ReadAll(int fd)
+// Reads fd to its end into buffer from used on, growing it; returns the bytes in it.
+std::size_t ReadToEnd(int fd, std::string &buffer, std::size_t used)
 {
-    std::string text;
-    char buffer[65536];
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got == 0) return text;
+        if (used == buffer.size()) buffer.resize(std::max<std::size_t>(2 * buffer.size(), 65536));
+        const ssize_t got = ::read(fd, buffer.data() + used, buffer.size() - used);
+        if (got == 0) return used;
         if (got < 0) {
             if (errno == EINTR) continue;
             throw RunError(FileErrorText(errno));
         }
-        text.append(buffer, static_cast<std::size_t>(got));
+        used += static_cast<std::size_t>(got);
     }
 }
 
 }  // namespace
 
-std::string ReadWholeFile(const std::string &fileName)
+void WholeFile::ReadFrom(int fd)
 {
-    if (fileName.empty()) return ReadAll(STDIN_FILENO);
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        // One byte more than the length shows the end without a further read into new memory.
+        const std::size_t want = static_cast<std::size_t>(info.st_size) + 1;
+        void *pages =
+            ::mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (pages != MAP_FAILED) {
+            pages_ = static_cast<char *>(pages);
+            reserved_ = want;
+            std::size_t used = 0;
+            while (used < reserved_) {
+                const ssize_t got = ::read(fd, pages_ + used, reserved_ - used);
+                if (got == 0) break;
+                if (got < 0) {
+                    if (errno == EINTR) continue;
+                    throw RunError(FileErrorText(errno));
+                }
+                used += static_cast<std::size_t>(got);
+            }
+            if (used < reserved_) {
+                data_ = pages_;
+                size_ = used;
+                return;
+            }
+            // The file grew while it was read: the rest goes with it into ordinary memory.
+            grown_.assign(pages_, used);
+        }
+    }
+    size_ = ReadToEnd(fd, grown_, grown_.size());
+    grown_.resize(size_);
+    data_ = grown_.data();
+}
+
+WholeFile::WholeFile(const std::string &fileName)
+{
+    if (fileName.empty()) {
+        ReadFrom(STDIN_FILENO);
+        return;
+    }
     if (fileName.find('\0') != std::string::npos) throw RunError("Invalid filename");
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -70,18 +110,24 @@ std::string ReadWholeFile(const std::string &fileName)
         throw RunError(FileErrorText(EISDIR));
     }
     try {
-        std::string text = ReadAll(fd);
-        ::close(fd);
-        return text;
+        ReadFrom(fd);
     } catch (...) {
         ::close(fd);
+        if (pages_) ::munmap(pages_, reserved_);
         throw;
     }
+    ::close(fd);
+}
+
+WholeFile::~WholeFile()
+{
+    if (pages_) ::munmap(pages_, reserved_);
 }
 
 void LoadData(const std::string &fileName)
 {
-    DataReader file(ReadWholeFile(fileName));
+    const WholeFile whole(fileName);
+    DataReader file(whole.Text());
     std::int32_t counter = 0;
     while (!file.AtEnd()) {
         const double x = file.ReadNumber();

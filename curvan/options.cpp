@@ -2,7 +2,7 @@
 #include "options.h"
 
 #include <cctype>
-#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -97,37 +97,34 @@ std::int32_t StrToInt(const std::string &text)
     return static_cast<std::int32_t>(value);
 }
 
-bool IsDecimalReal(const std::string &text)
+const char *ReadDecimalReal(const char *first, const char *last, double &value)
 {
-    std::size_t k = 0;
-    const std::size_t n = text.size();
-    auto digits = [&]() {
-        const std::size_t from = k;
-        while (k < n && std::isdigit(static_cast<unsigned char>(text[k]))) ++k;
-        return k - from;
-    };
-    if (k < n && (text[k] == '+' || text[k] == '-')) ++k;
-    std::size_t mantissa = digits();
-    if (k < n && text[k] == '.') {
-        ++k;
-        mantissa += digits();
+    // from_chars reads the point as the decimal separator whatever the locale and takes a "-", but
+    // no "+"; it also takes "inf" and "nan", which are not numbers here: a digit or the point must
+    // follow the sign.
+    const char *number = first != last && *first == '+' ? first + 1 : first;
+    const char *digits = number != last && *number == '-' && number == first ? number + 1 : number;
+    if (digits == last || !(std::isdigit(static_cast<unsigned char>(*digits)) || *digits == '.'))
+        return nullptr;
+    double v = 0.0;
+    const auto [end, error] = std::from_chars(number, last, v);
+    if (error == std::errc::result_out_of_range) {
+        // Beyond a double either way; strtod tells too large (refused) from too small (zero).
+        const std::string copy(first, end);
+        v = std::strtod(copy.c_str(), nullptr);
+        if (std::isinf(v)) return nullptr;
+    } else if (error != std::errc()) {
+        return nullptr;
     }
-    if (mantissa == 0) return false;
-    if (k < n && (text[k] == 'e' || text[k] == 'E')) {
-        ++k;
-        if (k < n && (text[k] == '+' || text[k] == '-')) ++k;
-        if (digits() == 0) return false;
-    }
-    return k == n;
+    value = v;
+    return end;
 }
 
-bool ParseDecimalReal(const std::string &text, double &value)
+bool ParseDecimalReal(std::string_view text, double &value)
 {
-    if (!IsDecimalReal(text)) return false;
-    // The program never changes the C locale, so strtod reads the point as the decimal separator.
-    errno = 0;
-    const double v = std::strtod(text.c_str(), nullptr);
-    if (errno == ERANGE && std::isinf(v)) return false;
+    double v = 0.0;
+    const char *end = ReadDecimalReal(text.data(), text.data() + text.size(), v);
+    if (end != text.data() + text.size()) return false;
     value = v;
     return true;
 }

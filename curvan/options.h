@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace curvan {
@@ -27,18 +28,20 @@ std::string GetOptionValue(const std::vector<std::string> &args, char letter);
 // "\"%s\" is an invalid integer".
 std::int32_t StrToInt(const std::string &text);
 
-// A decimal real (see IsDecimalReal) within the range of a double. Otherwise a RunError
-// "\"%s\" is an invalid float".
+// A decimal real (see ReadDecimalReal) within the range of a double, the whole text. Otherwise a
+// RunError "\"%s\" is an invalid float".
 double StrToFloat(const std::string &text);
 
-// The form of a number in the data file and of a "/t" value: optional sign, digits with an
-// optional decimal point and fraction digits, optional exponent of "e" or "E", optional sign and
-// digits. The point is always the decimal separator.
-bool IsDecimalReal(const std::string &text);
+// Reads the decimal real that begins at first, the form of a number in the data file and of a "/t"
+// value: optional sign, digits with an optional decimal point and fraction digits (at least one
+// digit in all), optional exponent of "e" or "E", optional sign and digits. The point is always
+// the decimal separator. The value is correctly rounded; a number too small for a double reads
+// as zero (or the nearest subnormal). Returns the end of the number, or null when no number of
+// that form begins at first or it is too large for a double.
+const char *ReadDecimalReal(const char *first, const char *last, double &value);
 
-// Converts a text of that form; false when it is not of that form or too large for a double
-// (a number too small for a double reads as zero).
-bool ParseDecimalReal(const std::string &text, double &value);
+// Converts a text that is one decimal real and nothing else; false otherwise.
+bool ParseDecimalReal(std::string_view text, double &value);
 
 }  // namespace curvan
 

@@ -25,13 +25,13 @@ TESSORA_ROOT="$work/root" "$bin/matexport" whole >/dev/null
 mat_bytes=$(stat -c %s "$work/root/!!data/whole.mat")
 ((mat_bytes == 1864 + 16 * 262144)) || { echo "whole.mat has $mat_bytes bytes" >&2; exit 1; }
 text_bytes=$(stat -c %s "$work/root/!!data/current.dat")
-timings=$(TESSORA_ROOT="$work/root" "$bin/whole_run_timer" "$repeats" \
+timings=$(TESSORA_ROOT="$work/root" "$bin/process_timer" "$repeats" \
   "$bin/matexport" whole :: \
   "$bin/process_floor" "$work/root/!!data/floor.mat" "$mat_bytes" :: \
   "$bin/process_floor" --safe "$work/root/!!data/floor-safe.mat" "$mat_bytes")
 awk -v n="$repeats" -v b="$mat_bytes" -v t="$text_bytes" '
   $1 == "TIME" { wall[$2] = $3; cpu[$2] = $4 }
-  $1 == "RATIO" { med[$2] = $3; q1[$2] = $4; q3[$2] = $5; lo[$2] = $6; hi[$2] = $7 }
+  $1 == "RATIO" && $3 == "wall" { med[$2] = $4; q1[$2] = $5; q3[$2] = $6; lo[$2] = $7; hi[$2] = $8 }
   END {
     if (!(0 in wall) || !(2 in med)) { print "timing matexport failed" > "/dev/stderr"; exit 1 }
     printf "whole matexport run, 262144 points (%d bytes of text in, %d bytes out), %d rounds; wall-clock ms (CPU ms), mean of the middle half\n", t, b, n

@@ -52,16 +52,20 @@ printf '== the simulation in process, median of %d runs\n' "$repeats"
 "$bin/seqsim_bench" "$repeats" "${cases[@]}" | tee "$work/inprocess"
 
 # The whole program on the main case, taking turns with the process floor (start, write the same
-# bytes, exit) so that the start-up of a process on this machine shows beside it.
+# bytes safely, exit; bench/process/) so that the start-up of a process on this machine shows
+# beside it.
 "$bin/seqsim" "$work/cpmg1000.bin" "$samples/two_component.ini" >/dev/null
 dat_bytes=$(stat -c %s "$work/root/!!data/current.dat")
-timings=$("$bin/interleaved_timer" "$repeats" \
+timings=$("$bin/process_timer" "$repeats" \
   "$bin/seqsim" "$work/cpmg1000.bin" "$samples/two_component.ini" :: \
   "$bin/process_floor" --safe "$work/floor.dat" "$dat_bytes")
 experiment_ms=$(awk -F'\t' '$1 == "BENCH" && $3 == "cpmg 1000 echoes x 64 points" { print $5 }' "$work/inprocess")
-awk -v t="$(paste -sd' ' <<<"$timings")" -v e="$experiment_ms" 'BEGIN {
-  split(t, m, " ")
-  printf "\n== the whole seqsim run, cpmg 1000 echoes: %.2f ms wall (%.2f ms CPU); process floor writing the data set safely %.2f ms; the experiment lasts %.1f s\n",
-    m[1], m[2], m[3], e / 1000
-  printf "BENCH\tseqsim\tcpmg 1000 echoes x 64 points, whole run\t%.2f\t%.1f\tms\t%.6f\tthe experiment'"'"'s own duration\n", m[1], e, m[1] / e
-}'
+awk -v e="$experiment_ms" '
+  $1 == "TIME" && $2 == 0 { wall = $3; cpu = $4 }
+  $1 == "TIME" && $2 == 1 { floor = $3 }
+  END {
+    if (wall == "") { print "timing the whole run failed" > "/dev/stderr"; exit 1 }
+    printf "\n== the whole seqsim run, cpmg 1000 echoes: %.2f ms wall (%.2f ms CPU); process floor writing the data set safely %.2f ms; the experiment lasts %.1f s\n",
+      wall, cpu, floor, e / 1000
+    printf "BENCH\tseqsim\tcpmg 1000 echoes x 64 points, whole run\t%.2f\t%.1f\tms\t%.6f\tthe experiment'"'"'s own duration\n", wall, e, wall / e
+  }' <<<"$timings"

@@ -3,17 +3,12 @@
 // component T2 decay, an inversion-recovery curve whose Y goes negative, and a decay on a constant
 // offset.
 //
-// What is accepted:
-// - Marquardt: every certified parameter to 6 significant digits (relative error 1e-6); noise-
-//   free synthetic data to 1e-7; noisy data within the statistical error the noise allows.
-// - Simulated annealing and genetic algorithm end with a Marquardt polish of their best point:
-//   the same 1e-6 on the certified problems.
-// - Simplex and BFGS minimise the sum of squares itself, whose precision is limited by the
-//   conditioning of the problem (about sqrt(machine precision * condition number)). On two-
-//   exponential relaxation data they must reach the least-squares parameters to 1e-3 relative
-//   (0.1 % of a T2, well inside any measurement's error). The three-exponential Lanczos problems
-//   are ill-conditioned beyond their reach (condition number above 1e12): there only the fitted
-//   curve is judged, whose RMS deviation from the data must be below 1e-3 of the largest Y.
+// What is accepted, for every algorithm (each ends with the separable Marquardt fit, which works
+// on the residuals):
+// - every certified parameter to 6 significant digits (relative error 1e-6);
+// - noise-free synthetic data to 1e-7 of the truth;
+// - on noisy data the truth within the statistical error the noise allows, and all algorithms on
+//   the same least-squares parameters to 1e-6 (they all reach the global optimum there).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -67,16 +62,6 @@ double Model(const std::vector<double> &b, double x)
     return f;
 }
 
-double RelativeRms(const Points &p, const std::vector<double> &b)
-{
-    double s = 0.0, top = 0.0;
-    for (std::size_t k = 0; k < p.x.size(); ++k) {
-        s += std::pow(Model(b, p.x[k]) - p.y[k], 2);
-        top = std::max(top, std::fabs(p.y[k]));
-    }
-    return std::sqrt(s / p.x.size()) / top;
-}
-
 std::string Text(const Points &p)
 {
     std::string s;
@@ -86,17 +71,6 @@ std::string Text(const Points &p)
         s += line;
     }
     return s;
-}
-
-Points Read(const std::string &path)
-{
-    Points p;
-    std::ifstream f(path);
-    for (double x, y; f >> x >> y;) {
-        p.x.push_back(x);
-        p.y.push_back(y);
-    }
-    return p;
 }
 
 // y = truth model at x, plus Gaussian noise of the given standard deviation (fixed seed).
@@ -144,27 +118,17 @@ const std::vector<CertifiedCase> kLanczos{
       4.9863565084E+00}},
 };
 
+const char *const kAlgorithms[] = {"marq", "simp", "bfgs", "sa", "ga"};
+
 TEST_F(Accuracy, CertifiedLanczosProblemsToSixSignificantDigits)
 {
     for (const auto &c : kLanczos) {
-        for (const char *algo : {"marq", "sa", "ga"}) {
+        for (const char *algo : kAlgorithms) {
             const auto b =
                 RunCurvan({std::string(CURVAN_TEST_DATA) + "/" + c.file, "/e", "3", "/a", algo}, dir);
             ASSERT_EQ(b.status, 0) << b.out;
             EXPECT_LE(WorstRelativeError(Values(b), c.certified), 1e-6) << c.file << " " << algo << "\n"
                                                                         << b.out;
-        }
-    }
-}
-
-TEST_F(Accuracy, SimplexAndBfgsFitTheLanczosCurves)
-{
-    for (const auto &c : kLanczos) {
-        const std::string path = std::string(CURVAN_TEST_DATA) + "/" + c.file;
-        for (const char *algo : {"simp", "bfgs"}) {
-            const auto b = RunCurvan({path, "/e", "3", "/a", algo}, dir);
-            ASSERT_EQ(b.status, 0) << b.out;
-            EXPECT_LE(RelativeRms(Read(path), Values(b)), 1e-3) << c.file << " " << algo << "\n" << b.out;
         }
     }
 }
@@ -189,31 +153,40 @@ TEST_F(Accuracy, TwoComponentT2DecayOfKnownTruth)
     EXPECT_LE(WorstRelativeError(least_squares, kTwoComponentT2), 0.05);
     for (const char *algo : {"simp", "bfgs", "sa", "ga"}) {
         const auto other = Fit(noisy, {"/e", "2", "/a", algo});
-        EXPECT_LE(WorstRelativeError(other, least_squares), 1e-3) << algo;
+        EXPECT_LE(WorstRelativeError(other, least_squares), 1e-6) << algo;
     }
 }
 
 TEST_F(Accuracy, InversionRecoveryCurveGoingNegative)
 {
-    // M0 (1 - 2 exp(-t / T1)) with M0 = 1000 and T1 = 800 ms, 24 delays spaced by a factor from
-    // 10 ms to 5 s. Recovery data fit no constant term, so two exponentials are fitted: -2 M0 at
-    // rate 1/T1, and M0 at rate 0. From the fixed starting rates of recovery data (20 and 16 on
-    // the scaled time, where the truth is 6.25 and 0) the local optimisers settle where the two
-    // exponentials merge; simulated annealing searches the whole box and finds the truth.
+    // M0 (1 - 2 exp(-t / T1)) with M0 = 1000 and T1 = 800 ms, 20 delays spaced by a factor from
+    // 1 ms to 5 s. Recovery data fit no constant term, so two exponentials are fitted: -2 M0 at
+    // rate 1/T1, and M0 at rate 0. The starting rates of recovery data (20 and 16 on the scaled
+    // time, where the truth is 6.25 and 0) lie where a plain local fit merges the two exponentials
+    // into one; every algorithm must find the truth.
     std::vector<double> t;
-    for (int k = 0; k < 24; ++k) t.push_back(10.0 * std::pow(500.0, k / 23.0));
+    for (int k = 0; k < 20; ++k) t.push_back(std::pow(5000.0, k / 19.0));
     const std::vector<double> truth{0, -2000, 1 / 800.0, 1000, 0};
-    const auto fit = Fit(Synthetic(t, truth, 0.0), {"/e", "2", "/d", "/a", "sa"});
-    ASSERT_EQ(fit.size(), 5u);
-    EXPECT_EQ(fit[0], 0.0);  // no constant for recovery data, even with /d
-    // The rate-0 term is judged against 0.1 % of the true rate (its true value is zero).
-    EXPECT_LE(WorstRelativeError(fit, truth, 1e-3 / 800.0), 1e-7);
+    const Points exact = Synthetic(t, truth, 0.0);
+    for (const char *algo : kAlgorithms) {
+        const auto fit = Fit(exact, {"/e", "2", "/d", "/a", algo});
+        ASSERT_EQ(fit.size(), 5u);
+        EXPECT_EQ(fit[0], 0.0) << algo;  // no constant for recovery data, even with /d
+        // The rate-0 term is judged against 0.1 % of the true rate (its true value is zero).
+        EXPECT_LE(WorstRelativeError(fit, truth, 1e-3 / 800.0), 1e-7) << algo;
+    }
 
-    const Points noisy = Synthetic(t, truth, 5.0);  // 0.25 % of the full swing
-    const auto s = SortedByRate(Fit(noisy, {"/e", "2", "/a", "sa"}));
-    EXPECT_NEAR(1 / s[4], 800.0, 800.0 * 0.02);  // T1 within 2 %
-    EXPECT_NEAR(s[1], 1000.0, 10.0);             // M0 within 1 %
-    EXPECT_NEAR(s[3], -2000.0, 20.0);
+    // Noise of 0.25 % of the full swing: in 20 points that leaves T1 about 1 % and M0 about 1.5 %
+    // of statistical error.
+    const Points noisy = Synthetic(t, truth, 5.0);
+    const auto least_squares = Fit(noisy, {"/e", "2"});
+    const auto s = SortedByRate(least_squares);
+    EXPECT_NEAR(1 / s[4], 800.0, 800.0 * 0.03);  // T1
+    EXPECT_NEAR(s[1], 1000.0, 1000.0 * 0.05);    // M0
+    EXPECT_NEAR(s[3], -2000.0, 2000.0 * 0.05);
+    for (const char *algo : {"simp", "bfgs", "sa", "ga"})
+        EXPECT_LE(WorstRelativeError(Fit(noisy, {"/e", "2", "/a", algo}), least_squares, 1e-3 / 800.0), 1e-6)
+            << algo;
 }
 
 TEST_F(Accuracy, DecayOnAConstantOffset)
@@ -228,7 +201,7 @@ TEST_F(Accuracy, DecayOnAConstantOffset)
     const auto least_squares = Fit(noisy, {"/d"});
     EXPECT_LE(WorstRelativeError(least_squares, truth), 0.03);
     for (const char *algo : {"simp", "bfgs", "sa", "ga"}) {
-        EXPECT_LE(WorstRelativeError(Fit(noisy, {"/d", "/a", algo}), least_squares), 1e-3) << algo;
+        EXPECT_LE(WorstRelativeError(Fit(noisy, {"/d", "/a", algo}), least_squares), 1e-6) << algo;
     }
 }
 
@@ -247,11 +220,11 @@ TEST_F(Accuracy, ResultsComeBackInTheUnitsOfTheData)
     for (int i : {2, 4}) EXPECT_NEAR(b[i], a[i] / 2, 1e-9);
 }
 
-TEST_F(Accuracy, StochasticAlgorithmsGiveTheSameResultEveryRun)
+TEST_F(Accuracy, EveryAlgorithmGivesTheSameResultEveryRun)
 {
     const Points noisy = Synthetic(EchoTimes(), kTwoComponentT2, 0.005);
     WriteFile(dir + "/d.txt", Text(noisy));
-    for (const char *algo : {"sa", "ga"}) {
+    for (const char *algo : kAlgorithms) {
         const auto first = RunCurvan({"d.txt", "/e", "2", "/a", algo, "/i", "100"}, dir);
         EXPECT_EQ(first.status, 0);
         EXPECT_EQ(RunCurvan({"d.txt", "/e", "2", "/a", algo, "/i", "100"}, dir).out, first.out) << algo;

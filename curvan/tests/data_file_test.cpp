@@ -1,7 +1,15 @@
-// Reading the data file: separators, line ends, extra numbers, the end of the file and Ctrl-Z,
-// the limits of the data vectors, and the floating-point faults of scaling and starting values.
+// Reading the data file: separators, line ends, extra numbers, the end of the file and Ctrl-Z, a
+// byte-order mark, the limits of the data vectors, and the floating-point faults of scaling and
+// starting values.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+#include "options.h"
 #include "run_curvan.h"
 
 using run_curvan::FreshDir;
@@ -47,6 +55,7 @@ TEST_F(DataFile, LayoutVariantsReadTheSamePointsAsTheCleanFile)
         {"a single number takes its Y from the next line", "0\n1\n1 0.5\n2 0.3\n3 0.2\n", kClean},
         {"a last line of one number gives Y = 0", kClean + "4\n", kClean + "4 0\n"},
         {"signs, points and exponents", "+0 1.0\n1. 5e-1\n2 .3\n3E0 +2.0E-1\n", kClean},
+        {"a UTF-8 byte-order mark at the start", "\xEF\xBB\xBF" + kClean, kClean},
         {"control characters separate",
          "0\x01"
          "1\n1\x0b"
@@ -77,7 +86,11 @@ TEST_F(DataFile, MalformedFilesStopWithOneMessage)
         {"0 1\n1 nan\n", "Invalid input.\n"},
         {"0 1\n1 \x1a 0.5\n", "Invalid input.\n"},  // Ctrl-Z met while skipping separators
         {"0 1\n1\n\x1a", "Invalid input.\n"},
+        {"0 1\n\xEF\xBB\xBF"
+         "1 0.5\n",
+         "Invalid input.\n"},  // a byte-order mark anywhere but at the start is text
         {"", "No data points in the file.\n"},
+        {"\xEF\xBB\xBF", "No data points in the file.\n"},
         {"\x1a"
          "0 1\n",
          "No data points in the file.\n"},
@@ -140,6 +153,46 @@ TEST_F(DataFile, ScalingAndStartingValuesStopOnFloatingPointFaults)
         EXPECT_EQ(o.out, message) << what;
         EXPECT_EQ(o.status, 1) << what;
     }
+}
+
+TEST(NumberText, ReadsEveryNumberAsStrtodDoesToTheLastBit)
+{
+    // Random numbers of every form the data file allows: signs, digits before and after the point,
+    // leading zeros, exponents of either case and sign, few digits and many, from subnormal to
+    // beyond a double. The C library's strtod is the reference: correctly rounded, like the reader.
+    std::mt19937_64 rng(2024);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    for (int k = 0; k < 200000; ++k) {
+        std::string text;
+        if (pick(3) == 0) text += pick(2) ? '-' : '+';
+        const int before = pick(4) == 0 ? 0 : 1 + pick(pick(2) ? 6 : 20);
+        for (int i = 0; i < before; ++i)
+            text += static_cast<char>('0' + (i == 0 && pick(4) ? 1 + pick(9) : pick(10)));
+        const int after = before == 0 ? 1 + pick(20) : (pick(2) ? pick(20) : -1);
+        if (after >= 0) {
+            text += '.';
+            for (int i = 0; i < after; ++i) text += static_cast<char>('0' + pick(10));
+        }
+        if (pick(2))
+            text += (pick(2) ? "e" : "E") +
+                    std::string(pick(3) == 0 ? "+"
+                                : pick(2)    ? "-"
+                                             : "") +
+                    std::to_string(pick(2) ? pick(30) : pick(340));
+        errno = 0;
+        const double want = std::strtod(text.c_str(), nullptr);
+        const bool beyond = errno == ERANGE && std::isinf(want);
+        double got = -12345.0;
+        const bool read = curvan::ParseDecimalReal(text, got);
+        ASSERT_EQ(read, !beyond) << text;
+        if (read) {
+            ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << text << ": " << got << " for " << want;
+        }
+    }
+    double v = 0.0;
+    for (const char *bad : {"", "+", "-", ".", "e5", "1e", "1e+", "+-1", "-+1", "--1", "1.5.3", "inf", "nan",
+                            "0x10", "1,5", " 1", "1 "})
+        EXPECT_FALSE(curvan::ParseDecimalReal(bad, v)) << bad;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
  *   - a count beyond the capacity, or a refused line that lies outside the text;
  *   - a quoted line that is not one line of printable text, or overruns its buffer;
  *   - a parameter value longer than its room or not terminated. */
+#include "../../platform/brova/tests/strtod_point_line.h"
 #include "data_set_text.h"
 
 #include <cctype>
@@ -17,20 +18,6 @@
 namespace {
 
 constexpr int32_t kCapacity = 64;
-
-// Reads "real imag" from a C string as the link did before it read files whole.
-bool strtod_point_line(const std::string &line, double *re, double *im)
-{
-    const char *text = line.c_str();
-    char *end = nullptr;
-    *re = strtod(text, &end);
-    if (end == text) return false;
-    const char *rest = end;
-    *im = strtod(rest, &end);
-    if (end == rest) return false;
-    while (*end != '\0' && isspace(static_cast<unsigned char>(*end))) ++end;
-    return *end == '\0';
-}
 
 bool same_bits(double a, double b)
 {

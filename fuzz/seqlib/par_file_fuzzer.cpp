@@ -1,12 +1,16 @@
 /* Fuzz target for the parameter file: each input is the parameter file of a run of fid (the whole
  * program: getters, settings, events, program file), then of a run that reads every name the
  * file holds through the three getters. The values the getters give are checked against a plain
- * reading of the file: lines of at most 127 characters, a name and a value word, names cut to 32
- * and values to 34 characters, the last line of a name winning, error 22 beyond 100 lines. */
+ * reading of the file: a byte-order mark at the start skipped, lines of at most 127 characters, a
+ * name and a value word, names cut to 32 and values to 34 characters, the last line of a name
+ * winning, error 22 beyond 100 lines, error 34 for an integer beyond the 32-bit range. */
 #include "install_tree.h"
 #include "seqlib.h"
 
 #include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -39,7 +43,7 @@ std::vector<std::string> words(const std::string &chunk)
 std::vector<Line> plain_reading(const uint8_t *data, size_t size)
 {
     std::vector<Line> lines;
-    size_t at = 0;
+    size_t at = size >= 3 && memcmp(data, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
     while (at < size) {
         size_t end = at;
         while (end < size && end - at < 127 && data[end] != '\n') ++end;
@@ -53,6 +57,24 @@ std::vector<Line> plain_reading(const uint8_t *data, size_t size)
         at = end;
     }
     return lines;
+}
+
+// The value of a name as the getters find it: that of its last line.
+std::string value_of(const std::vector<Line> &lines, const std::string &name)
+{
+    std::string value;
+    for (const Line &line : lines) {
+        if (strcasecmp(line.name.c_str(), name.c_str()) == 0) value = line.value;
+    }
+    return value;
+}
+
+// Whether the leading integer of a value lies beyond the 32-bit range (par_int refuses it).
+bool beyond_int(const std::string &value)
+{
+    errno = 0;
+    const long n = strtol(value.c_str(), nullptr, 10);
+    return errno == ERANGE || n > INT_MAX || n < INT_MIN;
 }
 
 struct Input {
@@ -76,10 +98,7 @@ void read_every_name(void *context)
     const char *argv[] = {"reader", input.path.c_str(), nullptr};
     seq_init(2, argv);
     for (const Line &line : input.lines) {
-        std::string expected;
-        for (const Line &other : input.lines) {
-            if (strcasecmp(other.name.c_str(), line.name.c_str()) == 0) expected = other.value;
-        }
+        const std::string expected = value_of(input.lines, line.name);
         char value[PAR_VALUE_SIZE];
         memset(value, 'x', sizeof value);
         par_string(line.name.c_str(), value, sizeof value);
@@ -104,8 +123,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     seqfuzz::guarded_run(run_fid, &input);
 
     const int code = seqfuzz::guarded_run(read_every_name, &input);
+    bool refused_integer = false;
+    for (const Line &line : input.lines)
+        refused_integer = refused_integer || beyond_int(value_of(input.lines, line.name));
     if (input.lines.size() > PAR_MAX_ENTRIES) {
         seqfuzz::require(code == SEQ_ERR_TOO_MANY_PARAMETERS);
+    } else if (refused_integer) {
+        seqfuzz::require(code == SEQ_ERR_PARAMETER_RANGE);
     } else {
         seqfuzz::require(code == 0);
     }

@@ -2,6 +2,7 @@
 // strtod reads it (the reference here), on a table of tricky lines and on a large randomized set
 // of number texts; and the lines outside the format are refused.
 #include "data_set_text.h"
+#include "tests/strtod_point_line.h"
 
 #include <gtest/gtest.h>
 
@@ -24,21 +25,6 @@ namespace {
 uint64_t bits(double v)
 {
     return std::bit_cast<uint64_t>(v);
-}
-
-// How the link read a point line before it read files whole: two strtod calls on the line as a C
-// string. Used to show which lines it took and what it made of them.
-bool strtod_point_line(const std::string &line, double *re, double *im)
-{
-    const char *text = line.c_str();
-    char *end = nullptr;
-    *re = strtod(text, &end);
-    if (end == text) return false;
-    const char *rest = end;
-    *im = strtod(rest, &end);
-    if (end == rest) return false;
-    while (*end != '\0' && isspace(static_cast<unsigned char>(*end))) ++end;
-    return *end == '\0';
 }
 
 bool parse(const std::string &line, double *re, double *im)

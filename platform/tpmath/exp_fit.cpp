@@ -3,13 +3,13 @@
 #include <gsl/gsl_linalg.h>
 #include <gsl/gsl_matrix.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
-#include "exp_model.h"
+#include "exp_problem.h"
 #include "optimisers.h"
-#include "param_map.h"
 #include "tpmath.h"
 #include "vectors.h"
 
@@ -38,34 +38,72 @@ bool vector_holds(const double *v, long ub)
     return have < 0 || ub <= have;  // a vector the library did not make cannot be checked
 }
 
-// V := residual variance * (J'J)^-1 for the fitted parameters, zero elsewhere in 0..2*Nexp.
-bool write_covariance(tpmath::ExpModel &model, PMatrix V, int last_index)
+// V := residual variance * (J'J)^-1 over the fitted parameters, zero elsewhere in 0..2*Nexp. J'J
+// comes from the Gram matrix of the final pass: the columns of the constant and the amplitudes are
+// there as they are; the derivative by rate i is -a_i x exp(-k_i x).
+bool write_covariance(const tpmath::ExpProblem &problem, const tpmath::Evaluation &ev, PMatrix V,
+                      int last_index)
 {
     for (int i = 0; i <= last_index; ++i)
         for (int j = 0; j <= last_index; ++j) V[i][j] = 0.0;
-    const std::vector<int> &fitted = model.fitted();
-    const std::size_t n = model.points(), m = fitted.size();
-    if (m == 0) return true;
-    const std::vector<double> p = model.fitted_values();
-    std::vector<double> J(n * m);
-    model.jacobian(p.data(), J.data());
-    gsl_matrix *A = gsl_matrix_calloc(m, m);
-    for (std::size_t k = 0; k < n; ++k) {
-        const double *row = &J[k * m];
-        for (std::size_t a = 0; a < m; ++a)
-            for (std::size_t b = 0; b <= a; ++b) *gsl_matrix_ptr(A, a, b) += row[a] * row[b];
+    struct Column {
+        int b;          // B index
+        int column;     // column of the Gram matrix
+        double factor;  // its derivative is factor times that column
+    };
+    std::vector<Column> fitted;
+    for (std::size_t a = 0; a < problem.linear().size(); ++a)
+        fitted.push_back({problem.linear()[a], static_cast<int>(a), 1.0});
+    for (std::size_t j = 0; j < problem.rates().size(); ++j) {
+        const int b = problem.rates()[j];
+        fitted.push_back({b, problem.derivative_column(static_cast<int>(j)), -ev.p[b - 1]});
     }
-    for (std::size_t a = 0; a < m; ++a)
-        for (std::size_t b = 0; b < a; ++b) gsl_matrix_set(A, b, a, gsl_matrix_get(A, a, b));
-    bool ok = gsl_linalg_cholesky_decomp1(A) == GSL_SUCCESS && gsl_linalg_cholesky_invert(A) == GSL_SUCCESS;
+    const std::size_t m = fitted.size();
+    if (m == 0) return true;
+    if (!ev.moments.finite() || ev.moments.size != problem.residual_column(true) + 1) return false;
+    gsl_matrix *A = gsl_matrix_alloc(m, m);
+    for (std::size_t u = 0; u < m; ++u)
+        for (std::size_t w = 0; w < m; ++w)
+            gsl_matrix_set(A, u, w,
+                           fitted[u].factor * fitted[w].factor *
+                               ev.moments.at(fitted[u].column, fitted[w].column));
+    const bool ok =
+        gsl_linalg_cholesky_decomp1(A) == GSL_SUCCESS && gsl_linalg_cholesky_invert(A) == GSL_SUCCESS;
     if (ok) {
-        const double ssr = model.sum_of_squares(p.data(), nullptr);
+        const std::size_t n = problem.points();
+        const double ssr = ev.moments.at(problem.residual_column(true), problem.residual_column(true));
         const double variance = n > m ? ssr / static_cast<double>(n - m) : 0.0;
-        for (std::size_t a = 0; a < m; ++a)
-            for (std::size_t b = 0; b < m; ++b) V[fitted[a]][fitted[b]] = variance * gsl_matrix_get(A, a, b);
+        for (std::size_t u = 0; u < m; ++u)
+            for (std::size_t w = 0; w < m; ++w)
+                V[fitted[u].b][fitted[w].b] = variance * gsl_matrix_get(A, u, w);
     }
     gsl_matrix_free(A);
     return ok;
+}
+
+// Start values as the fit needs them: held parameters at their value, the others within their
+// bounds (a value that is not finite goes to the middle of its bounds, or next to its one finite
+// bound, or to 0).
+std::vector<double> start_within_bounds(const PVector B, const std::vector<tpmath::Bound> &bounds,
+                                        bool constant)
+{
+    std::vector<double> p(bounds.size(), 0.0);
+    for (std::size_t b = constant ? 0 : 1; b < bounds.size(); ++b) {
+        const double lo = bounds[b].lo, hi = bounds[b].hi;
+        double v = B[b];
+        if (!std::isfinite(v)) {
+            if (std::isfinite(lo) && std::isfinite(hi))
+                v = lo + (hi - lo) / 2;
+            else if (std::isfinite(lo))
+                v = lo + 1.0;
+            else if (std::isfinite(hi))
+                v = hi - 1.0;
+            else
+                v = 0.0;
+        }
+        p[b] = std::clamp(v, lo, hi);
+    }
+    return p;
 }
 
 int fit(PVector X, PVector Y, int Lb, int Ub, int Nexp, bool ConsTerm, int MaxIter, Float Tol, PVector B,
@@ -83,34 +121,34 @@ int fit(PVector X, PVector Y, int Lb, int Ub, int Nexp, bool ConsTerm, int MaxIt
     for (std::size_t k = 0; k < n; ++k)
         if (!std::isfinite(X[Lb + k]) || !std::isfinite(Y[Lb + k])) return MatErrFunc;
 
-    tpmath::ExpModel model(X + Lb, Y + Lb, n, Nexp, ConsTerm);
-    for (int b = 0; b <= last_index; ++b) model.full()[b] = B[b];
-    if (!ConsTerm) model.full()[0] = 0.0;
+    std::vector<tpmath::Bound> box(last_index + 1, tpmath::Bound{0.0, 0.0});
     for (int b = ConsTerm ? 0 : 1; b <= last_index; ++b) {
         const double lo = bounds.lo[b], hi = bounds.hi[b];
         if (std::isnan(lo) || std::isnan(hi) || lo > hi) return MatErrBounds;
-        if (lo == hi)
-            model.full()[b] = lo;  // held, not fitted
-        else
-            model.add_fitted(b, lo, hi);
+        box[b] = {lo, hi};
     }
-    if (n < model.fitted().size()) return MatErrDim;
+    const tpmath::ExpProblem problem(X + Lb, Y + Lb, n, Nexp, ConsTerm, box);
+    if (n < static_cast<std::size_t>(problem.fitted_count())) return MatErrDim;
 
-    std::vector<double> p = model.fitted_values();
-    tpmath::move_inside(p, model.lower(), model.upper());
-    int status = MatOk;
-    if (!p.empty()) {
+    const std::vector<double> start = start_within_bounds(B, box, ConsTerm);
+    tpmath::Fit result{tpmath::Evaluation{}, MatNonConv};
+    if (problem.fitted_count() == 0 || MaxIter <= 0) {
+        // Nothing to fit, or no iteration allowed: the start stands.
+        result.ev.p = start;
+        problem.moments(start.data(), true, result.ev.moments);
+        result.status = problem.fitted_count() == 0 ? MatOk : MatNonConv;
+    } else {
         switch (algorithm) {
-        case NL_SIMP: status = tpmath::fit_simplex(model, p, MaxIter, Tol); break;
-        case NL_BFGS: status = tpmath::fit_bfgs(model, p, MaxIter, Tol); break;
-        case NL_SA: status = tpmath::fit_annealing(model, p, MaxIter, Tol); break;
-        case NL_GA: status = tpmath::fit_genetic(model, p, MaxIter, Tol); break;
-        default: status = tpmath::fit_marquardt(model, p, MaxIter, Tol); break;
+        case NL_SIMP: result = tpmath::fit_simplex(problem, start, MaxIter, Tol); break;
+        case NL_BFGS: result = tpmath::fit_bfgs(problem, start, MaxIter, Tol); break;
+        case NL_SA: result = tpmath::fit_annealing(problem, start, MaxIter, Tol); break;
+        case NL_GA: result = tpmath::fit_genetic(problem, start, MaxIter, Tol); break;
+        default: result = tpmath::fit_marquardt(problem, start, MaxIter, Tol); break;
         }
     }
-    model.set_fitted(p.data());
-    for (int b = ConsTerm ? 0 : 1; b <= last_index; ++b) B[b] = model.full()[b];
-    if (V && !write_covariance(model, V, last_index) && status == MatOk) status = MatSing;
+    for (int b = ConsTerm ? 0 : 1; b <= last_index; ++b) B[b] = result.ev.p[b];
+    int status = result.status;
+    if (V && !write_covariance(problem, result.ev, V, last_index) && status == MatOk) status = MatSing;
     return status;
 }
 

@@ -1,38 +1,40 @@
-// Simulated-annealing fits on GSL's siman, refined at the end by the BFGS minimiser.
+// Simulated-annealing fits: GSL's siman on the rates, the best point polished by the separable
+// Marquardt fit.
 //
-// The search walks the bounded box of GlobalBox (so every trial point honours the bounds), one
-// parameter at a time. The energy is the logarithm of the sum of squares relative to the start:
-// the fixed temperature schedule (1 down to 1e-4 in max_iter steps) then means the same for every
-// data set, and the walk still tells good fits from better ones when the sum of squares has
-// fallen by many decades. The neighbourhood shrinks with the square root of the temperature, from
-// half the box to a hundredth of that, and the best point met is then polished by the Marquardt
-// fit, as annealing is usually finished.
+// The walk explores the box of rate_search_box (every trial point honours the bounds), one rate at
+// a time, on at most kSearchPoints points. The energy is the logarithm of the sum of squares
+// relative to the start: the fixed temperature schedule (1 down to 1e-4 in max_iter steps) then
+// means the same for every data set, and the walk still tells good fits from better ones when the
+// sum of squares has fallen by many decades. The neighbourhood shrinks with the square root of the
+// temperature, from half the box to a hundredth of that.
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_rng.h>
 #include <gsl/gsl_siman.h>
 
 #include <cmath>
-#include <cstring>
+#include <optional>
 
 #include "optimisers.h"
 #include "param_map.h"
+#include "rate_grid.h"
+#include "rate_objective.h"
 #include "tpmath.h"
 
 namespace tpmath {
 namespace {
 
-// A configuration of the walk: the box coordinates of the fitted parameters (at most 2 * 127 + 1,
-// as parameter indices are bytes).
-constexpr std::size_t kMaxFitted = 256;
+// A configuration of the walk: the box coordinates of the fitted rates (at most 127, as parameter
+// indices are bytes).
+constexpr std::size_t kMaxRates = 128;
 struct Configuration {
-    double v[kMaxFitted];
+    double v[kMaxRates];
 };
 
 // siman's energy and step functions take no user data, so the fit in progress is reached here.
 struct Walk {
-    ExpModel *model;
+    RateObjective *objective;
     const GlobalBox *box;
-    std::vector<double> p;
+    std::vector<double> rates;
     double start_energy;
     long steps_taken;
     long steps_per_temperature;
@@ -43,8 +45,8 @@ thread_local Walk *walk = nullptr;
 double energy(void *xp)
 {
     const auto *c = static_cast<const Configuration *>(xp);
-    walk->box->to_p(c->v, walk->p.data());
-    return std::log(walk->model->sum_of_squares(walk->p.data(), nullptr) / walk->start_energy);
+    walk->box->to_p(c->v, walk->rates.data());
+    return std::log((*walk->objective)(walk->rates.data()) / walk->start_energy);
 }
 
 void take_step(const gsl_rng *r, void *xp, double step_size)
@@ -71,25 +73,32 @@ double distance(void *xp, void *yp)
 
 constexpr double kStartTemperature = 1.0;
 constexpr double kFinalTemperature = 1e-4;
-constexpr int kStepsPerTemperaturePerParameter = 10;
+constexpr int kStepsPerTemperaturePerRate = 10;
 constexpr double kStepSize = 0.5;  // half the box at the start
 
 }  // namespace
 
-int fit_annealing(ExpModel &model, std::vector<double> &p, int max_iter, double tol)
+Fit fit_annealing(const ExpProblem &problem, const std::vector<double> &start, int max_iter, double tol)
 {
-    const std::size_t m = p.size();
-    if (m > kMaxFitted) return MatNonConv;
-    const double start_ssr = model.sum_of_squares(p.data(), nullptr);
-    if (max_iter > 0 && start_ssr > 0.0) {
-        GlobalBox box(model.lower(), model.upper(), p);
+    std::optional<ExpProblem> thinned;
+    const ExpProblem &search = search_points(problem, thinned);
+    const std::size_t m = search.rates().size();
+    if (m == 0 || m > kMaxRates) return separable_marquardt(problem, start, max_iter, tol);
+
+    RateObjective objective(search, start);
+    const double start_ssr = objective.best_ssr();
+    if (start_ssr > 0.0) {
+        const RateBox limits = rate_search_box(search, rate_grid(search));
+        const GlobalBox box(limits.lo, limits.hi, limits.scale);
         const double cooling = std::pow(kStartTemperature / kFinalTemperature, 1.0 / max_iter);
-        Walk w{&model, &box, p, start_ssr, 0, static_cast<long>(kStepsPerTemperaturePerParameter * m),
+        Walk w{&objective, &box, std::vector<double>(m),
+               start_ssr,  0,    static_cast<long>(kStepsPerTemperaturePerRate * m),
                cooling};
         walk = &w;
 
-        Configuration start{};
-        for (std::size_t j = 0; j < m; ++j) start.v[j] = box.to_v(j, p[j]);
+        Configuration first{};
+        const std::vector<double> rates = rates_of(search, start);
+        for (std::size_t j = 0; j < m; ++j) first.v[j] = box.to_v(j, rates[j]);
 
         gsl_siman_params_t schedule{};
         schedule.n_tries = 1;
@@ -102,19 +111,13 @@ int fit_annealing(ExpModel &model, std::vector<double> &p, int max_iter, double 
 
         gsl_rng *rng = gsl_rng_alloc(gsl_rng_mt19937);
         gsl_rng_set(rng, kSearchSeed);
-        Configuration best = start;
-        gsl_siman_solve(rng, &best, energy, take_step, distance, nullptr, nullptr, nullptr, nullptr,
+        gsl_siman_solve(rng, &first, energy, take_step, distance, nullptr, nullptr, nullptr, nullptr,
                         sizeof(Configuration), schedule);
         gsl_rng_free(rng);
         walk = nullptr;
-
-        std::vector<double> found(m);
-        box.to_p(best.v, found.data());
-        // siman returns the best configuration it met; keep the start if nothing beat it.
-        if (model.sum_of_squares(found.data(), nullptr) < start_ssr) p = found;
     }
-    move_inside(p, model.lower(), model.upper());
-    return fit_marquardt(model, p, max_iter, tol);
+    // The objective remembers the best point the walk met, the start when nothing beat it.
+    return finish_search(problem, start, objective.best(), MatOk, max_iter, tol);
 }
 
 }  // namespace tpmath

@@ -1,31 +1,33 @@
-// BFGS fits on GSL's quasi-Newton minimiser (vector_bfgs2) with the analytic gradient.
+// BFGS fits: GSL's quasi-Newton minimiser (vector_bfgs2) on the rates, with the analytic gradient.
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_multimin.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "optimisers.h"
 #include "param_map.h"
+#include "rate_objective.h"
 #include "tpmath.h"
 
 namespace tpmath {
 namespace {
 
 struct Context {
-    ExpModel *model;
+    RateObjective *objective;
     const LocalMap *map;
-    std::vector<double> p;
-    std::vector<double> grad;
+    std::vector<double> rates;
+    std::vector<double> gradient;
 };
 
 double value_and_gradient(const gsl_vector *w, Context &c, gsl_vector *g)
 {
-    const std::size_t m = c.p.size();
-    for (std::size_t j = 0; j < m; ++j) c.p[j] = c.map->to_p(j, gsl_vector_get(w, j));
-    const double ssr = c.model->sum_of_squares(c.p.data(), g ? c.grad.data() : nullptr);
+    const std::size_t m = c.rates.size();
+    for (std::size_t j = 0; j < m; ++j) c.rates[j] = c.map->to_p(j, gsl_vector_get(w, j));
+    const double ssr = (*c.objective)(c.rates.data(), g ? c.gradient.data() : nullptr);
     if (g) {
         for (std::size_t j = 0; j < m; ++j)
-            gsl_vector_set(g, j, c.grad[j] * c.map->dp_dw(j, gsl_vector_get(w, j)));
+            gsl_vector_set(g, j, c.gradient[j] * c.map->dp_dw(j, gsl_vector_get(w, j)));
     }
     return ssr;
 }
@@ -50,16 +52,18 @@ void fdf(const gsl_vector *w, void *data, double *value, gsl_vector *g)
 constexpr double kFirstStep = 0.1;
 constexpr double kLineSearchTol = 0.1;
 
-// One BFGS run from p, with variables scaled around p; counts its iterations into used.
-// Returns MatOk when the gradient test passed, MatNonConv when the budget ran out, and
-// kStalled when no line search could lower the sum of squares.
+// One BFGS run from the rates, with variables scaled around them; counts its iterations into used.
+// Returns MatOk when the gradient test passed, MatNonConv when the budget ran out, and kStalled
+// when no line search could lower the sum of squares.
 constexpr int kStalled = 1;
 
-int bfgs_pass(ExpModel &model, std::vector<double> &p, int max_iter, double tol, int &used)
+int bfgs_pass(RateObjective &objective, const std::vector<double> &lo, const std::vector<double> &hi,
+              std::vector<double> rates, int max_iter, double tol, int &used)
 {
-    const std::size_t m = p.size();
-    LocalMap map(model.lower(), model.upper(), p);
-    Context c{&model, &map, p, std::vector<double>(m)};
+    const std::size_t m = rates.size();
+    move_inside(rates, lo, hi);
+    LocalMap map(lo, hi, rates);
+    Context c{&objective, &map, rates, std::vector<double>(m)};
 
     gsl_multimin_function_fdf func{};
     func.f = f;
@@ -78,16 +82,13 @@ int bfgs_pass(ExpModel &model, std::vector<double> &p, int max_iter, double tol,
             status = MatOk;
         while (status == MatNonConv && used < max_iter) {
             ++used;
-            const int step = gsl_multimin_fdfminimizer_iterate(s);
-            if (step != GSL_SUCCESS) {
+            if (gsl_multimin_fdfminimizer_iterate(s) != GSL_SUCCESS) {
                 status = kStalled;
                 break;
             }
             if (gsl_multimin_test_gradient(gsl_multimin_fdfminimizer_gradient(s), gtol) == GSL_SUCCESS)
                 status = MatOk;
         }
-        const gsl_vector *x = gsl_multimin_fdfminimizer_x(s);
-        for (std::size_t j = 0; j < m; ++j) p[j] = map.to_p(j, gsl_vector_get(x, j));
     }
     gsl_vector_free(w0);
     gsl_multimin_fdfminimizer_free(s);
@@ -97,23 +98,33 @@ int bfgs_pass(ExpModel &model, std::vector<double> &p, int max_iter, double tol,
 }  // namespace
 
 // When the line searches stall (the curvature model has gone stale, or the scaling of the
-// variables no longer suits the point reached), BFGS is restarted from where it stopped with the
+// variables no longer suits the point reached), BFGS is restarted from the best point with the
 // variables scaled afresh; it has converged when a restart no longer lowers the sum of squares.
-int fit_bfgs(ExpModel &model, std::vector<double> &p, int max_iter, double tol)
+Fit fit_bfgs(const ExpProblem &problem, const std::vector<double> &start, int max_iter, double tol)
 {
-    int used = 0;
-    double ssr = model.sum_of_squares(p.data(), nullptr);
-    while (used < max_iter) {
-        std::vector<double> trial = p;
-        move_inside(trial, model.lower(), model.upper());
-        const int status = bfgs_pass(model, trial, max_iter, tol, used);
-        const double trial_ssr = model.sum_of_squares(trial.data(), nullptr);
-        if (trial_ssr <= ssr) p = trial;
-        if (status == MatOk) return MatOk;
-        if (status == kStalled && !(trial_ssr < ssr * (1.0 - 1e-12))) return MatOk;
-        ssr = std::min(ssr, trial_ssr);
+    std::optional<ExpProblem> thinned;
+    const ExpProblem &search = search_points(problem, thinned);
+    if (search.rates().empty()) return separable_marquardt(problem, start, max_iter, tol);
+
+    std::vector<double> lo, hi;
+    for (int b : search.rates()) {
+        lo.push_back(search.bound(b).lo);
+        hi.push_back(search.bound(b).hi);
     }
-    return MatNonConv;
+    RateObjective objective(search, start);
+    int used = 0, status = MatNonConv;
+    while (used < max_iter) {
+        const double before = objective.best_ssr();
+        const int used_before = used;
+        const int pass =
+            bfgs_pass(objective, lo, hi, rates_of(search, objective.best()), max_iter, tol, used);
+        if (pass == MatOk || (pass == kStalled && !(objective.best_ssr() < before * (1.0 - 1e-12)))) {
+            status = MatOk;
+            break;
+        }
+        if (used == used_before) break;  // the minimiser could not even start
+    }
+    return finish_search(problem, start, objective.best(), status, max_iter, tol);
 }
 
 }  // namespace tpmath

@@ -1,45 +1,41 @@
-// Genetic-algorithm fits on NLopt's evolutionary algorithm ISRES (improved stochastic ranking
-// evolution strategy), refined at the end by the Marquardt fit.
+// Genetic-algorithm fits: NLopt's evolutionary algorithm ISRES (improved stochastic ranking
+// evolution strategy) on the rates, the best member polished by the separable Marquardt fit.
 //
-// ISRES evolves a population of 20 * (m + 1) parameter sets inside the bounded box of GlobalBox
-// (every member honours the bounds) by selection, recombination and mutation. max_iter
-// generations are bred, and the best member is then polished by the Marquardt fit, as
-// evolutionary fits are usually finished. (NLopt's other evolutionary strategy, ESCH, was tried
-// and dropped: within the same number of generations it often missed the right basin.)
+// ISRES evolves a population of 20 * (m + 1) sets of the m fitted rates inside the box of
+// rate_search_box (every member honours the bounds) by selection, recombination and mutation, on
+// at most kSearchPoints points; max_iter generations are bred. (NLopt's other evolutionary
+// strategy, ESCH, was tried and dropped: within the same number of generations it often missed the
+// right basin.)
 #include <nlopt.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <optional>
 
 #include "optimisers.h"
 #include "param_map.h"
+#include "rate_grid.h"
+#include "rate_objective.h"
 #include "tpmath.h"
 
 namespace tpmath {
 namespace {
 
 struct Search {
-    ExpModel *model;
+    RateObjective *objective;
     const GlobalBox *box;
-    std::vector<double> p;
-    std::vector<double> best_v;
-    double best_ssr;
+    std::vector<double> rates;
 };
 
-double objective(unsigned n, const double *v, double * /*grad*/, void *data)
+double objective_at(unsigned /*n*/, const double *v, double * /*grad*/, void *data)
 {
     auto &s = *static_cast<Search *>(data);
-    s.box->to_p(v, s.p.data());
-    const double ssr = s.model->sum_of_squares(s.p.data(), nullptr);
-    if (ssr < s.best_ssr) {
-        s.best_ssr = ssr;
-        s.best_v.assign(v, v + n);
-    }
-    return ssr;
+    s.box->to_p(v, s.rates.data());
+    return (*s.objective)(s.rates.data());
 }
 
-// Population for m fitted parameters (NLopt's own default for ISRES).
+// Population for m fitted rates (NLopt's own default for ISRES).
 unsigned population_for(std::size_t m)
 {
     return static_cast<unsigned>(20 * (m + 1));
@@ -47,38 +43,40 @@ unsigned population_for(std::size_t m)
 
 }  // namespace
 
-int fit_genetic(ExpModel &model, std::vector<double> &p, int max_iter, double tol)
+Fit fit_genetic(const ExpProblem &problem, const std::vector<double> &start, int max_iter, double tol)
 {
-    const std::size_t m = p.size();
-    if (max_iter > 0) {
-        GlobalBox box(model.lower(), model.upper(), p);
-        std::vector<double> v(m), lo(m), hi(m);
-        for (std::size_t j = 0; j < m; ++j) {
-            v[j] = box.to_v(j, p[j]);
-            lo[j] = box.lower(j);
-            hi[j] = box.upper(j);
-        }
-        Search s{&model, &box, p, v, model.sum_of_squares(p.data(), nullptr)};
+    std::optional<ExpProblem> thinned;
+    const ExpProblem &search = search_points(problem, thinned);
+    const std::size_t m = search.rates().size();
+    if (m == 0) return separable_marquardt(problem, start, max_iter, tol);
 
-        nlopt_opt opt = nlopt_create(NLOPT_GN_ISRES, static_cast<unsigned>(m));
-        if (opt) {
-            const unsigned population = population_for(m);
-            const std::int64_t evaluations =
-                std::min<std::int64_t>(std::int64_t{population} * max_iter, INT_MAX);
-            nlopt_srand(kSearchSeed);
-            nlopt_set_lower_bounds(opt, lo.data());
-            nlopt_set_upper_bounds(opt, hi.data());
-            nlopt_set_min_objective(opt, objective, &s);
-            nlopt_set_population(opt, population);
-            nlopt_set_maxeval(opt, static_cast<int>(evaluations));
-            double minf = 0.0;
-            nlopt_optimize(opt, v.data(), &minf);
-            nlopt_destroy(opt);
-            box.to_p(s.best_v.data(), p.data());
-        }
+    RateObjective objective(search, start);
+    const RateBox limits = rate_search_box(search, rate_grid(search));
+    const GlobalBox box(limits.lo, limits.hi, limits.scale);
+    std::vector<double> v(m), lo(m), hi(m);
+    const std::vector<double> rates = rates_of(search, start);
+    for (std::size_t j = 0; j < m; ++j) {
+        v[j] = box.to_v(j, rates[j]);
+        lo[j] = box.lower(j);
+        hi[j] = box.upper(j);
     }
-    move_inside(p, model.lower(), model.upper());
-    return fit_marquardt(model, p, max_iter, tol);
+    Search s{&objective, &box, std::vector<double>(m)};
+    nlopt_opt opt = nlopt_create(NLOPT_GN_ISRES, static_cast<unsigned>(m));
+    if (opt) {
+        const unsigned population = population_for(m);
+        const std::int64_t evaluations = std::min<std::int64_t>(std::int64_t{population} * max_iter, INT_MAX);
+        nlopt_srand(kSearchSeed);
+        nlopt_set_lower_bounds(opt, lo.data());
+        nlopt_set_upper_bounds(opt, hi.data());
+        nlopt_set_min_objective(opt, objective_at, &s);
+        nlopt_set_population(opt, population);
+        nlopt_set_maxeval(opt, static_cast<int>(evaluations));
+        double minf = 0.0;
+        nlopt_optimize(opt, v.data(), &minf);
+        nlopt_destroy(opt);
+    }
+    // The objective remembers the best member met, the start when none beat it.
+    return finish_search(problem, start, objective.best(), MatOk, max_iter, tol);
 }
 
 }  // namespace tpmath

@@ -1,106 +1,165 @@
-// Marquardt fits on GSL's trust-region Levenberg-Marquardt solver.
-#include <gsl/gsl_errno.h>
-#include <gsl/gsl_multifit_nlinear.h>
-
+// The Marquardt fit: a global search of the rates by separable Marquardt fits from the caller's
+// start and from the best combinations of a rate grid, with restarts where a fit ends degenerate.
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
+#include <optional>
 
 #include "optimisers.h"
-#include "param_map.h"
+#include "rate_grid.h"
 #include "tpmath.h"
 
 namespace tpmath {
 namespace {
 
-struct Context {
-    ExpModel *model;
-    const LocalMap *map;
-    std::vector<double> p;
-};
+// Grid combinations fitted from, besides the caller's start: one more than there are fitted rates,
+// at most three.
+constexpr int kMostGridStarts = 3;
+// Two rates this close (relative) count as merged.
+constexpr double kMerged = 1e-2;
+// An exponential whose largest contribution stays below this fraction of the largest |y| counts
+// as dropped out.
+constexpr double kDroppedOut = 1e-9;
+// A search result is worth polishing on all points when it beats the fit from the caller's start
+// on the search points by more than this (relative), with other rates; the best kMostPolished are.
+constexpr double kWorthPolishing = 1e-9;
+constexpr double kOtherRates = 1e-6;
+constexpr int kMostPolished = 2;
 
-void parameters_at(Context &c, const gsl_vector *w)
+// The fitted rate (position in ExpProblem::rates()) that a degenerate fit wastes: one of two
+// merged rates (the one of smaller amplitude), or one whose exponential contributes nothing.
+// -1 when the fit uses every exponential.
+int wasted_rate(const ExpProblem &problem, const std::vector<double> &p, double rate_size)
 {
-    for (std::size_t j = 0; j < c.p.size(); ++j) c.p[j] = c.map->to_p(j, gsl_vector_get(w, j));
-}
-
-int residuals(const gsl_vector *w, void *data, gsl_vector *f)
-{
-    auto &c = *static_cast<Context *>(data);
-    parameters_at(c, w);
-    if (f->stride != 1) return GSL_EBADLEN;
-    c.model->residuals(c.p.data(), f->data);
-    return GSL_SUCCESS;
-}
-
-int jacobian(const gsl_vector *w, void *data, gsl_matrix *J)
-{
-    auto &c = *static_cast<Context *>(data);
-    parameters_at(c, w);
-    const std::size_t m = c.p.size();
-    if (J->tda != m) return GSL_EBADLEN;
-    c.model->jacobian(c.p.data(), J->data);
-    for (std::size_t j = 0; j < m; ++j) {
-        const double chain = c.map->dp_dw(j, gsl_vector_get(w, j));
-        gsl_vector_view column = gsl_matrix_column(J, j);
-        gsl_vector_scale(&column.vector, chain);
+    const std::vector<int> &rates = problem.rates();
+    const int nr = static_cast<int>(rates.size());
+    for (int j = 0; j < nr; ++j) {
+        const double a = p[rates[j] - 1], k = p[rates[j]];
+        const double largest =
+            std::fabs(a) * std::max(std::exp(-k * problem.smallest_x()), std::exp(-k * problem.largest_x()));
+        if (largest <= kDroppedOut * problem.largest_abs_y()) return j;
     }
-    return GSL_SUCCESS;
+    for (int j = 0; j < nr; ++j) {
+        for (int l = j + 1; l < nr; ++l) {
+            const double kj = p[rates[j]], kl = p[rates[l]];
+            if (std::fabs(kj - kl) <= kMerged * (std::max(std::fabs(kj), std::fabs(kl)) + rate_size))
+                return std::fabs(p[rates[j] - 1]) < std::fabs(p[rates[l] - 1]) ? j : l;
+        }
+    }
+    return -1;
+}
+
+// The ratio between neighbouring rates of the grid.
+double grid_step(const std::vector<double> &grid)
+{
+    double step = 2.0;
+    for (std::size_t i = 1; i < grid.size(); ++i)
+        if (grid[i - 1] > 0.0) step = std::max(step, grid[i] / grid[i - 1]);
+    return step;
+}
+
+// True when two rates lie within half a grid step of each other (near zero: within half the
+// slowest grid rate).
+bool close_in_grid(double a, double b, const std::vector<double> &grid)
+{
+    const double lo = std::min(a, b), hi = std::max(a, b);
+    return hi - lo <= 0.5 * slowest_grid_rate(grid) || (lo > 0.0 && hi <= lo * std::sqrt(grid_step(grid)));
+}
+
+// True when every rate of p is close to the same rate of q (both sorted): a start that close is
+// in q's basin.
+bool near_in_grid(const ExpProblem &problem, const std::vector<double> &p, const std::vector<double> &q,
+                  const std::vector<double> &grid)
+{
+    std::vector<double> a = rates_of(problem, p), b = rates_of(problem, q);
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    for (std::size_t j = 0; j < a.size(); ++j)
+        if (!close_in_grid(a[j], b[j], grid)) return false;
+    return true;
+}
+
+// True when some rate of p (sorted) differs from that of q by more than kOtherRates.
+bool other_rates(const ExpProblem &problem, const std::vector<double> &p, const std::vector<double> &q)
+{
+    std::vector<double> a = rates_of(problem, p), b = rates_of(problem, q);
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    for (std::size_t j = 0; j < a.size(); ++j)
+        if (std::fabs(a[j] - b[j]) > kOtherRates * std::max(std::fabs(a[j]), std::fabs(b[j]))) return true;
+    return false;
 }
 
 }  // namespace
 
-int fit_marquardt(ExpModel &model, std::vector<double> &p, int max_iter, double tol)
+Fit restarted_if_degenerate(const ExpProblem &problem, Fit fit, int max_iter, double tol)
 {
-    const std::size_t n = model.points(), m = p.size();
-    LocalMap map(model.lower(), model.upper(), p);
-    Context c{&model, &map, p};
-
-    gsl_multifit_nlinear_fdf fdf{};
-    fdf.f = residuals;
-    fdf.df = jacobian;
-    fdf.fvv = nullptr;
-    fdf.n = n;
-    fdf.p = m;
-    fdf.params = &c;
-
-    gsl_multifit_nlinear_parameters settings = gsl_multifit_nlinear_default_parameters();
-    settings.trs = gsl_multifit_nlinear_trs_lm;
-    gsl_multifit_nlinear_workspace *w =
-        gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &settings, n, m);
-    if (!w) return MatNonConv;
-    gsl_vector *w0 = gsl_vector_calloc(m);
-    int status = MatNonConv;
-    if (gsl_multifit_nlinear_init(w0, &fdf, w) == GSL_SUCCESS) {
-        const double xtol = std::max(tol, DBL_EPSILON);
-        const double gtol = std::max(tol, 0.0), ftol = std::max(tol, 0.0);
-        bool stalled = false;
-        for (int iter = 0; iter < max_iter; ++iter) {
-            const int step = gsl_multifit_nlinear_iterate(w);
-            if (step == GSL_ENOPROG) {
-                // The solver resets its damping after a failed step; a second failure in a row means no
-                // step lowers the sum of squares: the fit is as good as doubles allow.
-                if (stalled) {
-                    status = MatOk;
-                    break;
-                }
-                stalled = true;
-                continue;
-            }
-            if (step != GSL_SUCCESS) break;
-            stalled = false;
-            int info = 0;
-            if (gsl_multifit_nlinear_test(xtol, gtol, ftol, &info, w) == GSL_SUCCESS) {
-                status = MatOk;
-                break;
-            }
+    const ExpProblem &scan = problem.screen() ? *problem.screen() : problem;
+    const std::vector<double> grid = rate_grid(scan);
+    // A restart may end degenerate again (another pair merges): up to one restart per rate.
+    for (std::size_t restart = 0; restart < problem.rates().size() && fit.ev.finite(); ++restart) {
+        const int j = wasted_rate(problem, fit.ev.p, slowest_grid_rate(grid));
+        if (j < 0) break;
+        const int b = problem.rates()[j];
+        std::optional<Evaluation> best;
+        const std::vector<double> now = rates_of(problem, fit.ev.p);
+        for (double k : grid) {
+            // A rate next to another one would merge with it again.
+            bool apart = k >= problem.bound(b).lo && k <= problem.bound(b).hi;
+            for (std::size_t l = 0; l < now.size() && apart; ++l) apart = !close_in_grid(k, now[l], grid);
+            if (!apart) continue;
+            std::vector<double> trial = fit.ev.p;
+            std::vector<double> rates = now;
+            rates[j] = k;
+            set_rates(problem, trial, rates.data());
+            Evaluation ev = evaluate(scan, trial, false);
+            if (ev.finite() && (!best || ev.ssr < best->ssr)) best = std::move(ev);
         }
-        const gsl_vector *x = gsl_multifit_nlinear_position(w);
-        for (std::size_t j = 0; j < m; ++j) p[j] = map.to_p(j, gsl_vector_get(x, j));
+        if (!best) break;
+        Fit again = separable_marquardt(problem, best->p, max_iter, tol);
+        if (!(again.ev.ssr < fit.ev.ssr)) break;
+        fit = std::move(again);
     }
-    gsl_vector_free(w0);
-    gsl_multifit_nlinear_free(w);
-    return status;
+    return fit;
+}
+
+Fit fit_marquardt(const ExpProblem &problem, const std::vector<double> &start, int max_iter, double tol)
+{
+    Fit first = separable_marquardt(problem, start, max_iter, tol);
+    if (problem.rates().empty()) return first;
+
+    // The search runs on at most kSearchPoints points; on more, its best results are polished on
+    // all of them.
+    std::optional<ExpProblem> thinned;
+    const ExpProblem &search = search_points(problem, thinned);
+    const bool thin = &search != &problem;
+    const std::vector<double> grid = rate_grid(search);
+
+    // The basin of the fit from the caller's start, at its optimum on the search points: what
+    // every other fit must beat there.
+    const Fit home = thin ? separable_marquardt(search, first.ev.p, max_iter, tol) : first;
+    std::vector<Fit> found;
+    found.push_back(restarted_if_degenerate(search, home, max_iter, tol));
+    const bool home_degenerate = wasted_rate(search, home.ev.p, slowest_grid_rate(grid)) >= 0;
+    for (const std::vector<double> &from :
+         best_grid_starts(search, start, grid, std::min<int>(kMostGridStarts, problem.rates().size() + 1))) {
+        if (!home_degenerate && near_in_grid(search, from, home.ev.p, grid)) continue;  // home's basin
+        found.push_back(
+            restarted_if_degenerate(search, separable_marquardt(search, from, max_iter, tol), max_iter, tol));
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Fit &a, const Fit &b) { return a.ev.ssr < b.ev.ssr; });
+    if (!thin) return found.front().ev.ssr < first.ev.ssr ? found.front() : first;
+
+    Fit best = first;
+    int polished = 0;
+    for (const Fit &f : found) {
+        if (polished == kMostPolished || !(f.ev.ssr < home.ev.ssr * (1.0 - kWorthPolishing))) break;
+        if (!other_rates(problem, f.ev.p, home.ev.p)) continue;
+        Fit on_all = separable_marquardt(problem, f.ev.p, max_iter, tol);
+        ++polished;
+        if (on_all.ev.ssr < best.ev.ssr) best = std::move(on_all);
+    }
+    return best;
 }
 
 }  // namespace tpmath

@@ -140,12 +140,10 @@ void LocalMap::to_p(const double *w, double *p) const
 }
 
 GlobalBox::GlobalBox(const std::vector<double> &lo, const std::vector<double> &hi,
-                     const std::vector<double> &p0)
-    : s_(typical_sizes(p0)), vlo_(p0.size()), vhi_(p0.size()), plo_(p0.size()), phi_(p0.size())
+                     const std::vector<double> &scale)
+    : s_(scale), vlo_(lo.size()), vhi_(lo.size()), plo_(lo), phi_(hi)
 {
-    for (std::size_t j = 0; j < p0.size(); ++j) {
-        plo_[j] = std::isfinite(lo[j]) ? lo[j] : p0[j] - 1000.0 * s_[j];
-        phi_[j] = std::isfinite(hi[j]) ? hi[j] : p0[j] + 1000.0 * s_[j];
+    for (std::size_t j = 0; j < lo.size(); ++j) {
         vlo_[j] = std::asinh(plo_[j] / s_[j]);
         vhi_[j] = std::asinh(phi_[j] / s_[j]);
     }

@@ -8,9 +8,9 @@
 // decades. u0 and d are chosen so that w = 0 is the starting point and one unit of w changes p by
 // about its own size there; this puts all parameters on one footing for the optimisers.
 //
-// GlobalBox serves the two global searches (annealing, genetic). They need a finite box, so each
-// parameter is written as p = s * sinh(v) with v in [asinh(lo/s), asinh(hi/s)]: linear within s of
-// zero, logarithmic beyond, which lets a uniform search in v reach every decade of p alike.
+// GlobalBox serves the two global searches (annealing, genetic). They search a finite box, and
+// each parameter is written as p = s * sinh(v) with v in [asinh(lo/s), asinh(hi/s)]: linear within
+// s of zero, logarithmic beyond, which lets a uniform search in v reach every decade of p alike.
 #ifndef TESSORA_TPMATH_PARAM_MAP_H
 #define TESSORA_TPMATH_PARAM_MAP_H
 
@@ -47,8 +47,8 @@ private:
 
 class GlobalBox {
 public:
-    // p0 must be inside the bounds. An open side of a bound is closed at 1000 typical sizes from p0.
-    GlobalBox(const std::vector<double> &lo, const std::vector<double> &hi, const std::vector<double> &p0);
+    // lo and hi finite, scale[j] > 0 the size below which parameter j is searched linearly.
+    GlobalBox(const std::vector<double> &lo, const std::vector<double> &hi, const std::vector<double> &scale);
 
     std::size_t size() const { return s_.size(); }
     double lower(std::size_t j) const { return vlo_[j]; }

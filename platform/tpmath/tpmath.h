@@ -25,7 +25,7 @@ typedef Float **PMatrix; /* from DimMatrix: V[i][j] for i, j from 0 to the upper
 /* Optimisation algorithm of the next fit, stored in one byte. */
 typedef unsigned char TOptAlgo;
 enum {
-    NL_MARQ = 0, /* Marquardt (trust-region Levenberg-Marquardt) */
+    NL_MARQ = 0, /* Marquardt (separable Levenberg-Marquardt, searched globally) */
     NL_SIMP = 1, /* Nelder-Mead simplex */
     NL_BFGS = 2, /* Broyden-Fletcher-Goldfarb-Shanno */
     NL_SA = 3,   /* simulated annealing */
@@ -54,17 +54,19 @@ void DelMatrix(PMatrix *A, int Ub1, int Ub2);
 void SetOptAlgo(TOptAlgo Algo);
 TOptAlgo GetOptAlgo(void);
 
-/* Keeps parameter ParamIndex within [B1, B2] in the following fits. Parameters never bounded
- * are free (the two global searches then search within 1000 times their starting size). */
+/* Keeps parameter ParamIndex within [B1, B2] in the following fits; equal bounds hold it at that
+ * value. Parameters never bounded are free. */
 void SetParamBounds(unsigned char ParamIndex, Float B1, Float B2);
 
-/* Fits the model above to the points Lb..Ub of X and Y by least squares.
- * On entry B[0..2*Nexp] hold starting values (moved inside the bounds if outside); on return the
+/* Fits the model above to the points Lb..Ub of X and Y by least squares, within the bounds.
+ * On entry B[0..2*Nexp] hold starting values (moved onto the bounds if outside); on return the
  * fitted parameters. B[0] is fitted only when ConsTerm; otherwise the model has no constant term
- * and B[0] is left as it was. MaxIter limits the optimiser's iterations and Tol is its convergence
- * tolerance (how each optimiser counts and tests is described in README.md). V receives the
- * covariance matrix of B[0..2*Nexp] (residual variance times the inverse of J'J; rows and
- * columns of parameters not fitted are zero). The outcome is read with MathErr. */
+ * and B[0] is left as it was. The optimisers search the rates; for any rates the constant and
+ * the amplitudes are the best within their bounds. MaxIter limits the optimiser's iterations and
+ * Tol is its convergence tolerance (how each optimiser counts and tests is described in
+ * curvan/README.md); MaxIter 0 fits nothing. V receives the covariance matrix of B[0..2*Nexp]
+ * (residual variance times the inverse of J'J; rows and columns of parameters not fitted are
+ * zero). The outcome is read with MathErr. */
 void ExpFit(PVector X, PVector Y, int Lb, int Ub, int Nexp, bool ConsTerm, int MaxIter, Float Tol, PVector B,
             PMatrix V);
 

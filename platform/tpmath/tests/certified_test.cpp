@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ostream>
+#include <string>
 
 #include "fit_helpers.h"
 #include "reference_problems.h"
@@ -16,8 +18,19 @@ struct Case {
     reference::Problem (*problem)();
     TOptAlgo algo;
     const char *algo_name;
-    double accept;  // largest relative error of any parameter
 };
+
+// A readable name for the case, stable from build to build: "Lanczos1_marq".
+std::string CaseName(const Case &c)
+{
+    return c.problem().name + "_" + c.algo_name;
+}
+
+// gtest prints a parameter with this when a test fails.
+[[maybe_unused]] void PrintTo(const Case &c, std::ostream *os)
+{
+    *os << CaseName(c);
+}
 
 // Bounds as a relaxation fit sets them: the constant at or above zero, rates at or above zero (up to
 // 1e6), amplitudes positive where the problem's are.
@@ -34,6 +47,9 @@ std::vector<std::pair<double, double>> relaxation_bounds(const reference::Proble
 
 class Certified : public ::testing::TestWithParam<Case> {};
 
+// Every optimiser ends with the separable Marquardt fit, which works on the residuals and reaches
+// the certified values to 6 significant digits (relative error 1e-6), from the problem's own
+// start; the searches must not lose that.
 TEST_P(Certified, ReachesTheCertifiedParameters)
 {
     const Case c = GetParam();
@@ -43,45 +59,23 @@ TEST_P(Certified, ReachesTheCertifiedParameters)
     const double rss = fit_helpers::rss(p.x, p.y, r.b, p.constant);
     std::printf("%s %s: worst relative error %.3g, RSS %.10g (certified %.10g), status %d\n", p.name.c_str(),
                 c.algo_name, err, rss, p.certified_rss, r.status);
-    EXPECT_LE(err, c.accept);
+    EXPECT_LE(err, 1e-6);
 }
 
-// Marquardt works on the residuals and reaches the certified values to 6 significant digits; the
-// annealing and genetic searches end with a Marquardt polish of their best point and must do the
-// same. Simplex and BFGS minimise the sum of squares itself, whose precision is limited to about
-// sqrt(machine precision * condition number): on MGH17 they must reach 1e-6 and 1e-3.
-INSTANTIATE_TEST_SUITE_P(
-    ToSixDigits, Certified,
-    ::testing::Values(
-        Case{reference::lanczos1, NL_MARQ, "marq", 1e-6}, Case{reference::lanczos2, NL_MARQ, "marq", 1e-6},
-        Case{reference::lanczos3, NL_MARQ, "marq", 1e-6}, Case{reference::mgh17, NL_MARQ, "marq", 1e-6},
-        Case{reference::lanczos1, NL_SA, "sa", 1e-6}, Case{reference::lanczos2, NL_SA, "sa", 1e-6},
-        Case{reference::lanczos3, NL_SA, "sa", 1e-6}, Case{reference::mgh17, NL_SA, "sa", 1e-6},
-        Case{reference::lanczos1, NL_GA, "ga", 1e-6}, Case{reference::lanczos2, NL_GA, "ga", 1e-6},
-        Case{reference::lanczos3, NL_GA, "ga", 1e-6}, Case{reference::mgh17, NL_GA, "ga", 1e-6},
-        Case{reference::mgh17, NL_SIMP, "simp", 1e-6}, Case{reference::mgh17, NL_BFGS, "bfgs", 1e-3}));
+const Case kCases[] = {
+    {reference::lanczos1, NL_MARQ, "marq"}, {reference::lanczos2, NL_MARQ, "marq"},
+    {reference::lanczos3, NL_MARQ, "marq"}, {reference::mgh17, NL_MARQ, "marq"},
+    {reference::lanczos1, NL_SIMP, "simp"}, {reference::lanczos2, NL_SIMP, "simp"},
+    {reference::lanczos3, NL_SIMP, "simp"}, {reference::mgh17, NL_SIMP, "simp"},
+    {reference::lanczos1, NL_BFGS, "bfgs"}, {reference::lanczos2, NL_BFGS, "bfgs"},
+    {reference::lanczos3, NL_BFGS, "bfgs"}, {reference::mgh17, NL_BFGS, "bfgs"},
+    {reference::lanczos1, NL_SA, "sa"},     {reference::lanczos2, NL_SA, "sa"},
+    {reference::lanczos3, NL_SA, "sa"},     {reference::mgh17, NL_SA, "sa"},
+    {reference::lanczos1, NL_GA, "ga"},     {reference::lanczos2, NL_GA, "ga"},
+    {reference::lanczos3, NL_GA, "ga"},     {reference::mgh17, NL_GA, "ga"},
+};
 
-// The three-exponential Lanczos problems are too ill-conditioned (condition number above 1e12)
-// for Simplex and BFGS to pin down their parameters; what they must deliver is the curve: an RMS
-// deviation from the data below 1e-3 of the largest Y for BFGS, and below 1e-2 for the simplex,
-// whose 1000 moves in six dimensions end before the valley floor.
-class CertifiedCurve : public ::testing::TestWithParam<Case> {};
-
-TEST_P(CertifiedCurve, FitsTheCurve)
-{
-    const Case c = GetParam();
-    const reference::Problem p = c.problem();
-    const auto r = fit(p.x, p.y, p.nexp, p.constant, p.start, c.algo, 1000, 1e-20, relaxation_bounds(p));
-    const double rms = std::sqrt(fit_helpers::rss(p.x, p.y, r.b, p.constant) / p.x.size());
-    EXPECT_LE(rms / p.y[0], c.accept) << p.name << " " << c.algo_name;
-}
-
-INSTANTIATE_TEST_SUITE_P(SimplexAndBfgs, CertifiedCurve,
-                         ::testing::Values(Case{reference::lanczos1, NL_SIMP, "simp", 1e-2},
-                                           Case{reference::lanczos2, NL_SIMP, "simp", 1e-2},
-                                           Case{reference::lanczos3, NL_SIMP, "simp", 1e-2},
-                                           Case{reference::lanczos1, NL_BFGS, "bfgs", 1e-3},
-                                           Case{reference::lanczos2, NL_BFGS, "bfgs", 1e-3},
-                                           Case{reference::lanczos3, NL_BFGS, "bfgs", 1e-3}));
+INSTANTIATE_TEST_SUITE_P(ToSixDigits, Certified, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case> &info) { return CaseName(info.param); });
 
 }  // namespace

@@ -1,11 +1,13 @@
-// ExpFit's contract: bounds honoured by every optimiser, iteration limit, fixed seeds, the constant
-// term, the covariance matrix, and refusals that touch nothing.
+// ExpFit's contract: bounds honoured by every optimiser, iteration limit, tolerance, fixed seeds,
+// the named optimisers never behind the separable Marquardt fit, the constant term, the covariance
+// matrix, and refusals that touch nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "fit_helpers.h"
+#include "optimisers.h"
 
 using fit_helpers::fit;
 
@@ -71,7 +73,11 @@ TEST(ExpFit, IterationLimitStopsTheFit)
 
 TEST(ExpFit, LooseToleranceStopsEarlierThanTightOne)
 {
-    const TwoExp d;
+    // The tolerance bounds the relative decrease of the sum of squares a further step may bring;
+    // on data without noise every step until the rounding floor halves it at least, so the test
+    // needs noise (here a fixed ripple of 1 % of the first point).
+    TwoExp d;
+    for (std::size_t k = 0; k < d.y.size(); ++k) d.y[k] += 0.01 * std::sin(7.3 * static_cast<double>(k));
     const std::vector<double> start{0, 0.5, 3, 0.5, 2.4};
     for (TOptAlgo a : {NL_MARQ, NL_SIMP, NL_BFGS}) {
         const auto loose = fit(d.x, d.y, 2, false, start, a, 1000, 1e-1);
@@ -82,14 +88,65 @@ TEST(ExpFit, LooseToleranceStopsEarlierThanTightOne)
     }
 }
 
-TEST(ExpFit, StochasticSearchesRepeatExactly)
+TEST(ExpFit, EveryAlgorithmRepeatsExactly)
 {
+    // The searches draw from fixed seeds; the same input gives the same output, to the last bit.
     const TwoExp d;
     const std::vector<double> start{0, 0.5, 3, 0.5, 2.4};
-    for (TOptAlgo a : {NL_SA, NL_GA}) {
+    for (TOptAlgo a : kAll) {
         const auto first = fit(d.x, d.y, 2, false, start, a, 50);
         const auto second = fit(d.x, d.y, 2, false, start, a, 50);
         EXPECT_EQ(first.b, second.b) << int(a);
+    }
+}
+
+TEST(ExpFit, SimplexAndBfgsAreNeverWorseThanTheSeparableMarquardtFitFromTheSameStart)
+{
+    // Data where the fits from the start of recovery data (both rates 20 on the scaled time) or of
+    // decay data (rates near each other) can end in different basins: a recovery curve, and three
+    // components in few noisy points.
+    struct Data {
+        const char *what;
+        std::vector<double> x, y, start;
+        std::vector<std::pair<double, double>> box;
+    };
+    std::vector<Data> cases;
+    {
+        Data r{"recovery",
+               {},
+               {},
+               {0, -0.5, 20, -0.5, 16},
+               {{0, 100}, {-100, 100}, {-1e6, 1e6}, {-100, 100}, {-1e6, 1e6}}};
+        for (int k = 0; k < 20; ++k) {
+            r.x.push_back(std::pow(5000.0, k / 19.0) / 5000.0);
+            r.y.push_back(1.0 - 2.0 * std::exp(-6.25 * r.x.back()) + 0.003 * std::sin(3.1 * k));
+        }
+        cases.push_back(r);
+    }
+    {
+        Data t{"three components",
+               {},
+               {},
+               {0, 0.33, 4, 0.33, 3.2, 0.33, 4.8},
+               {{0, 100}, {0, 100}, {0, 1e6}, {0, 100}, {0, 1e6}, {0, 100}, {0, 1e6}}};
+        for (int k = 0; k < 16; ++k) {
+            t.x.push_back(k / 15.0);
+            t.y.push_back(0.5 * std::exp(-90 * t.x.back()) + 0.3 * std::exp(-12 * t.x.back()) +
+                          0.2 * std::exp(-1.2 * t.x.back()) + 0.002 * std::cos(2.3 * k));
+        }
+        cases.push_back(t);
+    }
+    for (const Data &c : cases) {
+        const int nexp = static_cast<int>(c.start.size() / 2);
+        std::vector<tpmath::Bound> bounds;
+        for (const auto &b : c.box) bounds.push_back({b.first, b.second});
+        const tpmath::ExpProblem problem(c.x.data(), c.y.data(), c.x.size(), nexp, false, bounds);
+        const double marquardt = tpmath::separable_marquardt(problem, c.start, 1000, 1e-20).ev.ssr;
+        for (TOptAlgo a : {NL_SIMP, NL_BFGS}) {
+            const auto r = fit(c.x, c.y, nexp, false, c.start, a, 1000, 1e-20, c.box);
+            EXPECT_LE(fit_helpers::rss(c.x, c.y, r.b, false), marquardt * (1 + 1e-12))
+                << c.what << " " << int(a);
+        }
     }
 }
 
@@ -176,6 +233,14 @@ TEST(ExpFit, RefusesWhatItCannotFitAndTouchesNothing)
     ExpFit(X, Y, 0, 9, 1, false, 100, 1e-20, B, V);
     EXPECT_EQ(MathErr(), MatErrBounds);
     EXPECT_EQ(B[2], 0.5);
+    SetParamBounds(2, 0, 100);
+    for (double bad : {NAN, INFINITY}) {  // points that are not finite
+        Y[4] = bad;
+        ExpFit(X, Y, 0, 9, 1, false, 100, 1e-20, B, V);
+        EXPECT_EQ(MathErr(), MatErrFunc);
+        EXPECT_EQ(B[2], 0.5);
+    }
+    Y[4] = std::exp(-0.3 * 4);
     SetParamBounds(2, 0, 100);
     ExpFit(X, Y, 0, 9, 1, false, 100, 1e-20, B, V);
     EXPECT_EQ(MathErr(), MatOk);

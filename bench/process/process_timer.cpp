@@ -1,11 +1,12 @@
-// whole_run_timer ROUNDS COMMAND... :: BASELINE... [:: BASELINE...]...: times a whole program run
+// process_timer ROUNDS COMMAND... :: BASELINE... [:: BASELINE...]...: times a whole program run
 // against baselines, the commands taking turns (one warm-up round first, the order rotated every
 // round so that no command always follows the same one). Each round gives one ratio per baseline,
-// the command's wall-clock time over the baseline's in that round, so that both met the same
-// conditions of a shared machine. Prints, in milliseconds, for the command and each baseline:
-//   TIME k wall cpu          the mean of the middle half of the rounds (k = 0 is the command)
-// and for each baseline k >= 1:
-//   RATIO k median q1 q3 min max   of the rounds' ratios (q1, q3: the quartiles)
+// the command's time over the baseline's in that round, so that both met the same conditions of a
+// shared machine; wall-clock time (start to reaped) and CPU time (user + system) each give their
+// own. Prints, in milliseconds, for the command and each baseline:
+//   TIME k wall cpu               the mean of the middle half of the rounds (k = 0 is the command)
+// and for each baseline k >= 1 and each of "wall" and "cpu":
+//   RATIO k kind median q1 q3 min max   of the rounds' ratios (q1, q3: the quartiles)
 // The commands' output goes to /dev/null; a run that does not exit with status 0 stops the
 // measurement (exit 1), so that a failing program can never pass for a fast one.
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 extern char **environ;
@@ -41,19 +43,19 @@ Cost run_once(const std::vector<char *> &command)
     const int spawned = posix_spawnp(&pid, command[0], &actions, nullptr, command.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
-        std::fprintf(stderr, "whole_run_timer: cannot start %s: %s\n", command[0], std::strerror(spawned));
+        std::fprintf(stderr, "process_timer: cannot start %s: %s\n", command[0], std::strerror(spawned));
         std::exit(1);
     }
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid) {
-        std::perror("whole_run_timer: wait4");
+        std::perror("process_timer: wait4");
         std::exit(1);
     }
     const double wall =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "whole_run_timer: %s failed (status %d)\n", command[0], status);
+        std::fprintf(stderr, "process_timer: %s failed (status %d)\n", command[0], status);
         std::exit(1);
     }
     const auto ms = [](const timeval &t) { return 1e3 * double(t.tv_sec) + 1e-3 * double(t.tv_usec); };
@@ -92,7 +94,7 @@ int main(int argc, char **argv)
     }
     const bool empty = std::any_of(commands.begin(), commands.end(), [](auto &c) { return c.empty(); });
     if (rounds < 1 || commands.size() < 2 || empty) {
-        std::fprintf(stderr, "usage: whole_run_timer ROUNDS COMMAND... :: BASELINE... [:: BASELINE...]...\n");
+        std::fprintf(stderr, "usage: process_timer ROUNDS COMMAND... :: BASELINE... [:: BASELINE...]...\n");
         return 2;
     }
     for (auto &command : commands) command.push_back(nullptr);
@@ -110,11 +112,14 @@ int main(int argc, char **argv)
     for (size_t c = 0; c < n; ++c)
         std::printf("TIME %zu %.4f %.4f\n", c, middle_mean(wall[c]), middle_mean(cpu[c]));
     for (size_t c = 1; c < n; ++c) {
-        std::vector<double> ratios;
-        for (int round = 0; round < rounds; ++round) ratios.push_back(wall[0][round] / wall[c][round]);
-        std::sort(ratios.begin(), ratios.end());
-        std::printf("RATIO %zu %.4f %.4f %.4f %.4f %.4f\n", c, quantile(ratios, 0.5), quantile(ratios, 0.25),
-                    quantile(ratios, 0.75), ratios.front(), ratios.back());
+        for (const auto &[kind, times] : {std::pair{"wall", &wall}, std::pair{"cpu", &cpu}}) {
+            std::vector<double> ratios;
+            for (int round = 0; round < rounds; ++round)
+                ratios.push_back((*times)[0][round] / (*times)[c][round]);
+            std::sort(ratios.begin(), ratios.end());
+            std::printf("RATIO %zu %s %.4f %.4f %.4f %.4f %.4f\n", c, kind, quantile(ratios, 0.5),
+                        quantile(ratios, 0.25), quantile(ratios, 0.75), ratios.front(), ratios.back());
+        }
     }
     return 0;
 }

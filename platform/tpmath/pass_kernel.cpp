@@ -1,0 +1,175 @@
+// The two forms of the pass's arithmetic, and the choice between them.
+#include "pass_kernel.h"
+
+#include <immintrin.h>
+
+#include <cmath>
+#include <cstdint>
+
+namespace tpmath {
+namespace {
+
+// The plain form: the C library's exp, and sums in four interleaved parts so that the additions
+// need not wait for each other.
+
+void plain_negated_exponentials(const double *x, double rate, double *out, std::size_t len)
+{
+    for (std::size_t t = 0; t < len; ++t) out[t] = std::exp(-rate * x[t]);
+}
+
+double plain_dot(const double *a, const double *b, std::size_t len)
+{
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    std::size_t t = 0;
+    for (; t + 4 <= len; t += 4) {
+        s0 += a[t] * b[t];
+        s1 += a[t + 1] * b[t + 1];
+        s2 += a[t + 2] * b[t + 2];
+        s3 += a[t + 3] * b[t + 3];
+    }
+    for (; t < len; ++t) s0 += a[t] * b[t];
+    return (s0 + s1) + (s2 + s3);
+}
+
+double plain_total(const double *a, std::size_t len)
+{
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    std::size_t t = 0;
+    for (; t + 4 <= len; t += 4) {
+        s0 += a[t];
+        s1 += a[t + 1];
+        s2 += a[t + 2];
+        s3 += a[t + 3];
+    }
+    for (; t < len; ++t) s0 += a[t];
+    return (s0 + s1) + (s2 + s3);
+}
+
+// The AVX2 form.
+#define TESSORA_AVX2 __attribute__((target("avx2,fma")))
+
+// exp(a) for four values: a = n ln2 + r with |r| <= ln2 / 2 (ln2 in two parts, so that n ln2 is
+// exact in the first), exp(r) by its Taylor series to r^13 (below half a unit in the last place
+// there), and the factor 2^n built in the exponent bits, in two halves so that results down to
+// the smallest subnormal come out right. Arguments are clamped to [-746, 710], beyond which exp
+// is 0 or infinite anyway.
+TESSORA_AVX2 inline __m256d exp4(__m256d a)
+{
+    const __m256d shifter = _mm256_set1_pd(6755399441055744.0);  // 1.5 * 2^52: rounds to integers
+    a = _mm256_min_pd(_mm256_max_pd(a, _mm256_set1_pd(-746.0)), _mm256_set1_pd(710.0));
+    const __m256d t = _mm256_fmadd_pd(a, _mm256_set1_pd(1.4426950408889634), shifter);
+    const __m256d n = _mm256_sub_pd(t, shifter);
+    __m256d r = _mm256_fnmadd_pd(n, _mm256_set1_pd(6.93147180369123816490e-01), a);
+    r = _mm256_fnmadd_pd(n, _mm256_set1_pd(1.90821492927058770002e-10), r);
+    static constexpr double kTaylor[] = {1.0 / 6227020800.0,
+                                         1.0 / 479001600.0,
+                                         1.0 / 39916800.0,
+                                         1.0 / 3628800.0,
+                                         1.0 / 362880.0,
+                                         1.0 / 40320.0,
+                                         1.0 / 5040.0,
+                                         1.0 / 720.0,
+                                         1.0 / 120.0,
+                                         1.0 / 24.0,
+                                         1.0 / 6.0,
+                                         0.5,
+                                         1.0,
+                                         1.0};
+    __m256d p = _mm256_set1_pd(kTaylor[0]);
+    for (int i = 1; i < 14; ++i) p = _mm256_fmadd_pd(p, r, _mm256_set1_pd(kTaylor[i]));
+    const __m256i k = _mm256_sub_epi64(_mm256_castpd_si256(t), _mm256_castpd_si256(shifter));
+    const __m256i half = _mm256_sub_epi64(_mm256_srli_epi64(_mm256_add_epi64(k, _mm256_set1_epi64x(2048)), 1),
+                                          _mm256_set1_epi64x(1024));
+    const __m256i bias = _mm256_set1_epi64x(1023);
+    const __m256d s1 = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_add_epi64(half, bias), 52));
+    const __m256d s2 =
+        _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_add_epi64(_mm256_sub_epi64(k, half), bias), 52));
+    return _mm256_mul_pd(_mm256_mul_pd(p, s1), s2);
+}
+
+TESSORA_AVX2 void avx2_negated_exponentials(const double *x, double rate, double *out, std::size_t len)
+{
+    const __m256d minus_rate = _mm256_set1_pd(-rate);
+    std::size_t t = 0;
+    // Two independent groups of four, so that their chains of multiply-adds overlap.
+    for (; t + 8 <= len; t += 8) {
+        const __m256d e0 = exp4(_mm256_mul_pd(minus_rate, _mm256_loadu_pd(x + t)));
+        const __m256d e1 = exp4(_mm256_mul_pd(minus_rate, _mm256_loadu_pd(x + t + 4)));
+        _mm256_storeu_pd(out + t, e0);
+        _mm256_storeu_pd(out + t + 4, e1);
+    }
+    if (t < len) {
+        double in[8] = {0}, result[8];
+        for (std::size_t i = t; i < len; ++i) in[i - t] = x[i];
+        _mm256_storeu_pd(result, exp4(_mm256_mul_pd(minus_rate, _mm256_loadu_pd(in))));
+        _mm256_storeu_pd(result + 4, exp4(_mm256_mul_pd(minus_rate, _mm256_loadu_pd(in + 4))));
+        for (std::size_t i = t; i < len; ++i) out[i] = result[i - t];
+    }
+}
+
+TESSORA_AVX2 double horizontal_sum(__m256d s)
+{
+    double lanes[4];
+    _mm256_storeu_pd(lanes, s);
+    return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+}
+
+TESSORA_AVX2 double avx2_dot(const double *a, const double *b, std::size_t len)
+{
+    __m256d s0 = _mm256_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
+    std::size_t t = 0;
+    for (; t + 16 <= len; t += 16) {
+        s0 = _mm256_fmadd_pd(_mm256_loadu_pd(a + t), _mm256_loadu_pd(b + t), s0);
+        s1 = _mm256_fmadd_pd(_mm256_loadu_pd(a + t + 4), _mm256_loadu_pd(b + t + 4), s1);
+        s2 = _mm256_fmadd_pd(_mm256_loadu_pd(a + t + 8), _mm256_loadu_pd(b + t + 8), s2);
+        s3 = _mm256_fmadd_pd(_mm256_loadu_pd(a + t + 12), _mm256_loadu_pd(b + t + 12), s3);
+    }
+    double sum = horizontal_sum(_mm256_add_pd(_mm256_add_pd(s0, s1), _mm256_add_pd(s2, s3)));
+    for (; t < len; ++t) sum += a[t] * b[t];
+    return sum;
+}
+
+TESSORA_AVX2 double avx2_total(const double *a, std::size_t len)
+{
+    __m256d s0 = _mm256_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
+    std::size_t t = 0;
+    for (; t + 16 <= len; t += 16) {
+        s0 = _mm256_add_pd(_mm256_loadu_pd(a + t), s0);
+        s1 = _mm256_add_pd(_mm256_loadu_pd(a + t + 4), s1);
+        s2 = _mm256_add_pd(_mm256_loadu_pd(a + t + 8), s2);
+        s3 = _mm256_add_pd(_mm256_loadu_pd(a + t + 12), s3);
+    }
+    double sum = horizontal_sum(_mm256_add_pd(_mm256_add_pd(s0, s1), _mm256_add_pd(s2, s3)));
+    for (; t < len; ++t) sum += a[t];
+    return sum;
+}
+
+const PassKernel kPlain{plain_negated_exponentials, plain_dot, plain_total, "plain"};
+const PassKernel kAvx2{avx2_negated_exponentials, avx2_dot, avx2_total, "AVX2"};
+
+bool has_avx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+
+}  // namespace
+
+const PassKernel &plain_pass_kernel()
+{
+    return kPlain;
+}
+
+const PassKernel *avx2_pass_kernel()
+{
+    static const bool available = has_avx2();
+    return available ? &kAvx2 : nullptr;
+}
+
+const PassKernel &pass_kernel()
+{
+    static const PassKernel &chosen = avx2_pass_kernel() ? *avx2_pass_kernel() : plain_pass_kernel();
+    return chosen;
+}
+
+}  // namespace tpmath

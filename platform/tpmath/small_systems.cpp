@@ -1,0 +1,142 @@
+// Cholesky solves with a ridge for singular systems, and the box-constrained quadratic program of
+// the linear parameters.
+#include "small_systems.h"
+
+#include <gsl/gsl_errno.h>
+#include <gsl/gsl_linalg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace tpmath {
+namespace {
+
+// First ridge tried on the unit-diagonal matrix, and the factor between tries.
+constexpr double kFirstRidge = 1e-14;
+constexpr double kRidgeGrowth = 100.0;
+
+}  // namespace
+
+bool solve_semidefinite(int m, const double *A, const double *b, double *x)
+{
+    if (m <= 0) return true;
+    const std::size_t mm = static_cast<std::size_t>(m);
+    std::vector<double> scale(mm), work(mm * mm), rhs(mm), sol(mm);
+    std::vector<int> used;
+    for (int i = 0; i < m; ++i) {
+        const double diag = A[i * mm + i];
+        if (!std::isfinite(diag)) return false;
+        if (diag > 0.0) {
+            scale[i] = 1.0 / std::sqrt(diag);
+            used.push_back(i);
+        }
+        x[i] = 0.0;
+    }
+    const int k = static_cast<int>(used.size());
+    if (k == 0) return true;
+    for (double ridge = 0.0; ridge <= 1.0; ridge = ridge == 0.0 ? kFirstRidge : ridge * kRidgeGrowth) {
+        for (int a = 0; a < k; ++a) {
+            const int i = used[a];
+            for (int c = 0; c < k; ++c) {
+                const int j = used[c];
+                work[a * k + c] = A[i * mm + j] * scale[i] * scale[j];
+            }
+            work[a * k + a] += ridge;
+            rhs[a] = b[i] * scale[i];
+        }
+        gsl_matrix_view L = gsl_matrix_view_array(work.data(), k, k);
+        if (gsl_linalg_cholesky_decomp1(&L.matrix) != GSL_SUCCESS) continue;
+        gsl_vector_view r = gsl_vector_view_array(rhs.data(), k);
+        gsl_vector_view s = gsl_vector_view_array(sol.data(), k);
+        if (gsl_linalg_cholesky_solve(&L.matrix, &r.vector, &s.vector) != GSL_SUCCESS) continue;
+        bool finite = true;
+        for (int a = 0; a < k; ++a) finite = finite && std::isfinite(sol[a]);
+        if (!finite) continue;
+        for (int a = 0; a < k; ++a) x[used[a]] = sol[a] * scale[used[a]];
+        return true;
+    }
+    return false;
+}
+
+void solve_box_qp(int m, const double *G, const double *g, const double *lo, const double *hi, double *d,
+                  char *on_bound)
+{
+    const std::size_t mm = static_cast<std::size_t>(m);
+    std::fill(d, d + m, 0.0);
+    std::fill(on_bound, on_bound + m, 0);
+    if (m <= 0) return;
+    std::vector<int> free_set;
+    std::vector<double> Gf, rhs, z;
+    // Each round either reaches the minimum over the free variables or fixes one more at a bound;
+    // releasing a variable only happens at such a minimum. The cap guards against cycling in the
+    // last digits.
+    const int max_rounds = 4 * m + 10;
+    for (int round = 0; round < max_rounds; ++round) {
+        free_set.clear();
+        for (int j = 0; j < m; ++j)
+            if (!on_bound[j]) free_set.push_back(j);
+        const int k = static_cast<int>(free_set.size());
+        Gf.assign(static_cast<std::size_t>(k) * k, 0.0);
+        rhs.assign(k, 0.0);
+        z.assign(k, 0.0);
+        for (int a = 0; a < k; ++a) {
+            const int i = free_set[a];
+            double v = g[i];
+            for (int j = 0; j < m; ++j)
+                if (on_bound[j]) v -= G[i * mm + j] * d[j];
+            rhs[a] = v;
+            for (int c = 0; c < k; ++c) Gf[a * k + c] = G[i * mm + free_set[c]];
+        }
+        if (k > 0 && !solve_semidefinite(k, Gf.data(), rhs.data(), z.data())) return;
+
+        // Walk from d towards the minimum over the free variables as far as the bounds allow.
+        double step = 1.0;
+        int blocking = -1;
+        bool blocking_low = false;
+        for (int a = 0; a < k; ++a) {
+            const int j = free_set[a];
+            const double move = z[a] - d[j];
+            if (z[a] < lo[j] && move < 0.0) {
+                const double s = (lo[j] - d[j]) / move;
+                if (s < step) step = s, blocking = j, blocking_low = true;
+            } else if (z[a] > hi[j] && move > 0.0) {
+                const double s = (hi[j] - d[j]) / move;
+                if (s < step) step = s, blocking = j, blocking_low = false;
+            }
+        }
+        step = std::max(step, 0.0);
+        for (int a = 0; a < k; ++a) {
+            const int j = free_set[a];
+            d[j] = blocking < 0 ? z[a] : d[j] + step * (z[a] - d[j]);
+            d[j] = std::clamp(d[j], lo[j], hi[j]);
+        }
+        if (blocking >= 0) {
+            d[blocking] = blocking_low ? lo[blocking] : hi[blocking];
+            on_bound[blocking] = 1;
+            continue;
+        }
+
+        // At the minimum over the free variables: release the held variable whose bound most
+        // hinders a further decrease, if any does.
+        // A pull within rounding of the right-hand side is no reason to move.
+        double threshold = 0.0;
+        for (int j = 0; j < m; ++j)
+            if (G[j * mm + j] > 0.0)
+                threshold = std::max(threshold, std::fabs(g[j]) / std::sqrt(G[j * mm + j]));
+        threshold *= 1e-12;
+        int release = -1;
+        double worst = threshold;
+        for (int j = 0; j < m; ++j) {
+            if (!on_bound[j] || lo[j] == hi[j] || !(G[j * mm + j] > 0.0)) continue;
+            double w = -g[j];  // gradient of the objective at d
+            for (int i = 0; i < m; ++i) w += G[j * mm + i] * d[i];
+            const double pull = (d[j] == lo[j] ? -w : w) / std::sqrt(G[j * mm + j]);
+            if (pull > worst) worst = pull, release = j;
+        }
+        if (release < 0) return;
+        on_bound[release] = 0;
+    }
+}
+
+}  // namespace tpmath

@@ -1,0 +1,24 @@
+// Small symmetric positive semidefinite systems: the linear parameters and the steps of the
+// rates are found from a few equations (a constant and up to ten exponentials), never from the
+// points themselves.
+#ifndef TESSORA_TPMATH_SMALL_SYSTEMS_H
+#define TESSORA_TPMATH_SMALL_SYSTEMS_H
+
+namespace tpmath {
+
+// Solves A x = b for m unknowns (A row-major m x m, symmetric positive semidefinite) by GSL's
+// Cholesky decomposition of A scaled to unit diagonal. Unknowns whose diagonal is zero have no
+// effect and get 0; when A is singular (two exponentials with the same rate), the smallest ridge
+// that makes the decomposition succeed is added, which gives a solution of least size along
+// the directions A does not determine. Returns false only when no ridge helps (A not finite).
+bool solve_semidefinite(int m, const double *A, const double *b, double *x);
+
+// Minimises (1/2) d'G d - g'd subject to lo <= d <= hi (lo <= 0 <= hi, either side may be
+// infinite) by an active-set method, starting from d = 0. on_bound[j] tells which d_j ended held
+// at a bound. G is m x m, row-major, symmetric positive semidefinite.
+void solve_box_qp(int m, const double *G, const double *g, const double *lo, const double *hi, double *d,
+                  char *on_bound);
+
+}  // namespace tpmath
+
+#endif

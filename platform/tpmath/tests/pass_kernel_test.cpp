@@ -1,0 +1,91 @@
+// The two forms of the pass's arithmetic against the C library and long-double sums: exponentials
+// over the whole range of double, subnormal results and overflow included, and inner products.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <initializer_list>
+#include <random>
+#include <vector>
+
+#include "pass_kernel.h"
+
+namespace {
+
+std::vector<const tpmath::PassKernel *> Forms()
+{
+    std::vector<const tpmath::PassKernel *> forms{&tpmath::plain_pass_kernel()};
+    if (tpmath::avx2_pass_kernel()) forms.push_back(tpmath::avx2_pass_kernel());
+    return forms;
+}
+
+// Distance in units in the last place between two finite doubles of the same sign.
+double Ulps(double got, double want)
+{
+    if (got == want) return 0.0;
+    const double unit =
+        want == 0.0 ? DBL_TRUE_MIN : std::nextafter(std::fabs(want), INFINITY) - std::fabs(want);
+    return std::fabs(got - want) / unit;
+}
+
+TEST(PassKernel, ExponentialsAgreeWithTheCLibraryOverTheWholeRange)
+{
+    std::vector<double> x;
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> wide(-745.2, 709.8), narrow(-1.0, 1.0);
+    for (int k = 0; k < 20000; ++k) x.push_back(k % 2 ? wide(rng) : narrow(rng));
+    // The edges: zero, the subnormal range, underflow to zero, the largest result and overflow.
+    for (double v :
+         std::initializer_list<double>{0.0, -1e-300, 1e-300, -708.3, -708.5, -744.4, -745.1, -745.2, -746.0,
+                                       -800.0, 709.7, 709.79, 709.8, 710.0, 1000.0, -INFINITY, INFINITY})
+        x.push_back(v);
+    for (const tpmath::PassKernel *form : Forms()) {
+        // exp(-rate * x) with rate -1, in blocks of every length from 1 to 11 and one long one.
+        std::vector<double> out(x.size());
+        std::size_t at = 0;
+        for (std::size_t len = 1; at < x.size(); len = len == 11 ? x.size() : len + 1) {
+            const std::size_t n = std::min(len, x.size() - at);
+            form->negated_exponentials(x.data() + at, -1.0, out.data() + at, n);
+            at += n;
+        }
+        double worst = 0.0;
+        for (std::size_t k = 0; k < x.size(); ++k) {
+            const double want = std::exp(x[k]);
+            if (std::isinf(want) || want == 0.0) {
+                EXPECT_EQ(out[k], want) << form->name << " exp(" << x[k] << ")";
+                continue;
+            }
+            worst = std::max(worst, Ulps(out[k], want));
+            ASSERT_LE(Ulps(out[k], want), 2.0) << form->name << " exp(" << x[k] << ") = " << out[k];
+        }
+        std::printf("%s: worst %.2g units in the last place\n", form->name, worst);
+    }
+}
+
+TEST(PassKernel, InnerProductsAndTotalsAgreeWithLongDoubleSums)
+{
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    for (std::size_t len : std::initializer_list<std::size_t>{0, 1, 3, 15, 16, 17, 255, 256}) {
+        std::vector<double> a(len), b(len);
+        long double dot = 0.0L, total = 0.0L, size = 0.0L;
+        for (std::size_t t = 0; t < len; ++t) {
+            a[t] = value(rng);
+            b[t] = value(rng);
+            dot += static_cast<long double>(a[t]) * b[t];
+            total += a[t];
+            size += std::fabs(a[t]) + std::fabs(a[t] * b[t]);
+        }
+        for (const tpmath::PassKernel *form : Forms()) {
+            const double tolerance = 4.0 * DBL_EPSILON * static_cast<double>(size) + DBL_TRUE_MIN;
+            EXPECT_NEAR(form->dot(a.data(), b.data(), len), static_cast<double>(dot), tolerance)
+                << form->name << len;
+            EXPECT_NEAR(form->total(a.data(), len), static_cast<double>(total), tolerance)
+                << form->name << len;
+        }
+    }
+}
+
+}  // namespace

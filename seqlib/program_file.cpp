@@ -98,11 +98,10 @@ void fill_program_header()
     set_image_word(binfile::word::kReferenceValueHigh, seq_events.reference_value[1]);
 
     // count - 1 in 64 bits: a dropped loop may hold the least int; the word takes the low 32 bits.
-    const auto count_word = [&s](int slot) {
-        return static_cast<uint32_t>(static_cast<int64_t>(s.slots[slot].count) - 1);
-    };
-    for (int slot = 0; slot < LOOP_SLOTS; ++slot)
-        set_image_word(binfile::kLoopCountWords[slot], count_word(slot));
+    for (int slot = 0; slot < LOOP_SLOTS; ++slot) {
+        const int64_t count = s.slots[slot].count;
+        set_image_word(binfile::kLoopCountWords[slot], static_cast<uint32_t>(count - 1));
+    }
 
     for (const HeaderOverride &slot : seq_header_overrides) {
         if (slot.word != -1) set_image_word(slot.word, slot.value);

@@ -12,8 +12,9 @@ namespace {
 
 // The library raises a bad-line error (28) while it holds the shape file open; a sequence
 // program ends there, which closes the file, but a fuzz run goes on. The target is linked with
-// fopen and fclose wrapped (-Wl,--wrap), so that files the library left open are closed after
-// each run: nothing leaks, and the runs never run out of descriptors.
+// fdopen (by which the library's input files are opened) and fclose wrapped (-Wl,--wrap), so that
+// files the library left open are closed after each run: nothing leaks, and the runs never run
+// out of descriptors.
 std::set<FILE *> &files_open()
 {
     static std::set<FILE *> files;
@@ -63,12 +64,12 @@ void rf_pulse_from_shape(void *)
 
 }  // namespace
 
-extern "C" FILE *__real_fopen(const char *path, const char *mode);
+extern "C" FILE *__real_fdopen(int fd, const char *mode);
 extern "C" int __real_fclose(FILE *file);
 
-extern "C" FILE *__wrap_fopen(const char *path, const char *mode)
+extern "C" FILE *__wrap_fdopen(int fd, const char *mode)
 {
-    FILE *file = __real_fopen(path, mode);
+    FILE *file = __real_fdopen(fd, mode);
     if (file != nullptr && tracking) files_open().insert(file);
     return file;
 }

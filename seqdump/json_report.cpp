@@ -1,13 +1,15 @@
 /* Writing the header, event table and scan timeline of a compiled program as JSON. */
 #include "json_report.h"
 
-#include "json_writer.h"
+#include "report/json_writer.h"
 
 namespace seqdump {
 
 using namespace binfile;
 
 namespace {
+
+using report::JsonWriter;
 
 const char *const kAxisNames[] = {"X", "Y", "Z"};
 

@@ -2,6 +2,7 @@
 #include "svg_diagram.h"
 
 #include "format_text.h"
+#include "report/xml_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,22 +33,6 @@ constexpr Track kTracks[] = {
     {"gradient X", "#2e7d32", 64}, {"gradient Y", "#6a1b9a", 64}, {"gradient Z", "#795548", 64},
 };
 enum { kRf, kTx, kRx, kGx, kGy, kGz, kTrackCount };
-
-std::string escape(const std::string &text)
-{
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default:
-            if (static_cast<unsigned char>(c) >= 0x20) out += c;
-        }
-    }
-    return out;
-}
 
 std::string time_text(double us)
 {
@@ -188,7 +173,7 @@ public:
             kWidth, height, kWidth, height);
         out_ << format_text("<rect width=\"%.0f\" height=\"%.0f\" fill=\"white\"/>\n", kWidth, height);
         out_ << format_text("<text x=\"10\" y=\"20\" font-size=\"14\" font-weight=\"bold\">%s</text>\n",
-                            escape(dump_.name).c_str());
+                            report::xml_escaped(dump_.name).c_str());
         out_ << format_text(
             "<text x=\"10\" y=\"38\">scan pass %d, cells %d to %d, %s; t = 0 at the trigger point</text>\n",
             scan.pass, scan.start_cell, scan.end_cell, time_text(scan.total_us).c_str());
@@ -239,7 +224,8 @@ private:
                 bottom_ - 4, xm - 1, kTop + 4, xm + 1, bottom_ - 4, xm + 7, kTop + 4);
             out_ << format_text("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" font-size=\"9\" "
                                 "fill=\"#424242\">%s</text></g>\n",
-                                xm, bottom_ + 30, escape(time_text(dump_.scan.us(p.t1 - p.t0))).c_str());
+                                xm, bottom_ + 30,
+                                report::xml_escaped(time_text(dump_.scan.us(p.t1 - p.t0))).c_str());
         }
     }
 
@@ -254,7 +240,7 @@ private:
         }
         out_ << format_text("<rect x=\"%.2f\" y=\"%.1f\" width=\"%.2f\" height=\"%.1f\" "
                             "fill=\"%s\"><title>%s</title></rect>\n",
-                            x0, base(track) - rise, x1 - x0, rise, fill, escape(title).c_str());
+                            x0, base(track) - rise, x1 - x0, rise, fill, report::xml_escaped(title).c_str());
     }
 
     void draw_rf()
@@ -403,7 +389,7 @@ private:
             out_ << format_text(
                 "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"black\"/>"
                 "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" font-size=\"9\">%s</text>\n",
-                x, y, x, y + 5, x, y + 16, escape(time_text(us)).c_str());
+                x, y, x, y + 5, x, y + 16, report::xml_escaped(time_text(us)).c_str());
         }
     }
 

@@ -1,6 +1,8 @@
 // The SVG picture of a simulated experiment (signal_plot.h).
 #include "signal_plot.h"
 
+#include "report/xml_text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -25,21 +27,6 @@ std::string fixed(double v)
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", v);
     return text;
-}
-
-std::string escaped(const std::string &text)
-{
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += (static_cast<unsigned char>(c) < 0x20) ? ' ' : c;
-        }
-    }
-    return out;
 }
 
 std::string number(double v)
@@ -92,7 +79,7 @@ public:
                const char *extra = "")
     {
         add("<text x=\"" + fixed(x) + "\" y=\"" + fixed(y) + "\" font-size=\"" + number(size) +
-            "\" text-anchor=\"" + anchor + "\"" + extra + ">" + escaped(text) + "</text>");
+            "\" text-anchor=\"" + anchor + "\"" + extra + ">" + report::xml_escaped(text) + "</text>");
     }
 
     void axes(const Frame &f, const std::string &title, const std::string &x_label,
@@ -119,7 +106,7 @@ public:
         label(f.left + f.width / 2, f.top + f.height + 32, x_label, "middle", 12);
         const std::string y = fixed(f.top + f.height / 2);
         add("<text x=\"0\" y=\"0\" font-size=\"12\" text-anchor=\"middle\" transform=\"translate(" +
-            fixed(f.left - 48) + "," + y + ") rotate(-90)\">" + escaped(y_label) + "</text>");
+            fixed(f.left - 48) + "," + y + ") rotate(-90)\">" + report::xml_escaped(y_label) + "</text>");
     }
 
     // A trace; where points crowd more than two to a pixel column, each column keeps its first,

@@ -1,7 +1,9 @@
 // seqsim's report of a run, as text or JSON (summary.h).
 #include "summary.h"
 
-#include "json_writer.h"
+#include "report/json_writer.h"
+
+#include <sstream>
 
 #include <cmath>
 #include <cstdio>
@@ -93,7 +95,8 @@ std::string summary_text(const Simulation &sim, const std::vector<EchoPoint> &ec
 std::string summary_json(const Simulation &sim, const std::vector<EchoPoint> &echoes,
                          const WrittenFiles &files)
 {
-    JsonWriter j;
+    std::ostringstream text;
+    report::JsonWriter j(text, report::JsonWriter::Layout::Indented);
     j.begin_object();
     j.field("program", sim.program_name).field("program_file", files.program);
     j.field("sample", sim.sample_name).field("sample_file", files.sample);
@@ -148,7 +151,7 @@ std::string summary_json(const Simulation &sim, const std::vector<EchoPoint> &ec
     for (const std::string &w : sim.warnings) j.value(w);
     j.end_array();
     j.end_object();
-    return j.text();
+    return text.str() + "\n";
 }
 
 }  // namespace seqsim

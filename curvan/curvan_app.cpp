@@ -96,6 +96,18 @@ void DestroyArrays()
     DelMatrix(&V, MAX_PARAMETERS, MAX_PARAMETERS);
 }
 
+void PrepareFit(const std::string &fileName)
+{
+    CreateArrays();
+    LoadData(fileName);
+    SetDataType();
+    SetOptAlgo(OptAlgo);
+    InitialiseBoundaryParameters();
+    YScale = ScaleData();
+    XScale = ScaleTime();
+    InitFittingParameters();
+}
+
 void PrintResults()
 {
     // Adding zero turns a negative zero into zero, so that no "-0.00000000000000" is printed.
@@ -143,14 +155,7 @@ void curvanclass::DoRun()
     }
     ReadOptionValues(options);
 
-    CreateArrays();
-    LoadData(args_.empty() ? std::string() : args_[0]);
-    SetDataType();
-    SetOptAlgo(OptAlgo);
-    InitialiseBoundaryParameters();
-    YScale = ScaleData();
-    XScale = ScaleTime();
-    InitFittingParameters();
+    PrepareFit(args_.empty() ? std::string() : args_[0]);
     // Each exponential has two parameters, the constant term one; fewer points leave the fit
     // undetermined.
     const std::int32_t parameters = 2 * NumExp + (DCOffset ? 1 : 0);

@@ -33,6 +33,11 @@ const std::vector<std::string> &HelpLines();
 void CreateArrays();
 void DestroyArrays();
 
+// The run up to the fit: the arrays created, the data loaded from fileName (standard input when
+// empty), the data type set, the algorithm and the bounds handed to the fitting library, X and Y
+// scaled (XScale, YScale) and the starting values in B.
+void PrepareFit(const std::string &fileName);
+
 // Prints B[0..2*NumExp], one "%30.14f" line each.
 void PrintResults();
 

@@ -32,14 +32,7 @@ int main(int argc, char **argv)
         OptAlgo = NL_MARQ;
         NumIter = 1000;
         Tol = 1e-20;
-        CreateArrays();
-        LoadData(argv[1]);
-        SetDataType();
-        SetOptAlgo(OptAlgo);
-        InitialiseBoundaryParameters();
-        YScale = ScaleData();
-        XScale = ScaleTime();
-        InitFittingParameters();
+        PrepareFit(argv[1]);
     } catch (const RunError &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -24,29 +24,37 @@ bool has_samples(const GradientSpec *spec)
     return spec->shape != nullptr && spec->shape->count >= 1 && spec->shape->count <= SHAPE_MAX_SAMPLES;
 }
 
-// Fills the rows of the selected axes and returns the row count R (0 after an error).
+// Fills the rows of the selected axes and returns the row count R (0 after an error). Only the
+// first R rows are appended to the table memory, so only they are filled: a column whose shape has
+// fewer samples holds its last sample down to row R - 1, an axis without a spec holds 0.
 int fill_table_rows()
 {
     int rows = 0;
     bool any = false;
-    for (uint32_t &word : table_rows) word = 0;
-    for (int axis = 0; axis < GRADIENT_AXES; ++axis) {
-        const GradientSpec *spec = seq_gradients.selected[axis];
+    for (const GradientSpec *spec : seq_gradients.selected) {
         if (spec == nullptr) continue;
         any = true;
         if (!has_samples(spec)) {
             seq_error(SEQ_ERR_SHAPE_EMPTY);
             return 0;
         }
+        if (spec->shape->count > rows) rows = spec->shape->count;
+    }
+    if (!any) {
+        seq_error(SEQ_ERR_SHAPE_EMPTY);
+        return 0;
+    }
+    for (int word = 0; word < GRADIENT_AXES * rows; ++word) table_rows[word] = 0;
+    for (int axis = 0; axis < GRADIENT_AXES; ++axis) {
+        const GradientSpec *spec = seq_gradients.selected[axis];
+        if (spec == nullptr) continue;
         const Shape &shape = *spec->shape;
         const int column = seq_gradients.axis[axis].column;
-        for (int row = 0; row < GRADIENT_TABLE_ROWS; ++row) {
+        for (int row = 0; row < rows; ++row) {
             const int32_t sample = shape.samples[row < shape.count ? row : shape.count - 1];
             table_rows[GRADIENT_AXES * row + column] = static_cast<uint32_t>(sample);
         }
-        if (shape.count > rows) rows = shape.count;
     }
-    if (!any) seq_error(SEQ_ERR_SHAPE_EMPTY);
     return rows;
 }
 

@@ -1,4 +1,5 @@
-// Opening an input file (regular files only, byte-order mark skipped) and reading it up to a limit.
+// Opening an input file (regular files only, byte-order mark skipped) and reading it up to a limit,
+// through the record's own buffer, with no more system calls than the reading needs.
 #include "input_file.h"
 
 #include <cerrno>
@@ -11,40 +12,57 @@ namespace {
 
 const unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
 
-// Reads the first bytes; a byte-order mark is dropped, anything else is kept to be handed out
-// first (so that no seek back is needed).
-void read_head(InputFile *in)
+// Refills the buffer; false at the end of the file or on an error.
+bool refill(InputFile *in)
 {
-    in->head_count = 0;
-    in->head_next = 0;
-    int c;
-    while (in->head_count < static_cast<int>(sizeof kByteOrderMark) && (c = getc_unlocked(in->file)) != EOF) {
-        in->head[in->head_count++] = static_cast<unsigned char>(c);
-        if (in->head[in->head_count - 1] != kByteOrderMark[in->head_count - 1]) return;
+    in->next = 0;
+    in->end = 0;
+    for (;;) {
+        const ssize_t got = read(in->fd, in->buffer, sizeof in->buffer);
+        if (got > 0) {
+            in->end = static_cast<size_t>(got);
+            return true;
+        }
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) in->failed = true;
+        return false;
     }
-    if (in->head_count == static_cast<int>(sizeof kByteOrderMark)) in->head_count = 0;
 }
 
-// The next byte of the head, or EOF when it has all been handed out.
-int take_head(InputFile *in)
+// Drops a byte-order mark at the start of the file. The first read nearly always brings the first
+// three bytes; a short read that so far looks like the mark is completed before they are compared.
+void skip_byte_order_mark(InputFile *in)
 {
-    return in->head_next < in->head_count ? in->head[in->head_next++] : EOF;
+    if (!refill(in)) return;
+    while (in->end < sizeof kByteOrderMark && memcmp(in->buffer, kByteOrderMark, in->end) == 0) {
+        const ssize_t got = read(in->fd, in->buffer + in->end, sizeof in->buffer - in->end);
+        if (got > 0) {
+            in->end += static_cast<size_t>(got);
+        } else if (!(got < 0 && errno == EINTR)) {
+            if (got < 0) in->failed = true;
+            return;
+        }
+    }
+    if (in->end >= sizeof kByteOrderMark && memcmp(in->buffer, kByteOrderMark, sizeof kByteOrderMark) == 0)
+        in->next = sizeof kByteOrderMark;
 }
 
 }  // namespace
 
 bool input_open(InputFile *in, const char *path, size_t limit_bytes)
 {
-    in->file = nullptr;
+    in->fd = -1;
     in->remaining = 0;
     in->limit_reached = false;
-    in->head_count = 0;
-    in->head_next = 0;
+    in->failed = false;
+    in->next = 0;
+    in->end = 0;
     if (path == nullptr || path[0] == '\0') {
         errno = ENOENT;
         return false;
     }
-    // O_NONBLOCK: opening a FIFO must not wait for a writer; a regular file ignores the flag.
+    // O_NONBLOCK: opening a FIFO must not wait for a writer. A regular file ignores the flag when it
+    // is read, so it stays set.
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat info;
@@ -60,31 +78,22 @@ bool input_open(InputFile *in, const char *path, size_t limit_bytes)
         errno = error;
         return false;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    FILE *file = fdopen(fd, "r");
-    if (file == nullptr) {
-        const int error = errno;
-        close(fd);
-        errno = error;
-        return false;
-    }
-    in->file = file;
+    in->fd = fd;
     in->remaining = limit_bytes;
-    read_head(in);
+    skip_byte_order_mark(in);
     return true;
 }
 
 int input_getc(InputFile *in)
 {
-    if (in->file == nullptr) return EOF;
+    if (in->fd < 0) return EOF;
     if (in->remaining == 0) {
         in->limit_reached = true;
         return EOF;
     }
-    int c = take_head(in);
-    if (c == EOF) c = getc_unlocked(in->file);
-    if (c != EOF) --in->remaining;
-    return c;
+    if (in->next == in->end && !refill(in)) return EOF;
+    --in->remaining;
+    return in->buffer[in->next++];
 }
 
 char *input_gets(char *line, int size, InputFile *in)
@@ -103,7 +112,7 @@ char *input_gets(char *line, int size, InputFile *in)
 
 size_t input_read(InputFile *in, void *buffer, size_t size)
 {
-    if (in->file == nullptr || size == 0) return 0;
+    if (in->fd < 0 || size == 0) return 0;
     if (size > in->remaining) size = in->remaining;
     if (size == 0) {
         in->limit_reached = true;
@@ -111,20 +120,35 @@ size_t input_read(InputFile *in, void *buffer, size_t size)
     }
     unsigned char *out = static_cast<unsigned char *>(buffer);
     size_t got = 0;
-    for (int c; got < size && (c = take_head(in)) != EOF;) out[got++] = static_cast<unsigned char>(c);
-    got += fread(out + got, 1, size - got, in->file);
+    while (got < size) {
+        if (in->next == in->end) {
+            // What is left goes straight into the caller's buffer, without a copy.
+            const ssize_t n = read(in->fd, out + got, size - got);
+            if (n > 0) {
+                got += static_cast<size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) in->failed = true;
+            break;
+        }
+        const size_t take = in->end - in->next < size - got ? in->end - in->next : size - got;
+        memcpy(out + got, in->buffer + in->next, take);
+        in->next += take;
+        got += take;
+    }
     in->remaining -= got;
     return got;
 }
 
 bool input_error(const InputFile *in)
 {
-    return in->file != nullptr && ferror(in->file) != 0;
+    return in->failed;
 }
 
 void input_close(InputFile *in)
 {
-    if (in->file != nullptr) fclose(in->file);
-    in->file = nullptr;
+    if (in->fd >= 0) close(in->fd);
+    in->fd = -1;
     in->remaining = 0;
 }

@@ -13,14 +13,16 @@
 #include <cstddef>
 #include <cstdio>
 
+constexpr size_t INPUT_BUFFER_BYTES = 4096;
+
+// An open input file, read through its own buffer (the files are read once, front to back).
 struct InputFile {
-    FILE *file;          // nullptr when closed
-    size_t remaining;    // bytes that may still be read before the limit
+    int fd;              // -1 when closed
+    size_t remaining;    // bytes that may still be handed out before the limit
     bool limit_reached;  // reading stopped at the limit, not at the end of the file
-    // The first bytes of the file, read to look for a byte-order mark and not yet handed out.
-    unsigned char head[3];
-    int head_count;
-    int head_next;
+    bool failed;         // a read error occurred
+    unsigned char buffer[INPUT_BUFFER_BYTES];
+    size_t next, end;  // the bytes of buffer not yet handed out: [next, end)
 };
 
 // Opens path for reading when it names a regular file, skipping a byte-order mark; at most

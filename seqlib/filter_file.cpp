@@ -8,7 +8,7 @@
 bool filter_file_open(FilterFile *file, const char *name)
 {
     char path[4096];
-    file->input.file = nullptr;
+    file->input.fd = -1;
     if (name == nullptr || tessora_path("filters", name, path, sizeof path) != 0) return false;
     return input_open(&file->input, path, FILTER_FILE_MAX_BYTES);
 }

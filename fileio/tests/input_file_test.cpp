@@ -43,6 +43,20 @@ TEST(InputFile, LinesComeOutAsFgetsGivesThem)
     for (int size : {2, 8, 128, 1024}) {
         EXPECT_EQ(lines_of(path, size), fgets_lines_of(path, size)) << "line buffer of " << size;
     }
+    // Across the reader's own buffer of 4096 bytes, with a mark in front.
+    std::string text = "\xEF\xBB\xBF";
+    for (int i = 0; i < 900; ++i) text += "line " + std::to_string(i) + std::string(i % 17, 'x') + "\n";
+    const auto marked = folder.write("long", text);
+    const auto plain = folder.write("long-plain", text.substr(3));
+    for (int size : {7, 128}) EXPECT_EQ(lines_of(marked, size), fgets_lines_of(plain, size)) << size;
+
+    InputFile in;
+    ASSERT_TRUE(input_open(&in, marked.c_str(), 1 << 20));
+    std::string whole(text.size(), '\0');
+    ASSERT_EQ(input_getc(&in), 'l');
+    const size_t got = input_read(&in, whole.data(), whole.size());
+    EXPECT_EQ(std::string("l") + whole.substr(0, got), text.substr(3)) << "a read crosses the buffer";
+    input_close(&in);
 }
 
 TEST(InputFile, ByteOrderMarkAtTheStartIsSkipped)
@@ -84,7 +98,7 @@ TEST(InputFile, OnlyRegularFilesOpen)
     InputFile in;
     // A FIFO without a writer would block an ordinary open for ever.
     EXPECT_FALSE(input_open(&in, fifo.c_str(), 100));
-    EXPECT_EQ(in.file, nullptr);
+    EXPECT_EQ(in.fd, -1);
     EXPECT_FALSE(input_open(&in, folder.path().c_str(), 100));
     EXPECT_EQ(errno, EISDIR);
     EXPECT_FALSE(input_open(&in, "/dev/zero", 100));

@@ -5,27 +5,34 @@
 #include "install_tree.h"
 #include "seqlib.h"
 
-#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
 #include <set>
+#include <unistd.h>
 
 namespace {
 
 // The library raises a bad-line error (28) while it holds the shape file open; a sequence
-// program ends there, which closes the file, but a fuzz run goes on. The target is linked with
-// fdopen (by which the library's input files are opened) and fclose wrapped (-Wl,--wrap), so that
-// files the library left open are closed after each run: nothing leaks, and the runs never run
-// out of descriptors.
-std::set<FILE *> &files_open()
+// program ends there, which closes the file, but a fuzz run goes on. The descriptors a run leaves
+// open are closed after it, so that the runs never run out of them.
+std::set<int> open_descriptors()
 {
-    static std::set<FILE *> files;
-    return files;
+    std::set<int> fds;
+    if (DIR *dir = opendir("/proc/self/fd")) {
+        while (const dirent *entry = readdir(dir)) {
+            const int fd = atoi(entry->d_name);
+            if (entry->d_name[0] != '.' && fd != dirfd(dir)) fds.insert(fd);  // not the listing's own
+        }
+        closedir(dir);
+    }
+    return fds;
 }
-bool tracking = false;  // only files opened during a run are the library's
 
-void close_files_left_open()
+void close_descriptors_left_open(const std::set<int> &before)
 {
-    const std::set<FILE *> left = files_open();
-    for (FILE *file : left) fclose(file);
+    for (int fd : open_descriptors()) {
+        if (before.count(fd) == 0) close(fd);
+    }
 }
 
 void gradient_from_shape(void *)
@@ -64,30 +71,13 @@ void rf_pulse_from_shape(void *)
 
 }  // namespace
 
-extern "C" FILE *__real_fdopen(int fd, const char *mode);
-extern "C" int __real_fclose(FILE *file);
-
-extern "C" FILE *__wrap_fdopen(int fd, const char *mode)
-{
-    FILE *file = __real_fdopen(fd, mode);
-    if (file != nullptr && tracking) files_open().insert(file);
-    return file;
-}
-
-extern "C" int __wrap_fclose(FILE *file)
-{
-    files_open().erase(file);
-    return __real_fclose(file);
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     seqfuzz::write_install_file("shapes/FuzzShape.txt", data, size);
-    tracking = true;
+    const std::set<int> before = open_descriptors();
     seqfuzz::guarded_run(gradient_from_shape, nullptr);
-    close_files_left_open();
+    close_descriptors_left_open(before);
     seqfuzz::guarded_run(rf_pulse_from_shape, nullptr);
-    close_files_left_open();
-    tracking = false;
+    close_descriptors_left_open(before);
     return 0;
 }

@@ -82,7 +82,7 @@ OpenResult open_data_set_file(const char *name, size_t limit, InputFile *in, cha
     }
     struct stat info;
     // A byte-order mark (3 bytes) is not counted against the limit.
-    if (fstat(fileno(in->file), &info) == 0 && static_cast<unsigned long long>(info.st_size) > limit + 3) {
+    if (fstat(in->fd, &info) == 0 && static_cast<unsigned long long>(info.st_size) > limit + 3) {
         input_close(in);
         return OpenResult::TooLong;
     }
@@ -107,7 +107,7 @@ bool read_whole(InputFile *in, size_t limit, Bytes *bytes, size_t *size, int *er
 {
     size_t room = 64 * 1024;
     struct stat info;
-    if (fstat(fileno(in->file), &info) == 0 && info.st_size > 0)
+    if (fstat(in->fd, &info) == 0 && info.st_size > 0)
         room = static_cast<size_t>(info.st_size) + 1;  // + 1: the end shows without another read
     bytes->reset(static_cast<char *>(malloc(room)));
     *size = 0;

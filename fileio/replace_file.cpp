@@ -14,6 +14,7 @@ namespace {
 
 constexpr size_t kNameKept = 200;  // bytes of the final name kept in the temporary name
 constexpr int kMaxAttempts = 1000;
+constexpr size_t kWriteBufferBytes = 64 * 1024;
 const char kPartialMark[] = ".partial-";
 
 // The process id in a temporary name ".<name>.partial-<pid>[-XXXXXX]", or 0 when the name is not
@@ -76,6 +77,8 @@ bool replacement_open(ReplacementFile *out, const char *path)
         replacement_discard(out);
         return false;
     }
+    // A compiled program (16 KB and its table blocks) leaves in one write.
+    setvbuf(out->file, nullptr, _IOFBF, kWriteBufferBytes);
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGXFSZ, &ignore, &out->previous_sigxfsz);

@@ -46,6 +46,7 @@ long partial_owner(const char *name)
 bool replacement_open(ReplacementFile *out, const char *path)
 {
     out->file = nullptr;
+    out->buffer = nullptr;
     out->temp_path[0] = '\0';
     if (path == nullptr || path[0] == '\0') return false;
     const char *slash = strrchr(path, '/');
@@ -78,7 +79,8 @@ bool replacement_open(ReplacementFile *out, const char *path)
         return false;
     }
     // A compiled program (16 KB and its table blocks) leaves in one write.
-    setvbuf(out->file, nullptr, _IOFBF, kWriteBufferBytes);
+    out->buffer = static_cast<char *>(malloc(kWriteBufferBytes));
+    if (out->buffer != nullptr) setvbuf(out->file, out->buffer, _IOFBF, kWriteBufferBytes);
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGXFSZ, &ignore, &out->previous_sigxfsz);
@@ -93,6 +95,8 @@ bool replacement_close(ReplacementFile *out)
     bool ok = fflush(file) == 0 && ferror(file) == 0;
     ok = (fsync(fileno(file)) == 0) && ok;
     ok = (fclose(file) == 0) && ok;
+    free(out->buffer);
+    out->buffer = nullptr;
     sigaction(SIGXFSZ, &out->previous_sigxfsz, nullptr);
     if (!ok) replacement_discard(out);
     return ok;
@@ -116,6 +120,8 @@ void replacement_discard(ReplacementFile *out)
         out->file = nullptr;
         sigaction(SIGXFSZ, &out->previous_sigxfsz, nullptr);
     }
+    free(out->buffer);
+    out->buffer = nullptr;
     if (out->temp_path[0] != '\0') unlink(out->temp_path);
     out->temp_path[0] = '\0';
 }

@@ -26,6 +26,7 @@ constexpr int REPLACEMENT_PATH_CHARS = 4096 + 64;  // room for a final path of u
 
 struct ReplacementFile {
     FILE *file;                              // open between replacement_open and replacement_close
+    char *buffer;                            // the write buffer of the file while it is open
     char temp_path[REPLACEMENT_PATH_CHARS];  // the temporary file, "" when there is none
     struct sigaction previous_sigxfsz;       // restored when the file is closed
 };

@@ -3,12 +3,11 @@
 
 #include "binfile/errors.h"
 #include "binfile/layout.h"
+#include "regular_file.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace binfile {
@@ -40,14 +39,14 @@ std::string too_large(const std::string &size)
 
 std::vector<uint8_t> read_program_bytes(const std::string &path)
 {
-    // O_NONBLOCK: opening a pipe without a writer must not wait for one; it is refused below.
-    const OpenFile file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (file.fd() < 0) throw FormatError(std::string("cannot open: ") + std::strerror(errno));
     struct stat info {};
-    if (fstat(file.fd(), &info) != 0) throw FormatError(std::string("cannot open: ") + std::strerror(errno));
-    if (S_ISDIR(info.st_mode)) throw FormatError("cannot open: it is a folder");
-    if (!S_ISREG(info.st_mode))
-        throw FormatError("cannot open: it is not a regular file (a pipe, a device or a socket)");
+    const OpenFile file(open_regular_file(path.c_str(), &info));
+    if (file.fd() < 0) {
+        if (errno == EISDIR) throw FormatError("cannot open: it is a folder");
+        if (errno == EINVAL)
+            throw FormatError("cannot open: it is not a regular file (a pipe, a device or a socket)");
+        throw FormatError(std::string("cannot open: ") + std::strerror(errno));
+    }
     if (info.st_size > kMaxFileBytes) throw FormatError(too_large(std::to_string(info.st_size)));
 
     // Read one byte more than the largest program, so that a file that grew meanwhile is caught.

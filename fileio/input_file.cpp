@@ -2,10 +2,10 @@
 // through the record's own buffer, with no more system calls than the reading needs.
 #include "input_file.h"
 
+#include "regular_file.h"
+
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -57,27 +57,10 @@ bool input_open(InputFile *in, const char *path, size_t limit_bytes)
     in->failed = false;
     in->next = 0;
     in->end = 0;
-    if (path == nullptr || path[0] == '\0') {
-        errno = ENOENT;
-        return false;
-    }
-    // O_NONBLOCK: opening a FIFO must not wait for a writer. A regular file ignores the flag when it
-    // is read, so it stays set.
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
     struct stat info;
-    int error = 0;
-    if (fstat(fd, &info) != 0)
-        error = errno;
-    else if (S_ISDIR(info.st_mode))
-        error = EISDIR;
-    else if (!S_ISREG(info.st_mode))
-        error = EINVAL;
-    if (error != 0) {
-        close(fd);
-        errno = error;
-        return false;
-    }
+    const int fd = open_regular_file(path, &info);
+    if (fd < 0) return false;
+    in->size_bytes = static_cast<size_t>(info.st_size);
     in->fd = fd;
     in->remaining = limit_bytes;
     skip_byte_order_mark(in);

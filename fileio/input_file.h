@@ -1,11 +1,12 @@
 /* Opening and reading a file that the suite takes as input: parameter files, the hardware
  * configuration, the gain table, filter and shape files, the data link's data set, sample files.
  *
- * Only a regular file is opened. A folder, a FIFO or a device counts as a file that cannot be
- * opened, and the open never waits for a writer. A UTF-8 byte-order mark at the start of the file
- * is skipped, since editors on the instrument PC save one. Reading stops at a byte limit that the
- * caller chooses above anything a valid file of its kind holds, so that a damaged or endless file
- * (a huge sparse file, /dev/zero behind a link) ends like a file that ends there.
+ * Only a regular file is opened (regular_file.h). A folder, a FIFO or a device counts as a file
+ * that cannot be opened, and the open never waits for a writer. A UTF-8 byte-order mark at the
+ * start of the file is skipped, since editors on the instrument PC save one. Reading stops at a
+ * byte limit that the caller chooses above anything a valid file of its kind holds, so that a
+ * damaged or endless file (a huge sparse file, /dev/zero behind a link) ends like a file that ends
+ * there.
  */
 #ifndef TESSORA_FILEIO_INPUT_FILE_H
 #define TESSORA_FILEIO_INPUT_FILE_H
@@ -21,6 +22,7 @@ struct InputFile {
     size_t remaining;    // bytes that may still be handed out before the limit
     bool limit_reached;  // reading stopped at the limit, not at the end of the file
     bool failed;         // a read error occurred
+    size_t size_bytes;   // the file's size when it was opened
     unsigned char buffer[INPUT_BUFFER_BYTES];
     size_t next, end;  // the bytes of buffer not yet handed out: [next, end)
 };

@@ -2,8 +2,8 @@
 // static buffer serves every call and nothing is allocated.
 #include "record_stream.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#include "regular_file.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,24 +21,9 @@ RecordStream::RecordStream() : buffer_(stream_buffer) {}
 bool RecordStream::open(const char *path)
 {
     close();
-    if (path == nullptr) return false;
-    // Only a regular file can hold a worksheet. A device is not even opened (opening one can act
-    // on its hardware). The open does not wait: without O_NONBLOCK, a FIFO put in the file's
-    // place in between would block it until a writer came; the second check turns it away.
-    // O_NOCTTY: a terminal never becomes the caller's controlling terminal.
-    struct stat status;
-    if (::stat(path, &status) != 0 || !S_ISREG(status.st_mode)) return false;
-    do {
-        fd_ = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    } while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0) return false;
-    const int flags = ::fcntl(fd_, F_GETFL);
-    if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode) || flags < 0 ||
-        ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        close();
-        return false;
-    }
-    return true;
+    // Only a regular file can hold a worksheet; a device is never opened, a FIFO never waited on.
+    fd_ = open_regular_file(path, nullptr);
+    return fd_ >= 0;
 }
 
 void RecordStream::close()

@@ -1,6 +1,8 @@
 // An INI text file that can be read and changed without disturbing what the user wrote in it.
 #include "ini_file.h"
 
+#include "regular_file.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -92,18 +94,16 @@ IniFile IniFile::Load(const std::string &path)
     IniFile failed;
     failed.readFailure_ = kCouldNotRead;
     struct stat info;
-    if (::stat(path.c_str(), &info) != 0) return errno == ENOENT || errno == ENOTDIR ? IniFile() : failed;
-    // Only a regular file is opened: opening a pipe waits for a writer, a device may act on it.
-    if (!S_ISREG(info.st_mode)) return failed;
+    const int fd = open_regular_file(path.c_str(), &info);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? IniFile() : failed;
     IniFile tooLarge;
     tooLarge.readFailure_ = "the file is larger than 1 MiB, so it is left as it is";
-    if (static_cast<std::size_t>(info.st_size) > MaxFileBytes) return tooLarge;
-
-    // Opened so that it cannot block, and checked again in case the name changed in between.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return failed;
+    if (static_cast<std::size_t>(info.st_size) > MaxFileBytes) {
+        ::close(fd);
+        return tooLarge;
+    }
     std::string content;
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    bool ok = true;
     // Read to the end, but never more than the limit (a file may grow, or report no size).
     char buffer[65536];
     while (ok && content.size() <= MaxFileBytes) {

@@ -21,7 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <sys/stat.h>
 
 namespace {
 
@@ -80,9 +79,8 @@ OpenResult open_data_set_file(const char *name, size_t limit, InputFile *in, cha
         *error = errno;
         return *error == ENOENT ? OpenResult::Missing : OpenResult::CannotOpen;
     }
-    struct stat info;
     // A byte-order mark (3 bytes) is not counted against the limit.
-    if (fstat(in->fd, &info) == 0 && static_cast<unsigned long long>(info.st_size) > limit + 3) {
+    if (static_cast<unsigned long long>(in->size_bytes) > limit + 3) {
         input_close(in);
         return OpenResult::TooLong;
     }
@@ -106,9 +104,7 @@ bool grow(Bytes *bytes, size_t *room, size_t limit)
 bool read_whole(InputFile *in, size_t limit, Bytes *bytes, size_t *size, int *error)
 {
     size_t room = 64 * 1024;
-    struct stat info;
-    if (fstat(in->fd, &info) == 0 && info.st_size > 0)
-        room = static_cast<size_t>(info.st_size) + 1;  // + 1: the end shows without another read
+    if (in->size_bytes > 0) room = in->size_bytes + 1;  // + 1: the end shows without another read
     bytes->reset(static_cast<char *>(malloc(room)));
     *size = 0;
     for (;;) {

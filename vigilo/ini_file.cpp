@@ -2,9 +2,10 @@
 #include "ini_file.h"
 
 #include "regular_file.h"
+#include "replace_file.h"
 
 #include <cerrno>
-#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -236,45 +237,21 @@ bool IniFile::Save(const std::string &path, std::string *error) const
                    (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES)))
         return fail("the file is read-only, so it is left as it is");
 
-    // A new file beside the old one (same folder, so the rename stays on one file system), with
-    // the old file's permissions; it replaces the old file only once every byte is on disk.
-    std::string temporary = target + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return fail(std::strerror(errno));
-    if (exists) {
-        ::fchmod(fd, old.st_mode & 07777);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-    }
-
-    // A write beyond a file-size limit must fail like a full disk rather than end the program.
-    struct sigaction ignore = {}, previous = {};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGXFSZ, &ignore, &previous);
+    // A new file beside the old one, with the old file's permissions; it replaces the old file
+    // only once every byte is on disk.
+    ReplacementFile out;
+    if (!replacement_open(&out, target.c_str())) return fail(std::strerror(errno));
+    if (exists) ::fchmod(::fileno(out.file), old.st_mode & 07777);
     std::string text = Text();
     // A text file ends with a line end, so that the last line is a whole line to every reader.
     if (!lines_.empty() && lines_.back().ending.empty()) text += NewLine();
-    int failure = 0;
-    for (size_t done = 0; done < text.size() && failure == 0;) {
-        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-        if (written > 0)
-            done += static_cast<size_t>(written);
-        else if (written == 0)
-            failure = EIO;
-        else if (errno != EINTR)
-            failure = errno;
-    }
-    if (failure == 0 && ::fsync(fd) != 0) failure = errno;
-    if (::close(fd) != 0 && failure == 0) failure = errno;
-    ::sigaction(SIGXFSZ, &previous, nullptr);
-
-    if (failure == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) failure = errno;
-    if (failure != 0) {
-        ::unlink(temporary.c_str());
+    if (std::fwrite(text.data(), 1, text.size(), out.file) != text.size()) {
+        const int failure = errno;
+        replacement_discard(&out);
         return fail(std::strerror(failure));
     }
+    if (!replacement_close(&out) || !replacement_commit(&out, target.c_str()))
+        return fail(std::strerror(errno));
     return true;
 }
 

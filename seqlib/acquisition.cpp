@@ -142,7 +142,7 @@ void acquire_event(uint32_t control, uint32_t argument)
     write_event(cell, control + binfile::control::kReceiverGate, binfile::op::kPlain,
                 ticks_fit ? static_cast<int32_t>(ticks) : 0, argument);
 
-    if (!record_acquisition(2 * cell + 3)) return;
+    if (!record_acquisition(2 * cell + binfile::kEventArgument)) return;
     discard_pending();  // an opcode set before the acquisition is lost
 
     if (seq_acq.data_points < 1)

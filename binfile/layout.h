@@ -1,10 +1,12 @@
 /* The layout of the compiled program file, by name: the 16384-byte memory image of the pulse
  * programmer (4096 little-endian 32-bit words) and the table blocks that follow it, the header
- * words, the cells of the event area, the opcodes and the bits of the control word.
+ * words, the cells of the event area, the opcodes and the bits of the control word, and the
+ * values and scales that words hold.
  *
- * Numbers only, with no dependency but <cstdint>: the writer of the file (the sequence library)
- * and its reader (binfile) name the same words by the same names. Word numbers and cells are int;
- * values that go into words are uint32_t.
+ * Numbers only, with no dependency but <cstdint>: the writer of the file (the sequence library
+ * and the sequence programs) and its readers (binfile, and seqsim and seqdump through it) name the
+ * same words by the same names, and none of them spells a number of this file a second time.
+ * Word numbers and cells are int; values that go into words are uint32_t.
  */
 #ifndef BINFILE_LAYOUT_H
 #define BINFILE_LAYOUT_H

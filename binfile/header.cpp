@@ -23,16 +23,17 @@ void add_frequency(std::vector<NamedWord> &out, const CompiledFile &file, const 
 void decode_rf(const CompiledFile &file, Header &h)
 {
     if (h.hardware_type == value::kHardwareFourChannel) {
-        for (int line = 1; line <= 9; ++line) {
+        for (int line = 1; line <= kType3TransmitterLines; ++line) {
             const int w = kType3TransmitterWords[line - 1];
             const std::string name = "transmitter line " + std::to_string(line);
-            add_frequency(h.transmitter_frequencies, file, name, w, h.transmitter_clock_hz, 32);
+            add_frequency(h.transmitter_frequencies, file, name, w, h.transmitter_clock_hz,
+                          value::kTransmitterTuningBits);
             const int amplitude = w + kType3AmplitudeOffset;
             if (file.at(amplitude) != 0) h.rf_amplitudes.push_back(named(file, name, amplitude));
         }
-        for (int receiver = 0; receiver <= 4; ++receiver) {
+        for (int receiver = 0; receiver < kType3Receivers; ++receiver) {
             add_frequency(h.receiver_frequencies, file, "receiver " + std::to_string(receiver),
-                          kType3ReceiverWords[receiver], h.receiver_clock_hz, 30);
+                          kType3ReceiverWords[receiver], h.receiver_clock_hz, value::kReceiverTuningBits);
             const int g = word::kReceiverGainBase + receiver;
             if (file.at(g) != 0) {
                 NamedWord gain = named(file, "receiver " + std::to_string(receiver), g);
@@ -45,15 +46,15 @@ void decode_rf(const CompiledFile &file, Header &h)
     for (int line = 1; line <= 4; ++line) {
         const std::string name = line == 4 ? "line 4 (or mixer)" : "line " + std::to_string(line);
         add_frequency(h.transmitter_frequencies, file, name, word::kTransmitterTuningBase + line,
-                      h.transmitter_clock_hz, 32);
+                      h.transmitter_clock_hz, value::kTransmitterTuningBits);
         h.rf_amplitudes.push_back(named(file,
                                         line == 4 ? "line 4 (or mixer)" : "line " + std::to_string(line),
                                         word::kRfAmplitudeBase + line));
     }
     add_frequency(h.receiver_frequencies, file, "receiver (rows 1, 2, 4)", word::kReceiverTuning,
-                  h.receiver_clock_hz, 30);
+                  h.receiver_clock_hz, value::kReceiverTuningBits);
     add_frequency(h.receiver_frequencies, file, "receiver (row 3)", word::kReceiverTuningRow3,
-                  h.receiver_clock_hz, 30);
+                  h.receiver_clock_hz, value::kReceiverTuningBits);
     for (int row = 1; row <= 4; ++row) {
         const int g = word::kReceiverGainBase + row;
         NamedWord gain = named(file, "row " + std::to_string(row), g);
@@ -110,8 +111,8 @@ Header decode_header(const CompiledFile &file, const EventTable &table)
     h.hardware_type = file.hardware_type();
     h.clock_ticks_per_us = file.clock_ticks_per_us();
     if (h.hardware_type == value::kHardwareType2) {
-        h.transmitter_clock_hz = 160e6;
-        h.receiver_clock_hz = 40e6;
+        h.transmitter_clock_hz = value::kType2TransmitterClockHz;
+        h.receiver_clock_hz = value::kType2ReceiverClockHz;
     }
     h.scans = file.signed_at(word::kScans);
     h.dummy_scans = file.signed_at(word::kDummyScans);

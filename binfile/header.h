@@ -6,6 +6,7 @@
 
 #include "binfile/compiled_file.h"
 #include "binfile/event_table.h"
+#include "binfile/layout.h"
 
 #include <cstdint>
 #include <string>
@@ -31,8 +32,8 @@ struct PhaseList {
 struct Header {
     int hardware_type = 4;
     int clock_ticks_per_us = 100;
-    double transmitter_clock_hz = 400e6;
-    double receiver_clock_hz = 100e6;
+    double transmitter_clock_hz = value::kTransmitterClockHz;
+    double receiver_clock_hz = value::kReceiverClockHz;
     int32_t scans = 0;                               // NS of the first scan loop (word 27)
     int32_t dummy_scans = 0;                         // word 39
     int32_t data_points = 0;                         // SI (word 19)

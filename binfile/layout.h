@@ -1,10 +1,12 @@
 /* The layout of the compiled program file, by name: the 16384-byte memory image of the pulse
  * programmer (4096 little-endian 32-bit words) and the table blocks that follow it, the header
- * words, the cells of the event area, the opcodes and the bits of the control word.
+ * words, the cells of the event area, the opcodes and the bits of the control word, and the
+ * values and scales that words hold.
  *
- * Numbers only, with no dependency but <cstdint>: the writer of the file (the sequence library)
- * and its reader (binfile) name the same words by the same names. Word numbers and cells are int;
- * values that go into words are uint32_t.
+ * Numbers only, with no dependency but <cstdint>: the writer of the file (the sequence library
+ * and the sequence programs) and its readers (binfile, and seqsim and seqdump through it) name the
+ * same words by the same names, and none of them spells a number of this file a second time.
+ * Word numbers and cells are int; values that go into words are uint32_t.
  */
 #ifndef BINFILE_LAYOUT_H
 #define BINFILE_LAYOUT_H
@@ -134,15 +136,20 @@ inline constexpr int kTransferDivider = 4095;  // D
 
 }  // namespace word
 
-// Count words of loop slots 0 to 5 and the opcodes that close those loops.
+// Count words of loop slots 0 to 5 (the opcodes that close those loops are op::kLoopEndBySlot).
+// Programs use slots 0, 1, 2, 4, 5; slot 3 is the epilogue's data-transfer loop.
 inline constexpr int kLoopSlots = 6;
-inline constexpr int kLoopCountWords[kLoopSlots] = {30, 31, 32, 33, 106, 107};
-inline constexpr uint32_t kLoopEndOpcodes[kLoopSlots] = {4, 8, 16, 32, 191, 192};
+inline constexpr int kEpilogueLoopSlot = 3;
+inline constexpr int kLoopCountWords[kLoopSlots] = {word::kLoopCountSlot0, word::kLoopCountSlot1,
+                                                    word::kLoopCountSlot2, word::kLoopCountSlot3,
+                                                    word::kLoopCountSlot4, word::kLoopCountSlot5};
 
 // Four-channel hardware (type 3) keeps channel settings in words chosen per transmitter line
 // and receiver; a line's RF amplitude lies 8 words after its tuning word.
 inline constexpr int kType3TransmitterWords[9] = {6, 7, 8, 9, 44, 46, 56, 58, 68};  // lines 1 to 9
 inline constexpr int kType3ReceiverWords[5] = {70, 28, 22, 92, 96};                 // receivers 0 to 4
+inline constexpr int kType3TransmitterLines = 9;
+inline constexpr int kType3Receivers = 5;
 inline constexpr int kType3AmplitudeOffset = 8;
 
 // ---- Values ----------------------------------------------------------------------------------
@@ -161,6 +168,22 @@ inline constexpr int kClockStandard = 100;  // ticks per microsecond
 inline constexpr int kClockType2 = 40;
 inline constexpr int kHardwareType2 = 2;  // the older board: 40 ticks per us, 160/40 MHz DDS clocks
 inline constexpr int kHardwareFourChannel = 3;
+inline constexpr int kHardwareStandard = 4;  // also any other type
+// The DDS clocks that the tuning words count in: a transmitter tuning word is the frequency as a
+// fraction of the transmitter clock times 2^32 - 1 (32 bits), a receiver tuning word the same of
+// the receiver clock times 2^30 - 1 (30 bits).
+inline constexpr double kTransmitterClockHz = 400000000.0;
+inline constexpr double kReceiverClockHz = 100000000.0;
+inline constexpr double kType2TransmitterClockHz = 160000000.0;
+inline constexpr double kType2ReceiverClockHz = 40000000.0;
+inline constexpr int kTransmitterTuningBits = 32;
+inline constexpr int kReceiverTuningBits = 30;
+inline constexpr double kTransmitterTuningFull = 4294967295.0;  // 2^32 - 1
+inline constexpr double kReceiverTuningFull = 1073741823.0;     // 2^30 - 1
+// The digital filter's words before a filter file is read (words 25, 26, 91 and 84).
+inline constexpr uint32_t kDropPointsAtStart = 1;   // DropPoints - 1
+inline constexpr uint32_t kDecimationAtStart = 49;  // CIC - 1
+inline constexpr uint32_t kFilterControlAtStart = 0;
 inline constexpr int kPhaseLists = 6;
 inline constexpr int kMaxPhaseSteps = 32;
 inline constexpr uint32_t kGainFlag = 0x10000;     // or'ed into every receiver gain code
@@ -175,6 +198,16 @@ inline constexpr uint32_t kAcquireAccumulate = 16;
 inline constexpr uint32_t kTransferChannel1 = 0x4000;
 inline constexpr int kTransferChannelShift = 14;
 inline constexpr uint32_t kTransferAccumulate = 0x80000;
+// The argument of the alternative data set-up (a force setting above 0): the setting | 0x200.
+inline constexpr uint32_t kAlternativeSetupFlag = 0x200;
+// A shaped RF pulse's sample word in the table memory: the phase in steps of a turn / 16383 in the
+// high 16 bits (two's complement), the amplitude in the low 16 bits, 65535 at full scale. A turn
+// is 6.283184 radians, as the pulse programmer's software has always written it.
+inline constexpr int kShapePhaseShift = 16;
+inline constexpr uint32_t kShapeAmplitudeMask = 0xFFFF;
+inline constexpr int32_t kShapeFullAmplitude = 65535;
+inline constexpr int32_t kShapePhaseStepsPerTurn = 16383;
+inline constexpr double kShapeTurnRadians = 6.283184;
 }  // namespace value
 
 // ---- Opcodes ---------------------------------------------------------------------------------
@@ -190,13 +223,20 @@ inline constexpr uint32_t kLoopEndSlot2 = 16;
 inline constexpr uint32_t kLoopEndSlot3 = 32;
 inline constexpr uint32_t kLoopEndSlot4 = 191;
 inline constexpr uint32_t kLoopEndSlot5 = 192;
+inline constexpr uint32_t kLoopEndBySlot[kLoopSlots] = {kLoopEndSlot0, kLoopEndSlot1, kLoopEndSlot2,
+                                                        kLoopEndSlot3, kLoopEndSlot4, kLoopEndSlot5};
 inline constexpr uint32_t kContinue = 28;  // continue at the cell in the argument
 inline constexpr uint32_t kLastEvent = 16384;
-// Receiver phase from list 1 to 6 (16 is none of them).
+// Receiver phase from list 1 to 6 (16 is none of them); by list in kReceiverPhaseByList.
 inline constexpr uint32_t kReceiverPhaseList1 = 12;
+inline constexpr uint32_t kReceiverPhaseList2 = 13;
+inline constexpr uint32_t kReceiverPhaseList3 = 14;
 inline constexpr uint32_t kReceiverPhaseList4 = 15;
 inline constexpr uint32_t kReceiverPhaseList5 = 17;
 inline constexpr uint32_t kReceiverPhaseList6 = 18;
+inline constexpr uint32_t kReceiverPhaseByList[value::kPhaseLists] = {
+    kReceiverPhaseList1, kReceiverPhaseList2, kReceiverPhaseList3,
+    kReceiverPhaseList4, kReceiverPhaseList5, kReceiverPhaseList6};
 inline constexpr uint32_t kTransmitterPhaseBase = 57;  // 57 + n: phase from list n, argument the line mask
 inline constexpr uint32_t kListLengthBase = 66;        // 66 + n: length - 1 of list n
 inline constexpr uint32_t kStepListBase = 107;         // 107 + n: list n steps to its next entry
@@ -224,9 +264,11 @@ inline constexpr uint32_t kGradientRows = 140;
 inline constexpr uint32_t kGradientAmplitudeX = 141;
 inline constexpr uint32_t kGradientAmplitudeY = 143;
 inline constexpr uint32_t kGradientAmplitudeZ = 144;
-inline constexpr uint32_t kStaticOutputBase = 151;   // 151 + i: static output i = 0 to 7
-inline constexpr uint32_t kStepValuePlusBase = 159;  // 159 + n, 167 + n: step-list value
+inline constexpr uint32_t kStaticOutputBase = 151;  // 151 + i: static output i = 0 to 7
+inline constexpr int kStaticOutputs = 8;
+inline constexpr uint32_t kStepValuePlusBase = 159;  // 159 + n, 167 + n: step-list value, n = 0 to 7
 inline constexpr uint32_t kStepValueMinusBase = 167;
+inline constexpr int kStepValues = 8;
 inline constexpr uint32_t kGradientLineX = 180;  // argument 1 << line
 inline constexpr uint32_t kGradientLineY = 181;
 inline constexpr uint32_t kGradientLineZ = 182;

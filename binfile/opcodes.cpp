@@ -52,22 +52,28 @@ OpcodeInfo describe_opcode(uint32_t code)
     case op::kLibraryControl32768: return {OpKind::LibraryControl, 0, "control " + n(code)};
     default: break;
     }
-    const int c = static_cast<int>(code);  // every range below lies far under 2^31
-    if (code >= op::kReceiverPhaseList1 && code <= op::kReceiverPhaseList6 && code != 16) {
-        const int list = code <= op::kReceiverPhaseList4 ? c - 11 : c - 12;
-        return {OpKind::ReceiverPhase, list, "receiver phase, list " + std::to_string(list)};
+    for (int list = 1; list <= value::kPhaseLists; ++list) {
+        if (code == op::kReceiverPhaseByList[list - 1])
+            return {OpKind::ReceiverPhase, list, "receiver phase, list " + std::to_string(list)};
     }
-    if (code >= op::kFirstFurtherScanLoopEnd && code <= op::kLastFurtherScanLoopEnd)
-        return {OpKind::ScanLoopEnd, c - 17, "scan-loop end " + std::to_string(code - 17)};
+    // Every index below lies far under 2^31.
+    const auto index = [code](uint32_t base) { return static_cast<int>(code - base); };
+    if (code >= op::kFirstFurtherScanLoopEnd && code <= op::kLastFurtherScanLoopEnd) {
+        // 19 ends the second scan loop, 20 the third, ...
+        const uint32_t first_loop = op::kFirstFurtherScanLoopEnd - 2;
+        return {OpKind::ScanLoopEnd, index(first_loop), "scan-loop end " + n(code - first_loop)};
+    }
     const auto in_lists = [code](uint32_t base) { return code > base && code <= base + value::kPhaseLists; };
     if (in_lists(op::kTransmitterPhaseBase))
-        return {OpKind::TransmitterPhase, c - 57, "TX phase, list " + n(code - op::kTransmitterPhaseBase)};
+        return {OpKind::TransmitterPhase, index(op::kTransmitterPhaseBase),
+                "TX phase, list " + n(code - op::kTransmitterPhaseBase)};
     if (in_lists(op::kListLengthBase))
-        return {OpKind::ListLength, c - 66, "length of list " + n(code - op::kListLengthBase)};
+        return {OpKind::ListLength, index(op::kListLengthBase),
+                "length of list " + n(code - op::kListLengthBase)};
     if (in_lists(op::kStepListBase))
-        return {OpKind::StepList, c - 107, "step list " + n(code - op::kStepListBase)};
+        return {OpKind::StepList, index(op::kStepListBase), "step list " + n(code - op::kStepListBase)};
     for (uint32_t base : {op::kReceiverPhaseStage1, op::kReceiverPhaseStage2, op::kReceiverPhaseStage3}) {
-        if (code >= base && code <= base + 5) {
+        if (code >= base && code < base + value::kPhaseLists) {
             return {OpKind::ReceiverPhaseStage, static_cast<int>(code - base) + 1,
                     "receiver phase stage " + n(base) + ", list " + n(code - base + 1)};
         }
@@ -76,12 +82,18 @@ OpcodeInfo describe_opcode(uint32_t code)
         const int axis = static_cast<int>(code - op::kGradientLineX);
         return {OpKind::GradientLine, axis, std::string("gradient line ") + kAxisNames[axis]};
     }
-    if (code >= op::kStaticOutputBase && code <= op::kStaticOutputBase + 7)
-        return {OpKind::StaticOutput, c - 151, "static output " + n(code - op::kStaticOutputBase)};
-    if (code >= op::kStepValuePlusBase && code <= op::kStepValuePlusBase + 7)
-        return {OpKind::StepValue, c - 159, "step value +, list " + n(code - op::kStepValuePlusBase)};
-    if (code >= op::kStepValueMinusBase && code <= op::kStepValueMinusBase + 7)
-        return {OpKind::StepValue, c - 167, "step value -, list " + n(code - op::kStepValueMinusBase)};
+    const auto in_range = [code](uint32_t base, int count) {
+        return code >= base && code - base < static_cast<uint32_t>(count);
+    };
+    if (in_range(op::kStaticOutputBase, op::kStaticOutputs))
+        return {OpKind::StaticOutput, index(op::kStaticOutputBase),
+                "static output " + n(code - op::kStaticOutputBase)};
+    if (in_range(op::kStepValuePlusBase, op::kStepValues))
+        return {OpKind::StepValue, index(op::kStepValuePlusBase),
+                "step value +, list " + n(code - op::kStepValuePlusBase)};
+    if (in_range(op::kStepValueMinusBase, op::kStepValues))
+        return {OpKind::StepValue, index(op::kStepValueMinusBase),
+                "step value -, list " + n(code - op::kStepValueMinusBase)};
     return {OpKind::Unknown, 0, "opcode " + n(code)};
 }
 

@@ -7,7 +7,8 @@
 // missing, 2 when the name is refused, the installation folder is missing, the data link hands
 // over an impossible point count, or the file cannot be written; 0 otherwise.
 #include "brova.h"
-#include "filter_sweep_width.h"
+#include "filter_file.h"
+#include "filter_numbers.h"
 #include "install_path.h"
 #include "mat_image.h"
 #include "mat_save.h"
@@ -29,7 +30,6 @@ MatImage image;
 
 const char kDataFolder[] = "!!data";
 const char kDefaultFilter[] = "1MHZ";
-constexpr double kDefaultSweepWidthHz = 1000000.0;
 constexpr double kDefaultFrequencyMHz = 20.0;
 
 const char kTitle[] = "Zyr NMR Data";
@@ -70,14 +70,12 @@ double read_sweep_width()
         filter[sizeof filter - 1] = '\0';
         name = filter;
     }
-    FilterFile file;
-    if (!filter_file_open(&file, name)) {
+    FilterValues values;
+    if (!filter_file_read(name, &values)) {
         printf("Using default SW of 1MHz\n");
-        return kDefaultSweepWidthHz;
+        return FILTER_DEFAULT_SW_HZ;
     }
-    const double sweep_width_hz = sweep_width_from_filter(&file);
-    filter_file_close(&file);
-    return sweep_width_hz;
+    return values.exported_sw_hz;
 }
 
 double read_spectrometer_frequency()
@@ -86,7 +84,7 @@ double read_spectrometer_frequency()
     char kind[16] = "";
     if (GetParameter("sf", value, kind) != 0) {
         value[sizeof value - 1] = '\0';
-        return leading_decimal(value);
+        return leading_decimal(value);  // the same decimal rule as the filter's "SW"
     }
     printf("Using default SF of 20.0\n");
     return kDefaultFrequencyMHz;

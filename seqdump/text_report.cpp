@@ -107,7 +107,7 @@ void print_header(std::ostream &out, const ProgramDump &dump)
     for (const NamedWord &g : h.gain_codes) {
         row(out, "receiver gain code",
             format_text("%s: %.0f%s   (word %d = 0x%llX)", g.name.c_str(), g.value,
-                        (g.raw & 0x10000) ? "" : ", gain flag missing", g.word,
+                        (g.raw & binfile::value::kGainFlag) ? "" : ", gain flag missing", g.word,
                         static_cast<unsigned long long>(g.raw)));
     }
     print_words(out, "decimation words (CIC-1)", h.decimation_words);

@@ -11,10 +11,6 @@
 #include "scan_structure.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <strings.h>
 
 AcquisitionState seq_acq;
 
@@ -30,14 +26,6 @@ const int kFilterControlWords[] = {binfile::word::kFilterControl1, binfile::word
 const int kDropPointWords[] = {binfile::word::kDropPoints1, binfile::word::kDropPoints2,
                                binfile::word::kDropPoints3, binfile::word::kDropPoints4};
 
-int int_value(const char *text)
-{
-    long n = strtol(text, nullptr, 10);
-    if (n > 2147483647L) return 2147483647;
-    if (n < -2147483647L - 1) return -2147483647 - 1;
-    return static_cast<int>(n);
-}
-
 void set_words(const int (&words)[4], uint32_t value)
 {
     for (int word : words) set_image_word(word, value);
@@ -48,8 +36,8 @@ void set_words(const int (&words)[4], uint32_t value)
 void acquisition_reset()
 {
     seq_acq = AcquisitionState{};
-    seq_acq.sw_hz = 1000000.0;
-    seq_acq.overhead_us = 1.0;
+    seq_acq.sw_hz = FILTER_DEFAULT_SW_HZ;
+    seq_acq.overhead_us = FILTER_DEFAULT_OVERHEAD_US;
     update_acq_timing();
 }
 
@@ -70,37 +58,21 @@ void set_data_points(int points)
 
 void read_filter(const char *name)
 {
-    FilterFile file;
-    if (filter_file_open(&file, name) || filter_file_open(&file, "1MHz")) {
-        const char *key;
-        const char *raw_value;
-        while (filter_file_next(&file, &key, &raw_value)) {
-            // The value ends at a carriage return (files written on the instrument PC).
-            char value[FILTER_LINE_BYTES];
-            const size_t length = strcspn(raw_value, "\r");
-            memcpy(value, raw_value, length);
-            value[length] = '\0';
-
-            if (strcasecmp(key, "CIC") == 0) {
-                // The register takes the low 32 bits of decimation - 1; the arithmetic is kept
-                // wide enough that no value of the file overflows it.
-                int64_t cic = int_value(value);
-                if (seq_config.hardware_type == HARDWARE_SLOW_CLOCK) cic = 2 * cic / 5;
-                set_words(kDecimationWords, static_cast<uint32_t>(cic - 1));
-            } else if (strcasecmp(key, "FilterControl") == 0) {
-                set_words(kFilterControlWords, static_cast<uint32_t>(int_value(value)));
-            } else if (strcasecmp(key, "DropPoints") == 0) {
-                seq_acq.drop_points = int_value(value);
-                set_words(kDropPointWords, static_cast<uint32_t>(int64_t{seq_acq.drop_points} - 1));
-            } else if (strcasecmp(key, "GroupDelay") == 0) {
-                seq_acq.group_delay_us = strtod(value, nullptr);
-            } else if (strcasecmp(key, "SW") == 0) {
-                seq_acq.sw_hz = strtod(value, nullptr);
-            } else if (strcasecmp(key, "Overhead") == 0) {
-                seq_acq.overhead_us = strtod(value, nullptr);
-            }
+    FilterValues filter;
+    if (filter_file_read(name, &filter) || filter_file_read("1MHz", &filter)) {
+        // A key the file lacks leaves its words and value as they were.
+        if (filter.has_cic)
+            set_words(kDecimationWords,
+                      filter_decimation_word(filter.cic, seq_config.hardware_type == HARDWARE_SLOW_CLOCK));
+        if (filter.has_filter_control)
+            set_words(kFilterControlWords, filter_control_word(filter.filter_control));
+        if (filter.has_drop_points) {
+            seq_acq.drop_points = filter.drop_points;
+            set_words(kDropPointWords, filter_drop_points_word(filter.drop_points));
         }
-        filter_file_close(&file);
+        if (filter.has_group_delay) seq_acq.group_delay_us = filter.group_delay_us;
+        if (filter.has_sw) seq_acq.sw_hz = filter.sw_hz;
+        if (filter.has_overhead) seq_acq.overhead_us = filter.overhead_us;
     }
     update_acq_timing();
 }
@@ -142,7 +114,7 @@ void acquire_event(uint32_t control, uint32_t argument)
     write_event(cell, control + binfile::control::kReceiverGate, binfile::op::kPlain,
                 ticks_fit ? static_cast<int32_t>(ticks) : 0, argument);
 
-    if (!record_acquisition(2 * cell + 3)) return;
+    if (!record_acquisition(2 * cell + binfile::kEventArgument)) return;
     discard_pending();  // an opcode set before the acquisition is lost
 
     if (seq_acq.data_points < 1)

@@ -13,10 +13,14 @@
 #ifndef SEQLIB_CONFIG_H
 #define SEQLIB_CONFIG_H
 
-// Hardware types with their own behaviour.
-constexpr int HARDWARE_SLOW_CLOCK = 2;    // 40 ticks per microsecond, 160/40 MHz DDS clocks
-constexpr int HARDWARE_FOUR_CHANNEL = 3;  // channel sections, control-word translation
-constexpr int HARDWARE_STANDARD = 4;
+#include "binfile/layout.h"
+
+// Hardware types with their own behaviour; the type is also written into the program (word 4008).
+// Type 2: 40 ticks per microsecond, 160/40 MHz DDS clocks. Type 3: channel sections, control-word
+// translation.
+constexpr int HARDWARE_SLOW_CLOCK = binfile::value::kHardwareType2;
+constexpr int HARDWARE_FOUR_CHANNEL = binfile::value::kHardwareFourChannel;
+constexpr int HARDWARE_STANDARD = binfile::value::kHardwareStandard;
 
 // One channel section "Chan1" to "Chan4" (type 3 only).
 struct ChannelConfig {

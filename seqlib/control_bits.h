@@ -20,13 +20,13 @@
 // Gate bit of RF output line 1 to 4 (bit line - 1); 0 for a line outside 1 to 26.
 constexpr uint32_t rf_gate_bit(int line)
 {
-    return (line >= 1 && line <= 26) ? (1u << (line - 1)) : 0u;
+    return (line >= 1 && line <= 26) ? (binfile::control::kRfGateLine1 << (line - 1)) : 0u;
 }
 
 // Transmitter-enable bit of output line 1 to 4 (bit line + 4); 0 for a line outside 1 to 26.
 constexpr uint32_t tx_enable_bit(int line)
 {
-    return (line >= 1 && line <= 26) ? (32u << (line - 1)) : 0u;
+    return (line >= 1 && line <= 26) ? (binfile::control::kTxEnableLine1 << (line - 1)) : 0u;
 }
 
 #endif

@@ -26,19 +26,20 @@ void clear_pending()
 void events_reset()
 {
     seq_events = EventState{};
-    seq_events.cell = binfile::kFirstEventCell - 2;
-    seq_events.clock_mhz = 100;
-    seq_events.reference_cell = -1;
+    seq_events.cell = binfile::kCellBeforeFirstEvent;
+    seq_events.clock_mhz = binfile::value::kClockStandard;
+    seq_events.reference_cell = binfile::value::kNoReferenceCell;
 }
 
 void set_event_clock()
 {
-    seq_events.clock_mhz = seq_config.hardware_type == HARDWARE_SLOW_CLOCK ? 40 : 100;
+    seq_events.clock_mhz = seq_config.hardware_type == HARDWARE_SLOW_CLOCK ? binfile::value::kClockType2
+                                                                           : binfile::value::kClockStandard;
 }
 
 void begin_event_table()
 {
-    seq_events.cell = binfile::kFirstEventCell - 2;
+    seq_events.cell = binfile::kCellBeforeFirstEvent;
     seq_events.pending_arg = 0;
 }
 
@@ -88,7 +89,7 @@ uint32_t translate_control_word(uint32_t control)
             if ((mask & (1 << (ch - 1))) == 0) continue;
             const int line = seq_config.channel[ch].tx_line;
             if (line >= 1 && line <= 4)
-                control |= 1u << (line - 1);
+                control |= binfile::control::kRfGateLine1 << (line - 1);
             else if (line >= 5 && line <= 10)
                 control |= binfile::control::kType3RfGateLine5 << (line - 5);
         }
@@ -98,7 +99,7 @@ uint32_t translate_control_word(uint32_t control)
         for (int ch = 1; ch <= 4; ++ch) {
             if ((mask & (1 << (ch - 1))) == 0) continue;
             const int line = seq_config.channel[ch].tx_line;
-            if (line >= 1 && line <= 4) control |= 0x20u << (line - 1);
+            if (line >= 1 && line <= 4) control |= binfile::control::kTxEnableLine1 << (line - 1);
         }
     }
     return control;
@@ -139,10 +140,10 @@ int claim_event_cell()
 void write_event(int cell, uint32_t control, uint32_t opcode, int32_t ticks, uint32_t argument)
 {
     if (cell < binfile::kFirstEventCell || cell > binfile::kLastEventCell) return;
-    set_image_word(2 * cell, control);
-    set_image_word(2 * cell + 1, opcode);
-    set_image_word(2 * cell + 2, static_cast<uint32_t>(ticks));
-    set_image_word(2 * cell + 3, argument);
+    set_image_word(2 * cell + binfile::kEventControl, control);
+    set_image_word(2 * cell + binfile::kEventOpcode, opcode);
+    set_image_word(2 * cell + binfile::kEventTicks, static_cast<uint32_t>(ticks));
+    set_image_word(2 * cell + binfile::kEventArgument, argument);
 }
 
 void put_event(uint32_t control, double duration_us)

@@ -7,13 +7,11 @@
 
 namespace {
 
-// Receiver-phase opcodes of lists 1 to 6, in the order of the type 3 expansion offsets d.
-const int kReceiverPhaseOpcodes[] = {12, 13, 14, 15, 17, 18};
-
+// The type 3 expansion offset d of a receiver-phase opcode: its list - 1; -1 for other opcodes.
 int receiver_phase_offset(int opcode)
 {
-    for (int d = 0; d < 6; ++d) {
-        if (kReceiverPhaseOpcodes[d] == opcode) return d;
+    for (int d = 0; d < binfile::value::kPhaseLists; ++d) {
+        if (static_cast<int>(binfile::op::kReceiverPhaseByList[d]) == opcode) return d;
     }
     return -1;
 }

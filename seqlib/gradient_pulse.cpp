@@ -17,7 +17,7 @@ constexpr double kAddressEventUs = 5.5;
 constexpr double kRowsEventUs = 4.0;
 constexpr double kFixedEventsUs = 9.5;  // the address and rows events
 
-uint32_t table_rows[GRADIENT_TABLE_ROWS * GRADIENT_AXES];
+uint32_t table_rows[binfile::value::kMaxGradientRows * GRADIENT_AXES];
 
 bool has_samples(const GradientSpec *spec)
 {

@@ -27,7 +27,6 @@
 
 #include "gradients.h"
 
-constexpr int GRADIENT_TABLE_ROWS = 4096;
 constexpr int GRADIENT_MIN_ROW_TICKS = 400;
 
 // spec = {100692, -1, amplitude, shape}: the axis is driven by the amplitude.

@@ -14,10 +14,11 @@ void image_reset()
     seq_image[binfile::word::kFixed3] = 0;
     // Fixed before the configuration is read (24000 x 100), so also on type 2.
     seq_image[binfile::word::kFixed4] = binfile::value::kFixed4;
-    seq_image[binfile::word::kDropPoints1] = 1;   // DropPoints - 1 until a filter is read
-    seq_image[binfile::word::kDecimation1] = 49;  // decimation - 1 until a filter is read
-    seq_image[binfile::word::kDecimation2] = 49;
-    seq_image[binfile::word::kFilterControl1] = 0;
+    // The filter's words until a filter file is read.
+    seq_image[binfile::word::kDropPoints1] = binfile::value::kDropPointsAtStart;
+    seq_image[binfile::word::kDecimation1] = binfile::value::kDecimationAtStart;
+    seq_image[binfile::word::kDecimation2] = binfile::value::kDecimationAtStart;
+    seq_image[binfile::word::kFilterControl1] = binfile::value::kFilterControlAtStart;
 }
 
 void set_image_word(int word, uint32_t value)

@@ -9,16 +9,13 @@
 
 #include <cstring>
 
-PhaseList seq_phase_lists[PHASE_LISTS + 1];
+PhaseList seq_phase_lists[binfile::value::kPhaseLists + 1];
 
 namespace {
 
-// Receiver phase from lists 1 to 6 (16 is none of them).
-const int kReceiverPhaseOpcodes[PHASE_LISTS + 1] = {0, 12, 13, 14, 15, 17, 18};
-
 bool list_number_ok(int n)
 {
-    if (n >= 1 && n <= PHASE_LISTS) return true;
+    if (n >= 1 && n <= binfile::value::kPhaseLists) return true;
     seq_error(SEQ_ERR_LIST_ERROR);
     return false;
 }
@@ -34,7 +31,7 @@ void set_phase_list(int n, const char *steps)
 {
     if (!list_number_ok(n)) return;
     const size_t length = steps ? strlen(steps) : 0;
-    if (length > PHASE_LIST_MAX_STEPS) {
+    if (length > binfile::value::kMaxPhaseSteps) {
         seq_error(SEQ_ERR_LIST_ERROR);
         return;
     }
@@ -54,7 +51,7 @@ int phase_control(uint32_t line_mask, int n)
     if (!list_number_ok(n)) return 0;
     if (line_mask != PHASE_RECEIVER) return phase_control_tx(line_mask, n);
     seq_phase_lists[n].used = true;
-    set_control(kReceiverPhaseOpcodes[n], 0);
+    set_control(static_cast<int>(binfile::op::kReceiverPhaseByList[n - 1]), 0);
     if (seq_config.hardware_type == HARDWARE_FOUR_CHANNEL) expand_receiver_phase();
     return 0;
 }

@@ -10,10 +10,12 @@
 #ifndef SEQLIB_PHASE_LISTS_H
 #define SEQLIB_PHASE_LISTS_H
 
+#include "binfile/layout.h"
+
 #include <cstdint>
 
-constexpr int PHASE_LISTS = 6;
-constexpr int PHASE_LIST_MAX_STEPS = 32;
+// The number of lists and their longest length are the file's: binfile::value::kPhaseLists and
+// kMaxPhaseSteps.
 constexpr uint32_t PHASE_RECEIVER = 0x10000;  // phase_control mask that means the receiver
 
 struct PhaseList {
@@ -21,7 +23,7 @@ struct PhaseList {
     bool used;   // a phase control has taken phases from it
 };
 
-extern PhaseList seq_phase_lists[PHASE_LISTS + 1];  // lists 1 to 6; entry 0 unused
+extern PhaseList seq_phase_lists[binfile::value::kPhaseLists + 1];  // lists 1 to 6; entry 0 unused
 
 void phase_lists_reset();
 

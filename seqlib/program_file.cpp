@@ -98,7 +98,7 @@ void fill_program_header()
     set_image_word(binfile::word::kReferenceValueHigh, seq_events.reference_value[1]);
 
     // count - 1 in 64 bits: a dropped loop may hold the least int; the word takes the low 32 bits.
-    for (int slot = 0; slot < LOOP_SLOTS; ++slot) {
+    for (int slot = 0; slot < binfile::kLoopSlots; ++slot) {
         const int64_t count = s.slots[slot].count;
         set_image_word(binfile::kLoopCountWords[slot], static_cast<uint32_t>(count - 1));
     }
@@ -112,14 +112,14 @@ void fill_program_header()
 bool write_table_blocks(FILE *file)
 {
     const int count = table_size();
-    uint32_t block[TABLE_BLOCK_WORDS];
-    for (int start = 0; start < count; start += TABLE_BLOCK_DATA_WORDS) {
-        block[0] = 3;
-        block[1] = static_cast<uint32_t>(start);
-        for (int i = 0; i < TABLE_BLOCK_DATA_WORDS; ++i) {
-            block[2 + i] = start + i < count ? seq_table[start + i] : 0u;
+    uint32_t block[binfile::kBlockWords];
+    for (int start = 0; start < count; start += binfile::kBlockTableWords) {
+        block[binfile::kBlockTagWord] = binfile::kBlockTag;
+        block[binfile::kBlockStartWord] = static_cast<uint32_t>(start);
+        for (int i = 0; i < binfile::kBlockTableWords; ++i) {
+            block[binfile::kBlockDataWord + i] = start + i < count ? seq_table[start + i] : 0u;
         }
-        if (!write_words(file, block, TABLE_BLOCK_WORDS)) return false;
+        if (!write_words(file, block, binfile::kBlockWords)) return false;
     }
     return true;
 }

@@ -2,7 +2,7 @@
  *
  * Name: the parameter file's path cut at its last dot, with ".bin" appended (x.par gives x.bin
  * beside it; a path without a dot gets ".bin" appended).
- * Layout:
+ * Layout (every size, word and tag named in binfile/layout.h):
  *   1. the image: 4096 little-endian 32-bit words (16384 bytes), see image.h;
  *   2. when the table memory holds words: blocks of 2048 words (8192 bytes) for the start
  *      indexes i = 0, 2046, 4092, ... below the word count, each {3, i, table words i to
@@ -19,8 +19,6 @@
 #include <cstdio>
 
 constexpr int HEADER_OVERRIDES = 64;
-constexpr int TABLE_BLOCK_WORDS = 2048;
-constexpr int TABLE_BLOCK_DATA_WORDS = 2046;
 
 struct HeaderOverride {
     int word;  // -1: empty slot

@@ -61,7 +61,7 @@ void append_epilogue(uint32_t control)
             emit(50000, control, binfile::op::kDataTransfer, (binfile::value::kTransferChannel1 << i) | 1);
             emit(1, 0, 0, 0);
         }
-        emit(100, 0, binfile::op::kEpilogue, TRANSFER_BUFFER_POINTS);
+        emit(100, 0, binfile::op::kEpilogue, binfile::value::kBufferPoints);
         emit(1000, 0, binfile::op::kLoopEndSlot3, static_cast<uint32_t>(setup_cell + 2));
         set_epilogue_loop_count(EPILOGUE_LOOP_COUNT);
     } else if (seq_scan.accumulate) {
@@ -69,12 +69,13 @@ void append_epilogue(uint32_t control)
         emit(25000, control, binfile::op::kDataTransfer,
              transfer_channel_bit() | binfile::value::kTransferAccumulate | 1);
         const int transfer_cell = seq_events.cell;
-        emit(100, 0, binfile::op::kEpilogue, TRANSFER_BUFFER_POINTS);
+        emit(100, 0, binfile::op::kEpilogue, binfile::value::kBufferPoints);
         emit(1000, 0, binfile::op::kLoopEndSlot3, static_cast<uint32_t>(transfer_cell));
         set_epilogue_loop_count(EPILOGUE_LOOP_COUNT);
     } else {
         for (double transfer_us : {25000.0, 75000.0}) {
-            for (uint32_t buffer = 0; buffer < 4 * TRANSFER_BUFFER_POINTS; buffer += TRANSFER_BUFFER_POINTS) {
+            for (uint32_t buffer = 0; buffer < 4 * binfile::value::kBufferPoints;
+                 buffer += binfile::value::kBufferPoints) {
                 emit(100, 0, binfile::op::kDataBufferSetup, buffer);
                 emit(transfer_us, control, binfile::op::kDataTransfer, transfer_channel_bit() | 1);
             }
@@ -109,7 +110,7 @@ void seq_begin(int scans)
     emit(25000, 0, binfile::op::kPrologue66, 0);
     emit(4, 0, binfile::op::kPrologue81, 0);
     emit(50000, 0, seq_run.zeroing ? binfile::op::kZeroMemory : 0, 0);
-    for (int i = 0; i < STATIC_OUTPUTS; ++i) {
+    for (int i = 0; i < binfile::op::kStaticOutputs; ++i) {
         if (s.static_output[i] >= 0)
             emit(10, 0, binfile::op::kStaticOutputBase + i, static_cast<uint32_t>(s.static_output[i]));
     }
@@ -131,7 +132,8 @@ void close_scan_loop(double duration_us, uint32_t control, uint32_t index)
         plan_data_transfer(seq_acq.data_points, s.force_setup);
 
         if (s.force_setup > 0)
-            emit(50, 0, binfile::op::kAlternativeDataSetup, static_cast<uint32_t>(s.setup_word) | 0x200);
+            emit(50, 0, binfile::op::kAlternativeDataSetup,
+                 static_cast<uint32_t>(s.setup_word) | binfile::value::kAlternativeSetupFlag);
         else
             emit(50, 0, binfile::op::kDataBufferSetup, 0);
         emit(25000, control, binfile::op::kDataTransfer,
@@ -141,7 +143,7 @@ void close_scan_loop(double duration_us, uint32_t control, uint32_t index)
         set_image_word(binfile::word::kHardwareType, static_cast<uint32_t>(seq_config.hardware_type));
 
         int length_events = 0;
-        for (int n = 1; n <= PHASE_LISTS; ++n) {
+        for (int n = 1; n <= binfile::value::kPhaseLists; ++n) {
             if (!seq_phase_lists[n].used) continue;
             emit(10, 0, binfile::op::kListLengthBase + n,
                  static_cast<uint32_t>(seq_phase_lists[n].length - 1));
@@ -177,11 +179,13 @@ void seq_end(double duration_us, uint32_t control)
     emit(10000, 0, binfile::op::kLastEvent, 0);
 
     if (s.trigger && s.trigger_cell >= binfile::kFirstEventCell)
-        set_image_word(2 * s.trigger_cell + 1, binfile::op::kWaitTrigger);
+        set_image_word(2 * s.trigger_cell + binfile::kEventOpcode, binfile::op::kWaitTrigger);
     const int shift = 8 * (seq_channels.receiver_channel - 1);
     for (int i = 0; i < seq_scan.acquisitions; ++i) {
         const int word = seq_scan.acquisition_arg_words[i];
-        set_image_word(word, (seq_image[word] | (seq_scan.accumulate ? 16u : 0u)) << shift);
+        set_image_word(word,
+                       (seq_image[word] | (seq_scan.accumulate ? binfile::value::kAcquireAccumulate : 0u))
+                           << shift);
     }
 
     write_program_file();
@@ -203,10 +207,10 @@ void set_dummy_scans(int scans)
 
 void set_static_output(int index, int value)
 {
-    if (index >= 0 && index < STATIC_OUTPUTS) seq_structure.static_output[index] = value;
+    if (index >= 0 && index < binfile::op::kStaticOutputs) seq_structure.static_output[index] = value;
 }
 
 int get_static_output(int index)
 {
-    return (index >= 0 && index < STATIC_OUTPUTS) ? seq_structure.static_output[index] : -1;
+    return (index >= 0 && index < binfile::op::kStaticOutputs) ? seq_structure.static_output[index] : -1;
 }

@@ -12,10 +12,11 @@
 #ifndef SEQLIB_PROGRAM_STRUCTURE_H
 #define SEQLIB_PROGRAM_STRUCTURE_H
 
+#include "binfile/layout.h"
+
 #include <cstdint>
 
 constexpr int SCAN_STACK_DEPTH = 8;
-constexpr int STATIC_OUTPUTS = 8;
 constexpr double SCAN_FRAME_US = 27651;  // fixed time of a scan outside the program's events
 
 struct StructureState {
@@ -24,11 +25,11 @@ struct StructureState {
     uint32_t scan_index;  // opcode of the next scan-loop end: 2, then 19, 20, ...
     int scan_start_cell;  // cell of the trigger point
     int trigger_cell;
-    bool first_close;                   // the first scan-loop end is still to come
-    int force_setup;                    // force setting of the data set-up (no program sets it)
-    int setup_word;                     // set-up word used with the force setting
-    bool trigger;                       // wait for the external trigger at every scan
-    int static_output[STATIC_OUTPUTS];  // -1: unset
+    bool first_close;                                // the first scan-loop end is still to come
+    int force_setup;                                 // force setting of the data set-up (no program sets it)
+    int setup_word;                                  // set-up word used with the force setting
+    bool trigger;                                    // wait for the external trigger at every scan
+    int static_output[binfile::op::kStaticOutputs];  // -1: unset
 };
 
 extern StructureState seq_structure;

@@ -16,10 +16,6 @@ RfSettings seq_rf;
 
 namespace {
 
-// Type 3 register words: transmitter lines 1 to 9, receivers 0 to 4.
-const int kTxLineWords[] = {-1, 6, 7, 8, 9, 44, 46, 56, 58, 68};
-const int kReceiverWords[] = {70, 28, 22, 92, 96};
-
 // Low 32 bits of the value truncated toward zero (two's complement for negative values).
 uint32_t low32_truncated(double value)
 {
@@ -49,50 +45,56 @@ bool four_channel()
 void rf_settings_reset()
 {
     seq_rf = RfSettings{};
-    seq_rf.tx_clock_hz = 400000000.0;
-    seq_rf.rx_clock_hz = 100000000.0;
+    seq_rf.tx_clock_hz = binfile::value::kTransmitterClockHz;
+    seq_rf.rx_clock_hz = binfile::value::kReceiverClockHz;
 }
 
 void set_dds_clocks()
 {
     const bool slow = seq_config.hardware_type == HARDWARE_SLOW_CLOCK;
-    seq_rf.tx_clock_hz = slow ? 160000000.0 : 400000000.0;
-    seq_rf.rx_clock_hz = slow ? 40000000.0 : 100000000.0;
+    seq_rf.tx_clock_hz =
+        slow ? binfile::value::kType2TransmitterClockHz : binfile::value::kTransmitterClockHz;
+    seq_rf.rx_clock_hz = slow ? binfile::value::kType2ReceiverClockHz : binfile::value::kReceiverClockHz;
 }
 
 uint32_t tuning_word32(double freq_mhz)
 {
-    return low32_truncated(freq_mhz * 1000000.0 / seq_rf.tx_clock_hz * 4294967295.0);
+    return low32_truncated(freq_mhz * 1000000.0 / seq_rf.tx_clock_hz *
+                           binfile::value::kTransmitterTuningFull);
 }
 
 uint32_t tuning_word30(double freq_mhz)
 {
-    return low32_truncated(freq_mhz * 1000000.0 / seq_rf.rx_clock_hz * 1073741823.0);
+    return low32_truncated(freq_mhz * 1000000.0 / seq_rf.rx_clock_hz * binfile::value::kReceiverTuningFull);
 }
 
 int tx_line_word(int line)
 {
-    return (line >= 1 && line <= 9) ? kTxLineWords[line] : -1;
+    return (line >= 1 && line <= binfile::kType3TransmitterLines) ? binfile::kType3TransmitterWords[line - 1]
+                                                                  : -1;
 }
 
 int receiver_word(int receiver)
 {
-    return (receiver >= 0 && receiver <= 4) ? kReceiverWords[receiver] : -1;
+    return (receiver >= 0 && receiver < binfile::kType3Receivers) ? binfile::kType3ReceiverWords[receiver]
+                                                                  : -1;
 }
 
 void set_frequency_row(int row, double freq_mhz)
 {
     if (row < 1 || row > 4) return;
     if (!four_channel()) {
-        set_register_word(5 + seq_config.rf_line[row], tuning_word32(freq_mhz));
+        set_register_word(binfile::word::kTransmitterTuningBase + seq_config.rf_line[row],
+                          tuning_word32(freq_mhz));
         if (row == 3) {
-            set_register_word(92, tuning_word30(freq_mhz));
+            set_register_word(binfile::word::kReceiverTuningRow3, tuning_word30(freq_mhz));
         } else if (seq_config.mix_amplitude > 0) {
-            set_register_word(28, tuning_word30(seq_config.mix_freq_mhz));
-            set_register_word(9, tuning_word32(freq_mhz - seq_config.mix_freq_mhz));
-            set_register_word(17, static_cast<uint32_t>(seq_config.mix_amplitude));
+            set_register_word(binfile::word::kReceiverTuning, tuning_word30(seq_config.mix_freq_mhz));
+            set_register_word(binfile::word::kMixerTuning, tuning_word32(freq_mhz - seq_config.mix_freq_mhz));
+            set_register_word(binfile::word::kMixerAmplitude,
+                              static_cast<uint32_t>(seq_config.mix_amplitude));
         } else {
-            set_register_word(28, tuning_word30(freq_mhz));
+            set_register_word(binfile::word::kReceiverTuning, tuning_word30(freq_mhz));
         }
         return;
     }
@@ -105,7 +107,8 @@ void set_frequency_row(int row, double freq_mhz)
         const int mix_word = tx_line_word(ch.mix_line);
         if (mix_word >= 0) {
             set_register_word(mix_word, tuning_word32(freq_mhz - ch.mix_freq_mhz));
-            set_register_word(mix_word + 8, static_cast<uint32_t>(ch.mix_amplitude));
+            set_register_word(mix_word + binfile::kType3AmplitudeOffset,
+                              static_cast<uint32_t>(ch.mix_amplitude));
         }
     } else if (rx_word >= 0) {
         set_register_word(rx_word, tuning_word30(freq_mhz));
@@ -131,10 +134,10 @@ void set_rf_amplitude_line(int row, double amplitude)
     if (row < 1 || row > 4) return;
     const uint32_t value = static_cast<uint32_t>(int_truncated(amplitude));
     if (!four_channel()) {
-        set_register_word(13 + seq_config.rf_line[row], value);
+        set_register_word(binfile::word::kRfAmplitudeBase + seq_config.rf_line[row], value);
     } else {
         const int tx_word = tx_line_word(seq_config.channel[row].tx_line);
-        if (tx_word >= 0) set_register_word(tx_word + 8, value);
+        if (tx_word >= 0) set_register_word(tx_word + binfile::kType3AmplitudeOffset, value);
     }
 }
 
@@ -197,12 +200,13 @@ int rg_lookup(double gain_percent)
 void set_receiver_gain_row(int row, double gain_percent)
 {
     if (row < 1 || row > 4) return;
-    const uint32_t code = static_cast<uint32_t>(rg_lookup(gain_percent)) | 0x10000u;
+    const uint32_t code = static_cast<uint32_t>(rg_lookup(gain_percent)) | binfile::value::kGainFlag;
     if (!four_channel()) {
-        set_register_word(79 + row, code);
+        set_register_word(binfile::word::kReceiverGainBase + row, code);
     } else {
         const int receiver = seq_config.channel[row].receiver;
-        if (receiver >= 0 && receiver <= 4) set_register_word(79 + receiver, code);
+        if (receiver >= 0 && receiver <= 4)
+            set_register_word(binfile::word::kReceiverGainBase + receiver, code);
     }
 }
 

@@ -82,7 +82,7 @@ int loop_end(int id)
 {
     ScanStructure &s = seq_scan;
     int slot = -1;
-    for (int i = 0; id >= 0 && i < LOOP_SLOTS; ++i) {
+    for (int i = 0; id >= 0 && i < binfile::kLoopSlots; ++i) {
         if (s.slots[i].id == id) {
             slot = i;
             break;
@@ -93,7 +93,7 @@ int loop_end(int id)
         return 0;
     }
     const LoopSlot &loop = s.slots[slot];
-    int opcode = static_cast<int>(binfile::kLoopEndOpcodes[slot]);
+    int opcode = static_cast<int>(binfile::op::kLoopEndBySlot[slot]);
     uint32_t argument = static_cast<uint32_t>(loop.start_cell);
     if (slot >= 4) set_image_word(binfile::word::kLongLoopMark, binfile::value::kLongLoopMark);
     if (loop.count == 1) {
@@ -220,10 +220,10 @@ void plan_data_transfer(int data_points, int force_setup)
     s.points_per_scan = count_scan_points(data_points);
     s.accumulate = s.points_per_scan > 8192 || force_setup > 0;
     s.transfer_divider = 1;
-    while (s.points_per_scan / s.transfer_divider > TRANSFER_BUFFER_POINTS) s.transfer_divider *= 2;
+    while (s.points_per_scan / s.transfer_divider > binfile::value::kBufferPoints) s.transfer_divider *= 2;
 }
 
 void set_epilogue_loop_count(int count)
 {
-    seq_scan.slots[EPILOGUE_SLOT].count = count;
+    seq_scan.slots[binfile::kEpilogueLoopSlot].count = count;
 }

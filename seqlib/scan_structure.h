@@ -17,14 +17,15 @@
 #ifndef SEQLIB_SCAN_STRUCTURE_H
 #define SEQLIB_SCAN_STRUCTURE_H
 
+#include "binfile/layout.h"
+
 #include <cstdint>
 
-constexpr int LOOP_SLOTS = 6;  // slots 0, 1, 2, 4, 5 for programs; 3 for the epilogue
-constexpr int EPILOGUE_SLOT = 3;
+// The loop slots (binfile::kLoopSlots, the epilogue's binfile::kEpilogueLoopSlot) and the points
+// of one data buffer (binfile::value::kBufferPoints) are the file's.
 constexpr int MAX_OPEN_LOOPS = 5;
 constexpr int STRUCTURE_ENTRIES = 100;
 constexpr int MAX_ACQUISITIONS = 31;
-constexpr int TRANSFER_BUFFER_POINTS = 2072;  // points of one data buffer of the pulse programmer
 
 enum StructureKind { STRUCTURE_LOOP_COUNT, STRUCTURE_LOOP_END, STRUCTURE_ACQUISITION };
 
@@ -40,7 +41,7 @@ struct StructureEntry {
 };
 
 struct ScanStructure {
-    LoopSlot slots[LOOP_SLOTS];
+    LoopSlot slots[binfile::kLoopSlots];
     int loops_opened;  // loops opened by the program (slots handed out)
     int next_loop_id;  // grows with every loop_begin, never reset within a process
     StructureEntry structure[STRUCTURE_ENTRIES];

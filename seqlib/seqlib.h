@@ -21,8 +21,9 @@
  *
  * The library's other headers are its own, and programs do not include them: the run's mode and
  * paths (run_mode.h), the event writer under add_event (event_writer.h), the memory image
- * (image.h), the table memory (table_memory.h), the program file (program_file.h) and the filter
- * file reader (filter_file.h).
+ * (image.h), the table memory (table_memory.h) and the program file (program_file.h). Filter
+ * files are read by the library below it (filterfile/), and the compiled file's numbers are named
+ * in binfile/layout.h.
  *
  * Times are in microseconds unless a name says otherwise (RD is given in milliseconds by the
  * programs), frequencies in MHz, spectral widths in Hz, gains in percent.

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr double kTurnRadians = 6.283184;
 constexpr int kMinPointTicks = 400;
 
 // The shaped pulse that the next add_event plays.
@@ -32,7 +31,8 @@ PendingShapedPulse pending_pulse;
 // A phase too large to count in steps gives 0.
 uint32_t phase_bits(double phase_rad)
 {
-    const double steps = std::trunc(phase_rad / kTurnRadians * 16383);
+    const double steps =
+        std::trunc(phase_rad / binfile::value::kShapeTurnRadians * binfile::value::kShapePhaseStepsPerTurn);
     if (!std::isfinite(steps)) return 0;
     return static_cast<uint32_t>(static_cast<int32_t>(modulo_power_of_two(steps, 65536.0))) & 0xFFFFu;
 }
@@ -68,9 +68,12 @@ void load_rf_shape(RfShape *out, const char *name)
 
     static uint32_t words[SHAPE_FILE_MAX_LINES];
     for (int i = 0; i < count; ++i) {
-        const int32_t level = largest > 0 ? static_cast<int32_t>(amplitude[i] * 65535 / largest) : 0;
+        const int32_t level =
+            largest > 0 ? static_cast<int32_t>(amplitude[i] * binfile::value::kShapeFullAmplitude / largest)
+                        : 0;
         // The amplitude keeps to its 16 bits so that a negative one cannot spoil the phase.
-        words[i] = (phase_bits(phase[i]) << 16) | (static_cast<uint32_t>(level) & 0xFFFFu);
+        words[i] = (phase_bits(phase[i]) << binfile::value::kShapePhaseShift) |
+                   (static_cast<uint32_t>(level) & binfile::value::kShapeAmplitudeMask);
     }
     const int address = table_append(words, count);
     if (address < 0) {

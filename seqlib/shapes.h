@@ -7,10 +7,13 @@
 #ifndef SEQLIB_SHAPES_H
 #define SEQLIB_SHAPES_H
 
+#include "binfile/layout.h"
+
 #include <cstdint>
 
-constexpr int SHAPE_MAX_SAMPLES = 4096;
-constexpr int32_t SHAPE_FULL_SCALE = 32767;
+// A shape plays as one gradient-table row a sample, and its samples are the table's words.
+constexpr int SHAPE_MAX_SAMPLES = binfile::value::kMaxGradientRows;
+constexpr int32_t SHAPE_FULL_SCALE = binfile::value::kFullScale;
 
 struct Shape {
     int32_t samples[SHAPE_MAX_SAMPLES];

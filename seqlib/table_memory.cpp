@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-uint32_t seq_table[TABLE_MEMORY_WORDS];
+uint32_t seq_table[binfile::kTableMemoryWords];
 
 namespace {
 int table_count = 0;
@@ -16,7 +16,7 @@ void table_reset()
 
 int table_append(const uint32_t *words, int count)
 {
-    if (count < 0 || count > TABLE_MEMORY_WORDS - table_count) return -1;
+    if (count < 0 || count > binfile::kTableMemoryWords - table_count) return -1;
     const int start = table_count;
     if (count > 0) memcpy(&seq_table[start], words, sizeof(uint32_t) * static_cast<size_t>(count));
     table_count += count;

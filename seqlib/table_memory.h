@@ -4,11 +4,11 @@
 #ifndef SEQLIB_TABLE_MEMORY_H
 #define SEQLIB_TABLE_MEMORY_H
 
+#include "binfile/layout.h"
+
 #include <cstdint>
 
-constexpr int TABLE_MEMORY_WORDS = 524288;
-
-extern uint32_t seq_table[TABLE_MEMORY_WORDS];
+extern uint32_t seq_table[binfile::kTableMemoryWords];
 
 void table_reset();
 

@@ -8,10 +8,11 @@ namespace seqsim {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-// A shaped pulse's sample word: phase steps of 2 pi / 16383 (6.283184 as the library writes it) in
-// the high 16 bits, the amplitude of 65535 at full scale in the low 16.
-constexpr double kShapePhaseStepRad = 6.283184 / 16383.0;
-constexpr double kShapeFullAmplitude = 65535.0;
+// A shaped pulse's sample word (binfile/layout.h): the phase in steps of a turn / 16383 in the high
+// 16 bits, the amplitude in the low 16.
+constexpr double kShapePhaseStepRad =
+    binfile::value::kShapeTurnRadians / static_cast<double>(binfile::value::kShapePhaseStepsPerTurn);
+constexpr double kShapeFullAmplitude = binfile::value::kShapeFullAmplitude;
 
 }  // namespace
 
@@ -190,8 +191,11 @@ void PassRecorder::on_shape_playback(const binfile::ShapePlayback &s)
     for (int64_t p = 0; p < s.points; ++p) {
         const int32_t word = s.sample_word(p);
         const double fraction =
-            static_cast<double>(static_cast<uint32_t>(word) & 0xFFFFu) / kShapeFullAmplitude;
-        const double phase_rad = static_cast<int16_t>(static_cast<uint32_t>(word) >> 16) * kShapePhaseStepRad;
+            static_cast<double>(static_cast<uint32_t>(word) & binfile::value::kShapeAmplitudeMask) /
+            kShapeFullAmplitude;
+        const double phase_rad =
+            static_cast<int16_t>(static_cast<uint32_t>(word) >> binfile::value::kShapePhaseShift) *
+            kShapePhaseStepRad;
         double x = 0.0, y = 0.0, detuning = 0.0;
         bool any = false;
         for (int line = 1; line <= binfile::control::kMaxRfLine; ++line) {

@@ -119,7 +119,8 @@ Simulation simulate(const binfile::Program &program, const std::string &program_
         const int64_t word = tuning_word(program.file, line);
         if (word >= 0)
             settings.line_frequency_hz[static_cast<std::size_t>(line)] =
-                static_cast<double>(word) * header.transmitter_clock_hz / 4294967295.0;
+                static_cast<double>(word) * header.transmitter_clock_hz /
+                binfile::value::kTransmitterTuningFull;
     }
     sim.reference_line = reference_line(program);
     settings.reference_frequency_hz =

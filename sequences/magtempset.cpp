@@ -73,8 +73,9 @@ int main(int argc, char *argv[])
 
     seq_begin(1);
     add_event(SERIAL_SETTLE_US, 0);
-    add_event(10, 0 + set_control(OPCODE_SERIAL_CONTROL, 32));
-    for (uint8_t byte : request_frame) add_event(SERIAL_BYTE_US, 0 + set_control(OPCODE_SERIAL_BYTE, byte));
+    add_event(10, 0 + set_control(binfile::op::kSerialControl, 32));
+    for (uint8_t byte : request_frame)
+        add_event(SERIAL_BYTE_US, 0 + set_control(binfile::op::kSerialByte, byte));
     acquire(0);
     add_event(10, 0 + phase_advance(1));
     seq_end(50000, 0);

@@ -1,11 +1,13 @@
-/* The opcodes by which the pulse programmer talks to the magnet's temperature controller on its
- * serial output, used by magtemp and magtempset. */
+/* How the pulse programmer talks to the magnet's temperature controller on its serial output,
+ * used by magtemp and magtempset. The opcodes are the compiled file's (binfile/layout.h):
+ *   binfile::op::kSerialControl    argument 32 before a transfer, 0 after it
+ *   binfile::op::kSerialByte       sends the argument as one byte
+ *   binfile::op::kSerialReplyWait  the wait for the controller's reply (argument 89)
+ */
 #ifndef SEQUENCES_SERIAL_TRANSFER_H
 #define SEQUENCES_SERIAL_TRANSFER_H
 
-constexpr int OPCODE_SERIAL_CONTROL = 74;      // argument 32 before a transfer, 0 after it
-constexpr int OPCODE_SERIAL_BYTE = 120;        // sends the argument as one byte
-constexpr int OPCODE_SERIAL_REPLY_WAIT = 121;  // the wait for the controller's reply (argument 89)
+#include "binfile/layout.h"
 
 constexpr int MODBUS_FRAME_BYTES = 8;        // address, function, register (2), value (2), CRC (2)
 constexpr double SERIAL_BYTE_US = 520;       // one event per byte sent, microseconds

@@ -209,13 +209,13 @@ TEST_F(SeqlibTest, GradientPulseIntoAFullTableMemory)
 {
     start();
     seq_begin(1);
-    static uint32_t filler[TABLE_MEMORY_WORDS];
-    ASSERT_EQ(0, table_append(filler, TABLE_MEMORY_WORDS - 3));
+    static uint32_t filler[binfile::kTableMemoryWords];
+    ASSERT_EQ(0, table_append(filler, binfile::kTableMemoryWords - 3));
     make_gradient(&spec_x, builtin_shape("square_up"), 1);
     gradient_x(&spec_x);
     gradient_pulse(1000);
-    EXPECT_EQ(TABLE_MEMORY_WORDS, table_size()) << "the last three words still take a square";
-    EXPECT_EQ(static_cast<uint32_t>(TABLE_MEMORY_WORDS - 3), seq_image[2 * 274 + 3]);
+    EXPECT_EQ(binfile::kTableMemoryWords, table_size()) << "the last three words still take a square";
+    EXPECT_EQ(static_cast<uint32_t>(binfile::kTableMemoryWords - 3), seq_image[2 * 274 + 3]);
     gradient_x(&spec_x);
     EXPECT_EXIT(gradient_pulse(1000), ExitedWithCode(30), "") << "never the address -1";
 }

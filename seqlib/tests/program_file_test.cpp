@@ -28,12 +28,12 @@ TEST(ProgramFilePath, CutAtTheLastDot)
 TEST(TableMemory, AppendsUntilFull)
 {
     table_reset();
-    static uint32_t words[TABLE_MEMORY_WORDS];
+    static uint32_t words[binfile::kTableMemoryWords];
     EXPECT_EQ(0, table_append(words, 10));
     EXPECT_EQ(10, table_append(words, 5));
-    EXPECT_EQ(-1, table_append(words, TABLE_MEMORY_WORDS - 14));
+    EXPECT_EQ(-1, table_append(words, binfile::kTableMemoryWords - 14));
     EXPECT_EQ(15, table_size()) << "a refused append adds nothing";
-    EXPECT_EQ(15, table_append(words, TABLE_MEMORY_WORDS - 15));
+    EXPECT_EQ(15, table_append(words, binfile::kTableMemoryWords - 15));
     EXPECT_EQ(-1, table_append(words, 1));
     table_reset();
 }

@@ -80,8 +80,8 @@ TEST_F(SeqlibTest, ShapedPulseErrors)
     EXPECT_EXIT((set_shaped_pulse(0, 3), add_event(41, 0)), ExitedWithCode(12), "");
     EXPECT_EXIT((phase_advance(1), set_shaped_pulse(0, 3), add_event(1000, 0)), ExitedWithCode(3), "");
 
-    static uint32_t filler[TABLE_MEMORY_WORDS];
+    static uint32_t filler[binfile::kTableMemoryWords];
     install.write_root_file("shapes/two.txt", "1 0\n1 0\n");
-    ASSERT_EQ(0, table_append(filler, TABLE_MEMORY_WORDS - 1));
+    ASSERT_EQ(0, table_append(filler, binfile::kTableMemoryWords - 1));
     EXPECT_EXIT(load_rf_shape(&shape, "two"), ExitedWithCode(30), "");
 }

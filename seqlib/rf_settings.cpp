@@ -49,15 +49,14 @@ bool four_channel()
 void rf_settings_reset()
 {
     seq_rf = RfSettings{};
-    seq_rf.tx_clock_hz = 400000000.0;
-    seq_rf.rx_clock_hz = 100000000.0;
+    seq_rf.tx_clock_hz = transmitter_clock_hz(HARDWARE_STANDARD);
+    seq_rf.rx_clock_hz = receiver_clock_hz(HARDWARE_STANDARD);
 }
 
 void set_dds_clocks()
 {
-    const bool slow = seq_config.hardware_type == HARDWARE_SLOW_CLOCK;
-    seq_rf.tx_clock_hz = slow ? 160000000.0 : 400000000.0;
-    seq_rf.rx_clock_hz = slow ? 40000000.0 : 100000000.0;
+    seq_rf.tx_clock_hz = transmitter_clock_hz(seq_config.hardware_type);
+    seq_rf.rx_clock_hz = receiver_clock_hz(seq_config.hardware_type);
 }
 
 uint32_t tuning_word32(double freq_mhz)

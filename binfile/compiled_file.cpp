@@ -1,9 +1,10 @@
-/* Checking the frame of the compiled program file: image, format marker, event clock and the
- * table blocks that carry the table memory. */
+/* Checking the frame of the compiled program file: image, format marker, event clock, dwell time
+ * and the table blocks that carry the table memory. */
 #include "binfile/compiled_file.h"
 
 #include "binfile/disk_file.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -15,6 +16,13 @@ std::string hex(uint32_t value)
 {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", value);
+    return text;
+}
+
+std::string number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
     return text;
 }
 
@@ -58,6 +66,14 @@ CompiledFile check_compiled_file(const FileWords &words)
         throw FormatError("event clock " + std::to_string(clock) +
                           " ticks per microsecond does not fit hardware type " +
                           std::to_string(file.hardware_type()) + " (word 4008)");
+    }
+    // The dwell time is the one real of the header; every point time and the spectral width are
+    // taken from it, so a value that is not a time between two points is refused here, once for
+    // every reader. (Words 4006 and 4007 hold eight bytes that are no number to the reader.)
+    const double dwell_us = file.double_at(word::kDwellLow);
+    if (!(std::isfinite(dwell_us) && dwell_us > 0)) {
+        throw FormatError("dwell time (words 4004, 4005) is " + number(dwell_us) +
+                          " us; it must be a finite number above 0");
     }
 
     const int32_t count = file.signed_at(word::kTableWordCount);

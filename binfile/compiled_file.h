@@ -2,9 +2,9 @@
  * little-endian 32-bit words) followed by the table memory in blocks of 8192 bytes.
  *
  * check_compiled_file checks the frame of the file (size, whole blocks, block tags and start
- * indexes, format marker, event clock, table word count) and copies the image and the table
- * memory out; everything above it reads only what this record holds, so no later step can read
- * past the file.
+ * indexes, format marker, event clock, a dwell time that is finite and above 0, table word count)
+ * and copies the image and the table memory out; everything above it reads only what this
+ * record holds, so no later step can read past the file.
  */
 #ifndef BINFILE_COMPILED_FILE_H
 #define BINFILE_COMPILED_FILE_H

@@ -119,7 +119,7 @@ void acquire_event(uint32_t control, uint32_t argument)
 
     if (seq_acq.data_points < 1)
         seq_error(SEQ_ERR_NO_DATA_POINTS);
-    else if (seq_acq.sw_hz < 0.1)
+    else if (!(std::isfinite(seq_acq.sw_hz) && seq_acq.sw_hz >= 0.1))  // an infinite SW: dwell 0
         seq_error(SEQ_ERR_SW_NOT_DEFINED);
     else if ((static_cast<double>(seq_acq.drop_points) + seq_acq.data_points) / seq_acq.sw_hz >
              duration_us / 1000000.0)

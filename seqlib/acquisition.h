@@ -43,8 +43,8 @@ void set_sweep_width(double sw_hz);
 void update_acq_timing();
 
 /* Appends the acquisition event with the receiver gate added to control. A pending control is
- * lost. Errors: 4 (SI below 1), 5 (SW below 0.1 Hz), 6 (event shorter than the points last),
- * 11 (more than 31 acquisitions). */
+ * lost. Errors: 4 (SI below 1), 5 (SW below 0.1 Hz or not finite), 6 (event shorter than the
+ * points last), 11 (more than 31 acquisitions). */
 void acquire(uint32_t control);
 void acquire_event(uint32_t control, uint32_t argument);
 

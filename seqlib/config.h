@@ -22,6 +22,17 @@ constexpr int HARDWARE_SLOW_CLOCK = binfile::value::kHardwareType2;
 constexpr int HARDWARE_FOUR_CHANNEL = binfile::value::kHardwareFourChannel;
 constexpr int HARDWARE_STANDARD = binfile::value::kHardwareStandard;
 
+constexpr int RF_OUTPUT_LINES = 4;          // RF gate and transmitter enable in the control word
+constexpr int TRANSMITTER_LINES = 10;       // four-channel hardware: lines 1 to 10 (gates of 5 to 10)
+constexpr int TUNED_TRANSMITTER_LINES = 9;  // four-channel lines with a tuning word: 1 to 9
+constexpr int RECEIVERS_MAX = 4;            // four-channel receivers 0 to 4
+constexpr int RF_AMPLITUDE_MAX = 1023;      // largest RF (and mixer) amplitude word
+
+// The clocks of a hardware type: the event clock in ticks per microsecond, the DDS clocks in Hz.
+int event_clock_mhz(int hardware_type);
+double transmitter_clock_hz(int hardware_type);
+double receiver_clock_hz(int hardware_type);
+
 // One channel section "Chan1" to "Chan4" (type 3 only).
 struct ChannelConfig {
     int tx_line;          // "TX": transmitter line 1 to 10
@@ -50,7 +61,12 @@ extern SystemConfig seq_config;
 // channel records and mixer fields 0).
 void config_reset();
 
-// Reads "system/system.cfg" into seq_config (called once by seq_init).
+/* Reads "system/system.cfg" into seq_config (called once by seq_init). Every value is checked as
+ * it is read against what the hardware can take (an RF line among the four output lines, a lead
+ * time that is an event, an amplitude the amplitude word holds, a mixer frequency below the
+ * receiver clock, ...); a value outside its range is error 15, the configuration's error, naming
+ * the section, the key, the value as written and the range. Text that is not a number reads as
+ * 0, as the initialisation-file rules have it. */
 void read_system_cfg();
 
 #endif

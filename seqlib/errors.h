@@ -25,6 +25,9 @@ enum SeqErrorCode {
     SEQ_ERR_LIST_ERROR = 13,  // phase list too long, or list number outside 1 to 6
     SEQ_ERR_STEP_LIST_ERROR = 14,
     SEQ_ERR_SHIM_TOO_LARGE = 15,  // configured shim beyond its limit
+    // Any other configuration value outside its range: the configuration's one code, under the
+    // message of the shims, with a detail that names the key, its value and the range.
+    SEQ_ERR_CONFIG_VALUE = 15,
     SEQ_ERR_TOO_MANY_GRADIENTS = 16,
     SEQ_ERR_ZERO_COUNTER = 17,  // in the table; never raised
     SEQ_ERR_TABLE_GRADIENT_TOO_LARGE = 18,

@@ -33,8 +33,7 @@ void events_reset()
 
 void set_event_clock()
 {
-    seq_events.clock_mhz = seq_config.hardware_type == HARDWARE_SLOW_CLOCK ? binfile::value::kClockType2
-                                                                           : binfile::value::kClockStandard;
+    seq_events.clock_mhz = event_clock_mhz(seq_config.hardware_type);
 }
 
 void begin_event_table()

@@ -12,6 +12,7 @@
 #include "scan_structure.h"
 #include "table_memory.h"
 
+#include <cmath>
 #include <cstring>
 
 HeaderOverride seq_header_overrides[HEADER_OVERRIDES];
@@ -126,6 +127,13 @@ bool write_table_blocks(FILE *file)
 
 void write_program_file()
 {
+    // Every reader of the file refuses a dwell time that is no time between two points, so a
+    // filter whose SW gives none (0, negative, not a number) is refused here too, also in a
+    // program that never acquires.
+    if (!(std::isfinite(seq_acq.dwell_us) && seq_acq.dwell_us > 0)) {
+        seq_error(SEQ_ERR_SW_NOT_DEFINED);
+        return;
+    }
     fill_program_header();
     char path[SEQ_PATH_CHARS + 8];
     if (seq_run.param_path_too_long || !program_file_path(seq_run.param_path, path, sizeof path) ||

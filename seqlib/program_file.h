@@ -45,6 +45,8 @@ bool write_table_blocks(FILE *file);
 
 // Fills the header, writes the image and the table blocks beside the final name and renames the
 // file into place (error 27 on failure), then checks the required settings (errors 19 to 21).
+// A dwell time that is not finite and above 0 (the filter's SW) is error 5, before anything is
+// written.
 void write_program_file();
 
 #endif

@@ -45,16 +45,14 @@ bool four_channel()
 void rf_settings_reset()
 {
     seq_rf = RfSettings{};
-    seq_rf.tx_clock_hz = binfile::value::kTransmitterClockHz;
-    seq_rf.rx_clock_hz = binfile::value::kReceiverClockHz;
+    seq_rf.tx_clock_hz = transmitter_clock_hz(HARDWARE_STANDARD);
+    seq_rf.rx_clock_hz = receiver_clock_hz(HARDWARE_STANDARD);
 }
 
 void set_dds_clocks()
 {
-    const bool slow = seq_config.hardware_type == HARDWARE_SLOW_CLOCK;
-    seq_rf.tx_clock_hz =
-        slow ? binfile::value::kType2TransmitterClockHz : binfile::value::kTransmitterClockHz;
-    seq_rf.rx_clock_hz = slow ? binfile::value::kType2ReceiverClockHz : binfile::value::kReceiverClockHz;
+    seq_rf.tx_clock_hz = transmitter_clock_hz(seq_config.hardware_type);
+    seq_rf.rx_clock_hz = receiver_clock_hz(seq_config.hardware_type);
 }
 
 uint32_t tuning_word32(double freq_mhz)

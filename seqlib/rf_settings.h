@@ -13,7 +13,6 @@
 constexpr int SETTING_FREQUENCY = 1;
 constexpr int SETTING_RF_AMPLITUDE = 2;
 constexpr int SETTING_RECEIVER_GAIN = 4;
-constexpr int RF_AMPLITUDE_MAX = 1023;  // largest RF amplitude word
 
 constexpr int GAIN_TABLE_LINES = 11;  // codes for 0, 10, ..., 100 percent
 constexpr int GAIN_LINE_BYTES = 128;  // line buffer of the gain table

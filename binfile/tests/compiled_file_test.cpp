@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <ostream>
 #include <string>
 
@@ -31,6 +33,17 @@ std::string load_error(const std::vector<uint8_t> &bytes)
     }
     return "";
 }
+
+// Words 4004 and 4005 set to the dwell time, an IEEE double, low word first.
+void put_dwell(std::vector<uint8_t> &bytes, double dwell_us)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &dwell_us, sizeof bits);
+    put_word(bytes, 4004, static_cast<uint32_t>(bits));
+    put_word(bytes, 4005, static_cast<uint32_t>(bits >> 32));
+}
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 }  // namespace
 
@@ -86,6 +99,19 @@ TEST(CompiledFile, EveryCutOfAValidFileIsRefused)
                   .find("cut: the table memory of 390 words (word 4000) needs 1 table blocks, "
                         "but the file holds 0"),
               std::string::npos);
+}
+
+TEST(CompiledFile, AnyFiniteDwellAboveZeroIsRead)
+{
+    // From the smallest double above 0 to the largest: 10 s is the dwell of the narrowest
+    // spectral width a program acquires with (0.1 Hz).
+    for (double dwell_us :
+         {std::numeric_limits<double>::denorm_min(), 1e-3, 10.0, 1e7, std::numeric_limits<double>::max()}) {
+        std::vector<uint8_t> bytes = fid_like().bytes();
+        put_dwell(bytes, dwell_us);
+        EXPECT_EQ(load_error(bytes), "") << dwell_us;
+        EXPECT_EQ(load_program(bytes).header.dwell_us, dwell_us);
+    }
 }
 
 struct BadWordCase {
@@ -163,6 +189,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "from table index -1"},
         BadWordCase{"playback without rows", [](auto &b) { put_word(b, opcode_word(284), 1); },
                     "with no row count (opcode 140)"},
+        BadWordCase{"dwell infinite", [](auto &b) { put_dwell(b, kInf); },
+                    "dwell time (words 4004, 4005) is inf us; it must be a finite number above 0"},
+        BadWordCase{"dwell minus infinity", [](auto &b) { put_dwell(b, -kInf); },
+                    "dwell time (words 4004, 4005) is -inf us"},
+        BadWordCase{"dwell not a number",
+                    [](auto &b) { put_dwell(b, std::numeric_limits<double>::quiet_NaN()); },
+                    "dwell time (words 4004, 4005) is nan us"},
+        BadWordCase{"dwell negative", [](auto &b) { put_dwell(b, -1); },
+                    "dwell time (words 4004, 4005) is -1 us"},
+        BadWordCase{"dwell zero", [](auto &b) { put_dwell(b, 0); }, "dwell time (words 4004, 4005) is 0 us"},
+        BadWordCase{"dwell minus zero", [](auto &b) { put_dwell(b, -0.0); },
+                    "dwell time (words 4004, 4005) is -0 us"},
         BadWordCase{"reference cell", [](auto &b) { put_word(b, 4002, 5); },
                     "reference cell (word 4002) is 5"},
         BadWordCase{"cpmg loop target beyond the table",

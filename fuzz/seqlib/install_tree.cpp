@@ -2,6 +2,8 @@
 #include "install_tree.h"
 
 #include "../common/scratch_folder.h"
+#include "binfile/program.h"
+#include "binfile/scan_machine.h"
 #include "seqlib.h"
 
 #include <cstdio>
@@ -82,6 +84,20 @@ int guarded_run(void (*body)(void *context), void *context)
 void require(bool holds)
 {
     if (!holds) __builtin_trap();
+}
+
+void require_readable_program(const std::string &path)
+{
+    try {
+        const binfile::Program program = binfile::read_program(path);
+        binfile::ScanObserver nobody;
+        binfile::ScanMachine(program, 100'000).run(1, nobody);
+    } catch (const binfile::RunLimitError &) {
+        // A sound program whose pass is longer than this check runs.
+    } catch (const binfile::Error &error) {
+        fprintf(stderr, "the reader refuses a program the library wrote: %s\n", error.what());
+        __builtin_trap();
+    }
 }
 
 }  // namespace seqfuzz

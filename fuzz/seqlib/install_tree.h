@@ -28,6 +28,11 @@ int guarded_run(void (*body)(void *context), void *context);
 // Stops the fuzzer (a finding) when a property that must hold does not.
 void require(bool holds);
 
+// Stops the fuzzer when the compiled program at path, which a run wrote without an error, is not
+// read by the suite's reader of compiled files (loaded, and its first pass run): what the library
+// writes, its reader must take.
+void require_readable_program(const std::string &path);
+
 }  // namespace seqfuzz
 
 #endif

@@ -1,15 +1,17 @@
 /* Fuzz target for the parameter file: each input is the parameter file of a run of fid (the whole
- * program: getters, settings, events, program file), then of a run that reads every name the
- * file holds through the three getters. The values the getters give are checked against a plain
- * reading of the file: a byte-order mark at the start skipped, lines of at most 127 characters, a
- * name and a value word, names cut to 32 and values to 34 characters, the last line of a name
- * winning, error 22 beyond 100 lines, error 34 for an integer beyond the 32-bit range. */
+ * program: getters, settings, events, program file), then of a run that reads every name the file
+ * holds through the three getters. A program fid writes must be read by binfile. The values the
+ * getters give are checked against a plain reading of the file: a byte-order mark at the start
+ * skipped, lines of at most 127 characters, a name and a value word, names cut to 32 and values to
+ * 34 characters, the last line of a name winning, error 22 beyond 100 lines, error 34 for an
+ * integer beyond the 32-bit range. */
 #include "install_tree.h"
 #include "seqlib.h"
 
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -120,7 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     Input input{seqfuzz::install_file("work/x.par"), plain_reading(data, size)};
     seqfuzz::write_install_file("work/x.par", data, size);
-    seqfuzz::guarded_run(run_fid, &input);
+    const std::string program = seqfuzz::install_file("work/x.bin");
+    remove(program.c_str());
+    if (seqfuzz::guarded_run(run_fid, &input) == 0) seqfuzz::require_readable_program(program);
 
     const int code = seqfuzz::guarded_run(read_every_name, &input);
     bool refused_integer = false;

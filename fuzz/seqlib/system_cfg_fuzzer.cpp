@@ -1,13 +1,14 @@
 /* Fuzz target for the hardware configuration file "system/system.cfg": each input is the
  * configuration of a whole run of fid on the sample parameter file, so every configured value
  * reaches what the library builds from it (clocks, shims, RF lines and channels, mixers, the
- * transmitter-enable lead, maxpulse). Then every section and key the input names is looked up
- * directly with buffers of several sizes: a value is always terminated, fits its buffer, and its
- * length is the count returned. */
+ * transmitter-enable lead, maxpulse), and a program it writes must be read by binfile. Then every
+ * section and key the input names is looked up directly with buffers of several sizes: a value is
+ * always terminated, fits its buffer, and its length is the count returned. */
 #include "install_tree.h"
 #include "profile.h"
 #include "seqlib.h"
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -71,7 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         seeded = true;
     }
     seqfuzz::write_install_file("system/system.cfg", data, size);
-    seqfuzz::guarded_run(run_fid, nullptr);
+    const std::string program = seqfuzz::install_file("work/fid.bin");
+    remove(program.c_str());
+    if (seqfuzz::guarded_run(run_fid, nullptr) == 0) seqfuzz::require_readable_program(program);
 
     const std::string path = seqfuzz::install_file("system/system.cfg");
     std::set<std::string> sections{"Hardware", "sequence"}, keys{"Type", "TXE"};

@@ -128,11 +128,17 @@ TEST_F(SeqlibTest, AcquisitionWithMixerSetsLineFour)
 TEST_F(SeqlibTest, AcquisitionErrors)
 {
     install.write_root_file("filters/nosw", "SW 0.05\n");
+    install.write_root_file("filters/infinite", "SW inf\n");
+    install.write_root_file("filters/nan", "SW nan\n");
     install.write_root_file("filters/negative", "SW 100000\nOverhead -50\n");
     start();
     EXPECT_EXIT(acquire(0), ExitedWithCode(4), "") << "no data points";
     set_data_points(64);
     read_filter("nosw");
+    EXPECT_EXIT(acquire(0), ExitedWithCode(5), "");
+    read_filter("infinite");
+    EXPECT_EXIT(acquire(0), ExitedWithCode(5), "") << "an infinite SW gives a dwell time of 0";
+    read_filter("nan");
     EXPECT_EXIT(acquire(0), ExitedWithCode(5), "");
     read_filter("negative");
     EXPECT_EXIT(acquire(0), ExitedWithCode(6), "");

@@ -67,6 +67,24 @@ TEST_F(SeqlibTest, HeaderWordsOfAFinishedProgram)
     EXPECT_EQ(1u, image.word(4009));
 }
 
+TEST_F(SeqlibTest, ProgramWithoutAcquisitionNeedsADwellTimeToo)
+{
+    // A program that never acquires still writes the dwell time of its filter, and every reader
+    // refuses one that is not finite and above 0: the SW that gives it is error 5.
+    for (const char *sw : {"0", "-100000", "nan", "inf", "1e-320"}) {
+        install.write_root_file("filters/f", std::string("SW ") + sw + "\n");
+        install.write_work_file("x.bin", "older program");
+        start();
+        required_settings();
+        read_filter("f");
+        seq_begin(1);
+        add_event(1, 0);
+        EXPECT_EXIT(seq_end(50000, 0), ExitedWithCode(5), "") << sw;
+        EXPECT_EQ("older program", install.read_work_file("x.bin")) << sw;
+        seq_reset_process();
+    }
+}
+
 TEST_F(SeqlibTest, HeaderOverridesAndReferenceValue)
 {
     start();

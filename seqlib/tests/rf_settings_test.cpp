@@ -42,15 +42,16 @@ TEST_F(SeqlibTest, FrequencyWordsWithMixerAndTheSharedWord17)
 
 TEST_F(SeqlibTest, RfLinesChooseTheWords)
 {
-    config("[sequence]\nRF1=3\nRF2=1\nRF3=2\nRF4=600\n");
+    config("[sequence]\nRF1=3\nRF2=1\nRF3=2\nRF4=2\n");
     start();
     set_rf_amplitude(100);
     EXPECT_EQ(100u, word(16));
     EXPECT_EQ(100u, word(14));
     EXPECT_EQ(100u, word(15));
+    EXPECT_EQ(0u, word(17)) << "no row on line 4";
     set_frequency(20);
-    EXPECT_EQ(0u, word(605)) << "a line beyond the header registers writes nothing";
-    EXPECT_EQ(0u, word(613));
+    for (int line = 1; line <= 3; ++line) EXPECT_EQ(214748364u, word(5 + line)) << line;
+    EXPECT_EQ(0u, word(9));
 }
 
 class GainTableTest : public SeqlibTest {
@@ -113,7 +114,7 @@ TEST_F(SeqlibTest, FourChannelRegisters)
     config("[Hardware]\nType=3\nMixAmp=900\n"
            "[Chan1]\nTX=5\nRec=2\n"
            "[Chan2]\nTX=2\nRec=3\nMixLine=6\nMixAmp=300\nMixFreq=3.5\n"
-           "[Chan3]\nTX=10\nRec=9\n");
+           "[Chan3]\nTX=10\nRec=0\n");
     install.write_root_file("system/rg.tab", "0\n10\n20\n30\n40\n50\n60\n70\n80\n90\n100\n");
     start();
     EXPECT_EQ(0, seq_config.mix_amplitude) << "type 3 never reads the Hardware mixer";
@@ -137,6 +138,9 @@ TEST_F(SeqlibTest, FourChannelRegisters)
     EXPECT_EQ(tuning_word32(20), word(9));
     EXPECT_EQ(tuning_word30(20), word(96));
     EXPECT_EQ(0x10000u | 35u, word(83));
-    // Channel 3: line 10 and receiver 9 have no registers; nothing is written for them.
+    // Channel 3: line 10 has a gate but no tuning word or amplitude register; its receiver 0
+    // takes word 70 and gain word 79.
+    EXPECT_EQ(tuning_word30(20), word(70));
+    EXPECT_EQ(0x10000u | 35u, word(79));
     EXPECT_EQ(0u, word(88));
 }

@@ -131,6 +131,97 @@ TEST_F(BadInput, ValuesAtTheEdgeOfTheirRangeCompile)
     }
 }
 
+// The sample configuration with the lines given put before it: the first matching section and key
+// count, so they override the sample's keys of the same name.
+std::string configuration(const std::string &first_lines)
+{
+    std::ifstream in(fs::path(TESSORA_SAMPLE_ROOT) / "system" / "system.cfg");
+    std::ostringstream sample;
+    sample << in.rdbuf();
+    EXPECT_FALSE(sample.str().empty());
+    return first_lines + sample.str();
+}
+
+TEST_F(BadInput, ConfigurationValuesTheHardwareCannotTakeAreRefusedNamingTheKey)
+{
+    struct Case {
+        const char *lines;   // put before the sample configuration
+        const char *detail;  // after "Shim value too large: "
+    };
+    const Case cases[] = {
+        {"[sequence]\nRF1=2147483647\n", "[sequence] RF1 = 2147483647 (an RF output line, 1 to 4)"},
+        {"[sequence]\nRF1=0\n", "[sequence] RF1 = 0 (an RF output line, 1 to 4)"},
+        {"[sequence]\nRF1=5\n", "[sequence] RF1 = 5 (an RF output line, 1 to 4)"},
+        {"[sequence]\nRF1=abc\n", "[sequence] RF1 = abc (an RF output line, 1 to 4)"},
+        {"[sequence]\nRF2=-1\n", "[sequence] RF2 = -1 (an RF output line, 1 to 4)"},
+        {"[sequence]\nRF3=99999999999\n", "[sequence] RF3 = 99999999999 (an RF output line, 1 to 4)"},
+        {"[sequence]\nRF4=600\n", "[sequence] RF4 = 600 (an RF output line, 1 to 4)"},
+        {"[sequence]\nRF1=9\x01x\n", "[sequence] RF1 = 9?x (an RF output line, 1 to 4)"},
+        {"[sequence]\nmaxpulse=-1\n", "[sequence] maxpulse = -1 (0 to 21474836 us, the longest event)"},
+        {"[sequence]\nmaxpulse=21474837\n",
+         "[sequence] maxpulse = 21474837 (0 to 21474836 us, the longest event)"},
+        {"[Hardware]\nType=2\n[sequence]\nmaxpulse=53687092\n",
+         "[sequence] maxpulse = 53687092 (0 to 53687091 us, the longest event)"},
+        {"[sequence]\nTXE=0.1\n", "[sequence] TXE = 0.1 (0.2 to 21474836.47 us, an event)"},
+        {"[sequence]\nTXE=-5\n", "[sequence] TXE = -5 (0.2 to 21474836.47 us, an event)"},
+        {"[sequence]\nTXE=nan\n", "[sequence] TXE = nan (0.2 to 21474836.47 us, an event)"},
+        {"[sequence]\nTXE=1e400\n", "[sequence] TXE = 1e400 (0.2 to 21474836.47 us, an event)"},
+        {"[sequence]\nTXE=21474836.48\n", "[sequence] TXE = 21474836.48 (0.2 to 21474836.47 us, an event)"},
+        {"[Hardware]\nType=99999999999\n", "[Hardware] Type = 99999999999 (-2147483648 to 2147483647)"},
+        {"[Gradients]\nShimY=2147483648\n", "[Gradients] ShimY = 2147483648 (-2147483648 to 2147483647)"},
+        {"[Gradients]\nShimXMax=-1\n", "[Gradients] ShimXMax = -1 (0 to 2147483647)"},
+        {"[Gradients]\nStrengthZ=inf\n", "[Gradients] StrengthZ = inf (a finite number)"},
+        {"[Hardware]\nMixAmp=1024\n", "[Hardware] MixAmp = 1024 (0 to 1023)"},
+        {"[Hardware]\nMixAmp=-1\n", "[Hardware] MixAmp = -1 (0 to 1023)"},
+        {"[Hardware]\nMixFreq=100\n", "[Hardware] MixFreq = 100 (0 up to the receiver clock of 100 MHz)"},
+        {"[Hardware]\nMixFreq=-0.5\n", "[Hardware] MixFreq = -0.5 (0 up to the receiver clock of 100 MHz)"},
+        {"[Hardware]\nType=2\nMixFreq=40\n",
+         "[Hardware] MixFreq = 40 (0 up to the receiver clock of 40 MHz)"},
+        {"[Hardware]\nType=3\n[Chan1]\nTX=0\n", "[Chan1] TX = 0 (a transmitter line, 1 to 10)"},
+        {"[Hardware]\nType=3\n[Chan2]\nTX=11\n", "[Chan2] TX = 11 (a transmitter line, 1 to 10)"},
+        {"[Hardware]\nType=3\n[Chan3]\nRec=5\n", "[Chan3] Rec = 5 (a receiver, 0 to 4)"},
+        {"[Hardware]\nType=3\n[Chan4]\nRec=-1\n", "[Chan4] Rec = -1 (a receiver, 0 to 4)"},
+        {"[Hardware]\nType=3\n[Chan2]\nMixLine=10\n",
+         "[Chan2] MixLine = 10 (a transmitter line with a tuning word, 1 to 9)"},
+        {"[Hardware]\nType=3\n[Chan1]\nMixAmp=2000\n", "[Chan1] MixAmp = 2000 (0 to 1023)"},
+        {"[Hardware]\nType=3\n[Chan4]\nMixFreq=1e3\n",
+         "[Chan4] MixFreq = 1e3 (0 up to the receiver clock of 100 MHz)"},
+    };
+    for (const Case &c : cases) {
+        install.write_root_file("system/system.cfg", configuration(c.lines));
+        const RunResult result = run("fid", {});
+        EXPECT_EQ(15, result.exit_code) << c.lines;
+        EXPECT_EQ(std::string("Sequence Error 15\nShim value too large: ") + c.detail + "\n", result.out);
+        EXPECT_FALSE(fs::exists(bin("fid"))) << c.lines;
+    }
+    // The listing reads the configuration too.
+    install.write_root_file("system/system.cfg", configuration("[sequence]\nRF1=2147483647\n"));
+    EXPECT_EQ(15, install.run("fid", {"x.par", "get"}).exit_code);
+}
+
+TEST_F(BadInput, ConfigurationValuesAtTheEdgeOfTheirRangeCompile)
+{
+    const char *const accepted[] = {
+        "[sequence]\nRF1=4\nRF2=1\nRF3=4\nRF4=1\n",  // two channels may share a line
+        "[sequence]\nTXE=0.2\nmaxpulse=21474836\n",
+        "[Hardware]\nType=7\n",  // any other type is standard hardware
+        "[Hardware]\nMixAmp=1023\nMixFreq=99.999\n",
+        "[Hardware]\nType=2\nMixFreq=39.999\n[sequence]\nmaxpulse=53687091\n",
+        "[Hardware]\nType=3\n[Chan1]\nTX=10\nRec=0\nMixLine=9\nMixAmp=1023\nMixFreq=0\n"
+        "[Chan2]\nTX=1\nRec=4\nMixLine=1\n",
+        "[Gradients]\nShimX=-2147483647\nShimXMax=2147483647\nStrengthX=-0.5\nStrengthY=0\n",
+    };
+    for (const char *lines : accepted) {
+        install.write_root_file("system/system.cfg", configuration(lines));
+        const RunResult result = run("fid", {});
+        EXPECT_EQ(0, result.exit_code) << lines << result.out;
+        EXPECT_TRUE(fs::exists(bin("fid"))) << lines;
+    }
+    // A maxpulse of 0 (also text that is no number) is read, and refuses the pulse.
+    install.write_root_file("system/system.cfg", configuration("[sequence]\nmaxpulse=abc\n"));
+    EXPECT_EQ(8, run("fid", {}).exit_code);
+}
+
 TEST_F(BadInput, LeastLoopCountDropsTheBodyAtOnce)
 {
     // A count of 0 or less drops the loop body; the least int must neither wrap nor be counted down.

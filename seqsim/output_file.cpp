@@ -4,16 +4,14 @@
 #include "replace_file.h"
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 
 namespace seqsim {
 namespace {
 
-[[noreturn]] void fail(const std::string &path, int error)
+[[noreturn]] void fail(const std::string &path, const ReplacementFile &file, int error)
 {
-    throw OutputError("cannot write " + path + ": " +
-                      (error != 0 ? std::strerror(error) : "the write failed"));
+    throw OutputError("cannot write " + path + ": " + replacement_reason(&file, error));
 }
 
 }  // namespace
@@ -26,37 +24,27 @@ void write_files(const std::vector<OutputFile> &files)
     };
     for (const OutputFile &file : files) {
         auto replacement = std::make_unique<ReplacementFile>();
-        if (names_a_folder(file.path.c_str())) {
-            discard_all();
-            fail(file.path, EISDIR);
-        }
         errno = 0;
-        if (!replacement_open(replacement.get(), file.path.c_str())) {
+        bool ok = replacement_open(replacement.get(), file.path.c_str());
+        if (ok &&
+            fwrite(file.content.data(), 1, file.content.size(), replacement->file) != file.content.size()) {
+            replacement_discard(replacement.get());
+            ok = false;
+        }
+        ok = ok && replacement_close(replacement.get());
+        if (!ok) {
             const int error = errno;
             discard_all();
-            fail(file.path, error);
-        }
-        errno = 0;
-        const bool wrote =
-            fwrite(file.content.data(), 1, file.content.size(), replacement->file) == file.content.size();
-        int error = errno;
-        if (!wrote) replacement_discard(replacement.get());
-        if (wrote && !replacement_close(replacement.get())) {
-            error = errno;
-            replacement_discard(replacement.get());
-        }
-        if (replacement->temp_path[0] == '\0') {
-            discard_all();
-            fail(file.path, error);
+            fail(file.path, *replacement, error);
         }
         written.push_back(std::move(replacement));
     }
     for (std::size_t i = 0; i < files.size(); ++i) {
         errno = 0;
-        if (!replacement_commit(written[i].get(), files[i].path.c_str())) {
+        if (!replacement_commit(written[i].get())) {
             const int error = errno;
             for (std::size_t j = i + 1; j < files.size(); ++j) replacement_discard(written[j].get());
-            fail(files[i].path, error);
+            fail(files[i].path, *written[i], error);
         }
     }
 }

@@ -1,6 +1,7 @@
 /* Writing seqsim's files (the data set, the echo list, the picture) so that no reader ever sees a
  * cut one: each is written beside its final name, flushed to disk and renamed into place
- * (fileio/replace_file.h). A failure leaves an older file of the same name as it was.
+ * (fileio/replace_file.h, which also writes into a device such as /dev/null and refuses a folder
+ * or a FIFO). A failure leaves an older file of the same name as it was.
  */
 #ifndef SEQSIM_OUTPUT_FILE_H
 #define SEQSIM_OUTPUT_FILE_H

@@ -84,14 +84,14 @@ bool attach(ReplacementFile *out, int fd)
     return true;
 }
 
-// Opens the character device out->target_path for writing. The open does not wait (a terminal
-// line waiting for its carrier, a FIFO put in the device's place), and what was opened is checked
+// Opens the character device at path for writing. The open does not wait (a terminal line
+// waiting for its carrier, a FIFO put in the device's place), and what was opened is checked
 // again.
-bool open_device(ReplacementFile *out)
+bool open_device(ReplacementFile *out, const char *path)
 {
     int fd;
     do {
-        fd = open(out->target_path, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return false;
     struct stat info;
@@ -148,10 +148,12 @@ bool replacement_open(ReplacementFile *out, const char *path)
     }
     if (!replacement_target(path, out->target_path, sizeof out->target_path)) return false;
 
+    // What the name is, as the system follows it: some links only the system can follow, such
+    // as /dev/stdout to a terminal or a pipe.
     struct stat old;
-    const bool exists = stat(out->target_path, &old) == 0;
+    const bool exists = stat(path, &old) == 0;
     if (!exists && errno != ENOENT) return false;
-    if (exists && S_ISCHR(old.st_mode)) return open_device(out);
+    if (exists && S_ISCHR(old.st_mode)) return open_device(out, path);
     if (exists && !S_ISREG(old.st_mode)) return refuse_kind(out, old.st_mode);
 
     const char *target = out->target_path;

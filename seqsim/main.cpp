@@ -181,7 +181,7 @@ int main(int argc, char **argv)
         files.parameters = out[1].path;
         if (!args.echoes.empty()) out.push_back({args.echoes, seqsim::echo_list_text(echoes)});
         if (!args.svg.empty()) out.push_back({args.svg, seqsim::signal_plot_svg(sim, echoes)});
-        seqsim::write_files(out);
+        seqsim::write_files(out, seqsim::data_folder());
     } catch (const seqsim::OutputError &e) {
         return failure(e.what());
     }

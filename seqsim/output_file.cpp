@@ -1,10 +1,13 @@
 // Writing files beside their final names and renaming them into place (output_file.h).
 #include "output_file.h"
 
+#include "folder_lock.h"
 #include "replace_file.h"
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
+#include <optional>
 
 namespace seqsim {
 namespace {
@@ -16,7 +19,7 @@ namespace {
 
 }  // namespace
 
-void write_files(const std::vector<OutputFile> &files)
+void write_files(const std::vector<OutputFile> &files, const std::string &locked_folder)
 {
     std::vector<std::unique_ptr<ReplacementFile>> written;
     auto discard_all = [&] {
@@ -38,6 +41,17 @@ void write_files(const std::vector<OutputFile> &files)
             fail(file.path, *replacement, error);
         }
         written.push_back(std::move(replacement));
+    }
+    std::optional<FolderLock> lock;
+    if (!locked_folder.empty()) {
+        lock.emplace(locked_folder.c_str(), FolderLock::Kind::Exclusive);
+        if (lock->error() != 0) {
+            discard_all();
+            throw OutputError("cannot write the data set: " + locked_folder +
+                              (lock->error() == EWOULDBLOCK
+                                   ? " is locked by another program, which holds it too long"
+                                   : std::string(" cannot be locked: ") + std::strerror(lock->error())));
+        }
     }
     for (std::size_t i = 0; i < files.size(); ++i) {
         errno = 0;

@@ -24,8 +24,10 @@ struct OutputFile {
 };
 
 // Writes every file beside its final name first, and renames them into place, in order, only
-// when all of them were written whole. Throws OutputError.
-void write_files(const std::vector<OutputFile> &files);
+// when all of them were written whole. When locked_folder is given, the renames happen under an
+// exclusive lock on that folder (fileio/folder_lock.h), so that a reader who takes the lock shared
+// opens the files all of one run. Throws OutputError.
+void write_files(const std::vector<OutputFile> &files, const std::string &locked_folder = "");
 
 }  // namespace seqsim
 

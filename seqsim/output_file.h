@@ -29,6 +29,20 @@ struct OutputFile {
 // opens the files all of one run. Throws OutputError.
 void write_files(const std::vector<OutputFile> &files, const std::string &locked_folder = "");
 
+// An output the command line asks for: its option ("--echoes") and its path.
+struct NamedOutput {
+    std::string option;
+    std::string path;
+};
+
+// Why the outputs cannot be written as named, in one line, or "" when they can: one of them is
+// an input, two of them are the same file (by device and inode, or by their resolved paths; one
+// character device such as /dev/null may take several), or one is a file of the data set, in
+// its folder data_folder without regard to letter case (not looked at when data_folder is "").
+std::string output_names_problem(const std::vector<NamedOutput> &outputs,
+                                 const std::vector<std::string> &inputs, const std::string &data_folder,
+                                 const std::vector<std::string> &data_set_names);
+
 }  // namespace seqsim
 
 #endif

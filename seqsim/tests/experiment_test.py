@@ -479,8 +479,8 @@ class Experiment(unittest.TestCase):
         os.mkfifo(fifo)
         folder = os.path.join(self.work, "a-folder.svg")
         os.mkdir(folder)
-        # Output thrown away.
-        self.simulate(binary, good, "--svg", "/dev/null")
+        # Output thrown away: both into /dev/null.
+        self.simulate(binary, good, "--svg", "/dev/null", "--echoes", "/dev/null")
         cases = [
             (["--svg", "/dev/null", "--echoes", "/dev/full"], "cannot write /dev/full: No space left on device"),
             (["--echoes", fifo], "cannot write %s: it is a FIFO (a named pipe), not a regular file" % fifo),
@@ -495,6 +495,31 @@ class Experiment(unittest.TestCase):
         self.assertTrue(os.path.isdir(folder))
         self.assertFalse([n for n in os.listdir(self.work) if ".partial-" in n])
         self.assertFalse([n for n in os.listdir(os.path.join(self.root, "!!data")) if ".partial-" in n])
+
+    def test_outputs_naming_an_input_each_other_or_the_data_set_are_refused_before_the_run(self):
+        binary, _ = self.compile("fid", NS=1)
+        good = sample_text([("a", 1.0, 0.05, 0.05, 0, 0)])
+        self.simulate(binary, good)
+        data = os.path.join(self.root, "!!data")
+        echoes = os.path.join(self.work, "e1.txt")
+        to_points = os.path.join(self.work, "to-the-points")
+        os.symlink(os.path.join(data, "current.dat"), to_points)
+        program_again = os.path.join(self.work, "program-again.bin")
+        os.link(binary, program_again)
+        cases = [
+            (["--echoes", echoes, "--svg", os.path.join(self.work, ".", "e1.txt")],
+             "--echoes %s and --svg %s/./e1.txt name the same file" % (echoes, self.work)),
+            (["--echoes", os.path.join(data, "current.dat")], "is the data set's current.dat"),
+            # Names in the installation folder match without regard to case.
+            (["--svg", os.path.join(self.root, "!!DATA", "Current.PAR")], "is the data set's current.par"),
+            (["--echoes", to_points], "is the data set's current.dat"),
+            (["--echoes", program_again], "--echoes %s is an input" % program_again),
+        ]
+        for args, message in cases:
+            with self.subTest(" ".join(args)):
+                self.assert_refused(binary, good, args, 2, message)
+                self.assertFalse(os.path.exists(echoes))
+        self.assertTrue(os.path.islink(to_points))
 
     def test_outputs_keep_their_permissions_and_leftovers_of_killed_runs_are_removed(self):
         binary, _ = self.compile("fid", NS=1)

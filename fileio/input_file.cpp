@@ -124,6 +124,22 @@ size_t input_read(InputFile *in, void *buffer, size_t size)
     return got;
 }
 
+bool input_rewind(InputFile *in, size_t limit_bytes)
+{
+    if (in->fd < 0) return false;
+    if (lseek(in->fd, 0, SEEK_SET) != 0) {
+        in->failed = true;
+        return false;
+    }
+    in->remaining = limit_bytes;
+    in->limit_reached = false;
+    in->failed = false;
+    in->next = 0;
+    in->end = 0;
+    skip_byte_order_mark(in);
+    return true;
+}
+
 bool input_error(const InputFile *in)
 {
     return in->failed;

@@ -16,7 +16,8 @@
 
 constexpr size_t INPUT_BUFFER_BYTES = 4096;
 
-// An open input file, read through its own buffer (the files are read once, front to back).
+// An open input file, read through its own buffer, front to back (and again from the start after
+// input_rewind).
 struct InputFile {
     int fd;              // -1 when closed
     size_t remaining;    // bytes that may still be handed out before the limit
@@ -41,6 +42,10 @@ int input_getc(InputFile *in);
 
 // Reads up to size bytes; returns how many were read (0 at the end of the file or the limit).
 size_t input_read(InputFile *in, void *buffer, size_t size);
+
+// Starts reading the open file again from its start (its byte-order mark skipped), at most
+// limit_bytes bytes; false (a read error) when it cannot go back.
+bool input_rewind(InputFile *in, size_t limit_bytes);
 
 // True when a read error occurred (as distinct from the end of the file or the limit).
 bool input_error(const InputFile *in);

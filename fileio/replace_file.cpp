@@ -1,8 +1,10 @@
-// Writing an output file beside its final name and renaming it into place.
+// Writing an output file beside its final name and renaming it into place, or straight into a
+// character device; every other kind of file in the way is refused.
 #include "replace_file.h"
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -14,6 +16,7 @@ namespace {
 
 constexpr size_t kNameKept = 200;  // bytes of the final name kept in the temporary name
 constexpr int kMaxAttempts = 1000;
+constexpr int kMaxLinks = 40;  // as many as the system itself follows
 constexpr size_t kWriteBufferBytes = 64 * 1024;
 const char kPartialMark[] = ".partial-";
 
@@ -41,41 +44,35 @@ long partial_owner(const char *name)
     return strtol(digits, nullptr, 10);
 }
 
-}  // namespace
-
-bool replacement_open(ReplacementFile *out, const char *path)
+// Refuses a target that is neither a regular file nor a character device: false, with errno and
+// out->refusal saying what it is.
+bool refuse_kind(ReplacementFile *out, mode_t mode)
 {
-    out->file = nullptr;
-    out->buffer = nullptr;
-    out->temp_path[0] = '\0';
-    if (path == nullptr || path[0] == '\0') return false;
-    const char *slash = strrchr(path, '/');
-    const int folder_length = slash == nullptr ? 0 : static_cast<int>(slash - path + 1);
-    const char *name = path + folder_length;
-    const int name_length = static_cast<int>(strnlen(name, kNameKept));
-
-    // A new name each try: the process id makes it unique among running processes, the count
-    // passes over leftovers of an ended process that had the same id. O_EXCL never takes an
-    // existing file; the mode 0666 leaves the permissions to the umask, as for any new file.
-    int fd = -1;
-    for (int attempt = 1; attempt <= kMaxAttempts && fd < 0; ++attempt) {
-        const int n = snprintf(out->temp_path, sizeof out->temp_path, "%.*s.%.*s%s%ld-%d", folder_length,
-                               path, name_length, name, kPartialMark, static_cast<long>(getpid()), attempt);
-        if (n < 0 || n >= static_cast<int>(sizeof out->temp_path)) {
-            out->temp_path[0] = '\0';
-            return false;
-        }
-        fd = open(out->temp_path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) {
-        out->temp_path[0] = '\0';
+    if (S_ISDIR(mode)) {
+        errno = EISDIR;  // the system's own words, "Is a directory", say it well
         return false;
     }
+    if (S_ISFIFO(mode))
+        out->refusal = "it is a FIFO (a named pipe), not a regular file";
+    else if (S_ISSOCK(mode))
+        out->refusal = "it is a socket, not a regular file";
+    else if (S_ISBLK(mode))
+        out->refusal = "it is a block device, not a regular file";
+    else
+        out->refusal = "it is not a regular file";
+    errno = EINVAL;
+    return false;
+}
+
+// Gives the open descriptor to out->file with its write buffer, and ignores SIGXFSZ while it is open.
+bool attach(ReplacementFile *out, int fd)
+{
     out->file = fdopen(fd, "wb");
     if (out->file == nullptr) {
+        const int error = errno;
         close(fd);
         replacement_discard(out);
+        errno = error;
         return false;
     }
     // A compiled program (16 KB and its table blocks) leaves in one write.
@@ -87,25 +84,152 @@ bool replacement_open(ReplacementFile *out, const char *path)
     return true;
 }
 
+// Opens the character device at path for writing. The open does not wait (a terminal line
+// waiting for its carrier, a FIFO put in the device's place), and what was opened is checked
+// again.
+bool open_device(ReplacementFile *out, const char *path)
+{
+    int fd;
+    do {
+        fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+        return false;
+    }
+    if (!S_ISCHR(info.st_mode)) {
+        close(fd);
+        if (!S_ISREG(info.st_mode)) return refuse_kind(out, info.st_mode);
+        out->refusal = "it was replaced by a regular file while it was being opened";
+        errno = EAGAIN;
+        return false;
+    }
+    // The writes themselves may wait, as they do for any output.
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+        return false;
+    }
+    out->into_device = true;
+    return attach(out, fd);
+}
+
+// The folder of path, for the sweep: "." when path has no folder part.
+void folder_of(const char *path, char *folder, size_t size)
+{
+    const char *slash = strrchr(path, '/');
+    if (slash == nullptr) {
+        snprintf(folder, size, ".");
+    } else {
+        const int length = slash == path ? 1 : static_cast<int>(slash - path);
+        snprintf(folder, size, "%.*s", length, path);
+    }
+}
+
+}  // namespace
+
+bool replacement_open(ReplacementFile *out, const char *path)
+{
+    out->file = nullptr;
+    out->buffer = nullptr;
+    out->temp_path[0] = '\0';
+    out->target_path[0] = '\0';
+    out->into_device = false;
+    out->refusal = nullptr;
+    if (path == nullptr || path[0] == '\0') {
+        errno = ENOENT;
+        return false;
+    }
+    if (!replacement_target(path, out->target_path, sizeof out->target_path)) return false;
+
+    // What the name is, as the system follows it: some links only the system can follow, such
+    // as /dev/stdout to a terminal or a pipe.
+    struct stat old;
+    const bool exists = stat(path, &old) == 0;
+    if (!exists && errno != ENOENT) return false;
+    if (exists && S_ISCHR(old.st_mode)) return open_device(out, path);
+    if (exists && !S_ISREG(old.st_mode)) return refuse_kind(out, old.st_mode);
+
+    const char *target = out->target_path;
+    const char *slash = strrchr(target, '/');
+    const int folder_length = slash == nullptr ? 0 : static_cast<int>(slash - target + 1);
+    const char *name = target + folder_length;
+    const int name_length = static_cast<int>(strnlen(name, kNameKept));
+    char folder[REPLACEMENT_PATH_CHARS];
+    folder_of(target, folder, sizeof folder);
+    remove_stale_replacements(folder);
+
+    // A new name each try: the process id makes it unique among running processes, the count
+    // passes over leftovers of an ended process that had the same id. O_EXCL never takes an
+    // existing file; the mode 0666 leaves the permissions of a new file to the umask.
+    int fd = -1;
+    for (int attempt = 1; attempt <= kMaxAttempts && fd < 0; ++attempt) {
+        const int n = snprintf(out->temp_path, sizeof out->temp_path, "%.*s.%.*s%s%ld-%d", folder_length,
+                               target, name_length, name, kPartialMark, static_cast<long>(getpid()), attempt);
+        if (n < 0 || n >= static_cast<int>(sizeof out->temp_path)) {
+            out->temp_path[0] = '\0';
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        fd = open(out->temp_path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        out->temp_path[0] = '\0';
+        return false;
+    }
+    // The file replaced keeps its permissions. Where the file system cannot set them (a FAT
+    // stick), the content still counts more than its mode.
+    if (exists) (void)fchmod(fd, old.st_mode & 0777);
+    return attach(out, fd);
+}
+
 bool replacement_close(ReplacementFile *out)
 {
-    if (out->file == nullptr) return false;
+    if (out->file == nullptr) {
+        errno = EBADF;
+        return false;
+    }
     FILE *file = out->file;
     out->file = nullptr;
-    bool ok = fflush(file) == 0 && ferror(file) == 0;
-    ok = (fsync(fileno(file)) == 0) && ok;
-    ok = (fclose(file) == 0) && ok;
+    int error = 0;
+    if (fflush(file) != 0 || ferror(file) != 0) error = errno != 0 ? errno : EIO;
+    // A device has nothing to sync (and says EINVAL when asked).
+    if (!out->into_device && fsync(fileno(file)) != 0 && error == 0) error = errno;
+    if (fclose(file) != 0 && error == 0) error = errno;
     free(out->buffer);
     out->buffer = nullptr;
     sigaction(SIGXFSZ, &out->previous_sigxfsz, nullptr);
-    if (!ok) replacement_discard(out);
-    return ok;
+    if (error == 0) return true;
+    replacement_discard(out);
+    errno = error;
+    return false;
 }
 
-bool replacement_commit(ReplacementFile *out, const char *path)
+bool replacement_commit(ReplacementFile *out)
 {
-    if (out->file != nullptr || out->temp_path[0] == '\0') return false;
-    if (rename(out->temp_path, path) != 0) {
+    if (out->file != nullptr || (out->temp_path[0] == '\0' && !out->into_device)) {
+        errno = EBADF;
+        return false;
+    }
+    if (out->into_device) {
+        out->into_device = false;  // every byte is in the device already
+        return true;
+    }
+    // What took the target's place since the open is left as it is, as it would have been then.
+    struct stat now;
+    if (stat(out->target_path, &now) == 0 && !S_ISREG(now.st_mode)) {
+        refuse_kind(out, now.st_mode);
+        replacement_discard(out);
+        return false;
+    }
+    if (rename(out->temp_path, out->target_path) != 0) {
         replacement_discard(out);
         return false;
     }
@@ -115,6 +239,7 @@ bool replacement_commit(ReplacementFile *out, const char *path)
 
 void replacement_discard(ReplacementFile *out)
 {
+    const int error = errno;
     if (out->file != nullptr) {
         fclose(out->file);
         out->file = nullptr;
@@ -124,18 +249,61 @@ void replacement_discard(ReplacementFile *out)
     out->buffer = nullptr;
     if (out->temp_path[0] != '\0') unlink(out->temp_path);
     out->temp_path[0] = '\0';
+    out->into_device = false;
+    errno = error;
 }
 
-bool names_a_folder(const char *path)
+const char *replacement_reason(const ReplacementFile *out, int error)
 {
-    struct stat info;
-    return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+    if (out != nullptr && out->refusal != nullptr) return out->refusal;
+    return error != 0 ? strerror(error) : "the write failed";
+}
+
+bool replacement_target(const char *path, char *out, size_t size)
+{
+    if (size == 0) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    out[0] = '\0';
+    if (path == nullptr || path[0] == '\0') {
+        errno = ENOENT;
+        return false;
+    }
+    if (strlen(path) >= size) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    strcpy(out, path);
+    for (int hops = 0; hops <= kMaxLinks; ++hops) {
+        struct stat info;
+        // What cannot be looked at is written as named, and the open says why it fails.
+        if (lstat(out, &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+        char leads_to[PATH_MAX];
+        const ssize_t n = readlink(out, leads_to, sizeof leads_to - 1);
+        if (n < 0) return false;
+        leads_to[n] = '\0';
+        // A relative link leads from the folder that holds it.
+        const char *slash = strrchr(out, '/');
+        const size_t kept = (leads_to[0] == '/' || slash == nullptr) ? 0 : size_t(slash - out + 1);
+        if (kept + static_cast<size_t>(n) >= size) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        memcpy(out + kept, leads_to, static_cast<size_t>(n) + 1);
+    }
+    errno = ELOOP;
+    return false;
 }
 
 int remove_stale_replacements(const char *folder)
 {
+    const int error = errno;
     DIR *dir = opendir(folder);
-    if (dir == nullptr) return 0;
+    if (dir == nullptr) {
+        errno = error;
+        return 0;
+    }
     int removed = 0;
     while (const dirent *entry = readdir(dir)) {
         const long owner = partial_owner(entry->d_name);
@@ -145,5 +313,6 @@ int remove_stale_replacements(const char *folder)
         if (unlinkat(dirfd(dir), entry->d_name, 0) == 0) ++removed;
     }
     closedir(dir);
+    errno = error;
     return removed;
 }

@@ -6,30 +6,18 @@
 #include <cerrno>
 #include <cstdio>
 
-namespace {
-
-// The errno of the step that failed; EIO when that step left none.
-int failure()
-{
-    return errno != 0 ? errno : EIO;
-}
-
-}  // namespace
-
-int mat_save(const MatImage &image, const char *path)
+const char *mat_save(const MatImage &image, const char *path)
 {
     ReplacementFile out;
     errno = 0;
-    if (!replacement_open(&out, path)) return failure();
+    if (!replacement_open(&out, path)) return replacement_reason(&out, errno);
     // The whole image in one write.
     if (fwrite(image.bytes.data(), 1, image.position, out.file) != image.position) {
-        const int error = failure();
+        const int error = errno;
         replacement_discard(&out);
-        return error;
+        return replacement_reason(&out, error);
     }
     errno = 0;
-    if (!replacement_close(&out)) return failure();
-    errno = 0;
-    if (!replacement_commit(&out, path)) return failure();
-    return 0;
+    if (!replacement_close(&out) || !replacement_commit(&out)) return replacement_reason(&out, errno);
+    return nullptr;
 }

@@ -4,11 +4,14 @@
 
 #include "mat_image.h"
 
-// Writes the image's bytes [0, position) to `path`, creating or replacing the file. The bytes go
-// to a short hidden file beside it first (so that every name the file system takes can be
-// written), which is flushed to disk and then renamed over `path`; when any step fails that file
-// is removed again and an existing file at `path` is left as it was.
-// Returns 0, or the errno value of the step that failed.
-int mat_save(const MatImage &image, const char *path);
+// Writes the image's bytes [0, position) to `path`, creating or replacing the file through the
+// suite's replacement writer (fileio/replace_file.h): the bytes go to a short hidden file beside
+// it first (so that every name the file system takes can be written), which is flushed to disk
+// and then renamed over `path`; when any step fails that file is removed again and an existing
+// file at `path` is left as it was. A character device is written into; a folder, a FIFO or
+// another file that is no regular file is refused.
+// Returns null, or why it could not be written (the system's text, such as "No space left on
+// device", or what stands in the file's place).
+const char *mat_save(const MatImage &image, const char *path);
 
 #endif

@@ -12,7 +12,6 @@
 #include "install_path.h"
 #include "mat_image.h"
 #include "mat_save.h"
-#include "replace_file.h"
 
 #include <cstdio>
 #include <cstring>
@@ -90,15 +89,6 @@ double read_spectrometer_frequency()
     return kDefaultFrequencyMHz;
 }
 
-// Saves the image as `path` in the data folder, first removing what exports killed while writing
-// left there.
-int save(const char *path)
-{
-    const std::string folder(path, strrchr(path, '/'));
-    remove_stale_replacements(folder.c_str());
-    return mat_save(image, path);
-}
-
 }  // namespace
 
 int main(int argc, char **argv)
@@ -168,8 +158,8 @@ int main(int argc, char **argv)
     if (tessora_path(kDataFolder, file_name.c_str(), path, sizeof path) != 0) {
         printf("cannot write \"%s\" in the data folder: name too long\n", file_name.c_str());
         status = kExitFailed;
-    } else if (int error = save(path); error != 0) {
-        printf("cannot write %s: %s\n", path, strerror(error));
+    } else if (const char *failure = mat_save(image, path); failure != nullptr) {
+        printf("cannot write %s: %s\n", path, failure);
         status = kExitFailed;
     }
 

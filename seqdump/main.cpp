@@ -7,6 +7,7 @@
 #include "json_report.h"
 #include "output_file.h"
 #include "program_dump.h"
+#include "same_file.h"
 #include "svg_diagram.h"
 #include "text_report.h"
 
@@ -79,7 +80,7 @@ int main(int argc, char **argv)
         return usage_error("--json prints everything; leave out --header, --events and --scan");
     if (!header && !events && !scan && !json) header = events = scan = true;
     // The diagram must never replace the program it is drawn from.
-    if (!svg_path.empty() && seqdump::names_same_file(path, svg_path)) {
+    if (!svg_path.empty() && names_same_file(path, svg_path)) {
         std::cerr << "seqdump: " << svg_path << ": " << seqdump::kOutputIsInput << "\n";
         return 2;
     }

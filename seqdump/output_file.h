@@ -1,6 +1,7 @@
-/* Writing seqdump's output files (the timing diagram) without ever touching the program file that
- * is being read: an output that names the input, under any spelling or through a hard link, is
- * refused before anything is opened for writing. */
+/* Writing seqdump's output file (the timing diagram) through the suite's replacement writer
+ * (fileio/replace_file.h), never in place of the program file that is being read: an output that
+ * names the input, under any spelling or through a link, is refused before anything is written,
+ * and once more just before the new file takes its name. */
 #ifndef SEQDUMP_OUTPUT_FILE_H
 #define SEQDUMP_OUTPUT_FILE_H
 
@@ -8,12 +9,9 @@
 
 namespace seqdump {
 
-// Whether `output` names the file `input`: the same device and inode when both exist, otherwise
-// the same path once both are made absolute and resolved.
-bool names_same_file(const std::string &input, const std::string &output);
-
-// Creates or replaces the file at `path` with `text`. A regular file that turns out, once opened,
-// to be `input` is left as it was. Returns "" on success, else a one-line reason.
+// Creates or replaces the file at `path` with `text` (writes it into a character device such as
+// /dev/null); a folder, a FIFO or another file that is no regular file is refused, and so is the
+// file `input`. Returns "" on success, else a one-line reason.
 std::string write_output_file(const std::string &path, const std::string &text, const std::string &input);
 
 // The reason write_output_file gives when `path` is the input.

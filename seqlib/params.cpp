@@ -189,35 +189,43 @@ bool write_par_listing()
     snprintf(units_path, sizeof units_path, "%s.units", listing_path);
 
     // Both files are written in full before either replaces its older version, so the host never
-    // finds a new listing beside old units, nor a cut file.
+    // finds a new listing beside old units, nor a cut file. Error 31 names the file and the reason.
     ReplacementFile listing, units;
-    if (!replacement_open(&listing, listing_path)) return false;
+    const auto refuse = [](const ReplacementFile &file, const char *path) {
+        seq_error_detail(SEQ_ERR_LISTING_FILE, "%s (%s)", path, replacement_reason(&file, errno));
+        return false;
+    };
+    errno = 0;
+    if (!replacement_open(&listing, listing_path)) return refuse(listing, listing_path);
     for (int i = 0; i < seq_params.count; ++i) {
         const ParamEntry &entry = seq_params.entries[i];
         int type = (entry.type >= PAR_INT && entry.type <= PAR_STRING) ? entry.type : 0;
         fprintf(listing.file, "%-16s %10s\n", entry.name, kTypeNames[type]);
     }
-    if (!replacement_close(&listing)) return false;
+    if (!replacement_close(&listing)) return refuse(listing, listing_path);
 
     if (!replacement_open(&units, units_path)) {
         replacement_discard(&listing);
-        return false;
+        return refuse(units, units_path);
     }
     for (int i = 0; i < seq_params.units_count; ++i) {
         fprintf(units.file, "%-16s %-16s\n", seq_params.units[i].name, seq_params.units[i].units);
     }
-    if (!replacement_close(&units) || names_a_folder(listing_path) || names_a_folder(units_path) ||
-        !replacement_commit(&listing, listing_path)) {
+    if (!replacement_close(&units)) {
         replacement_discard(&listing);
-        replacement_discard(&units);
-        return false;
+        return refuse(units, units_path);
     }
-    return replacement_commit(&units, units_path);
+    if (!replacement_commit(&listing)) {
+        replacement_discard(&units);
+        return refuse(listing, listing_path);
+    }
+    return replacement_commit(&units) || refuse(units, units_path);
 }
 
 void par_list_exit()
 {
     if (!seq_run.listing_mode) return;
+    // A failed write has reported error 31 with its reason; a path that names no file has not.
     if (!write_par_listing()) {
         seq_error(SEQ_ERR_LISTING_FILE);
         return;

@@ -74,7 +74,8 @@ void par_list_exit();
 void read_par_file();
 
 // Writes the listing and the units file (part of par_list_exit); false when they could not both
-// be written, in which case neither older file has been replaced.
+// be written, in which case neither older file has been replaced. A file that could not be
+// written has been reported as error 31 with its path and the reason.
 bool write_par_listing();
 
 void params_reset();

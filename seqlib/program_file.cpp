@@ -12,6 +12,7 @@
 #include "scan_structure.h"
 #include "table_memory.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -38,16 +39,20 @@ bool write_words(FILE *file, const uint32_t *words, size_t count)
     return true;
 }
 
-// Writes the image and the blocks to a new file beside path and renames it to path.
+// Writes the image and the blocks to a new file beside path and renames it to path (into a
+// device, it writes them there). Reports error 27 with the path and the reason when that fails.
 bool write_file_replacing(const char *path)
 {
     ReplacementFile out;
-    if (!replacement_open(&out, path)) return false;
-    if (!write_words(out.file, seq_image, binfile::kImageWords) || !write_table_blocks(out.file)) {
+    errno = 0;
+    bool ok = replacement_open(&out, path);
+    if (ok && (!write_words(out.file, seq_image, binfile::kImageWords) || !write_table_blocks(out.file))) {
         replacement_discard(&out);
-        return false;
+        ok = false;
     }
-    return replacement_close(&out) && replacement_commit(&out, path);
+    ok = ok && replacement_close(&out) && replacement_commit(&out);
+    if (!ok) seq_error_detail(SEQ_ERR_PROGRAM_FILE, "%s (%s)", path, replacement_reason(&out, errno));
+    return ok;
 }
 
 }  // namespace
@@ -136,10 +141,10 @@ void write_program_file()
     }
     fill_program_header();
     char path[SEQ_PATH_CHARS + 8];
-    if (seq_run.param_path_too_long || !program_file_path(seq_run.param_path, path, sizeof path) ||
-        !write_file_replacing(path)) {
+    if (seq_run.param_path_too_long || !program_file_path(seq_run.param_path, path, sizeof path)) {
         seq_error(SEQ_ERR_PROGRAM_FILE);
         return;
     }
+    if (!write_file_replacing(path)) return;
     check_required_settings();
 }

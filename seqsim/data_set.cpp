@@ -79,8 +79,14 @@ std::string data_parameters_text(const DataSetDescription &description)
 std::vector<OutputFile> data_set_files(std::span<const std::complex<double>> points,
                                        const DataSetDescription &description)
 {
-    return {{data_path("current.dat"), data_points_text(points, description.comments)},
-            {data_path("current.par"), data_parameters_text(description)}};
+    return {{data_path(kDataSetFileNames[0]), data_points_text(points, description.comments)},
+            {data_path(kDataSetFileNames[1]), data_parameters_text(description)}};
+}
+
+std::string data_folder()
+{
+    const std::string points = data_path(kDataSetFileNames[0]);
+    return points.substr(0, points.rfind('/'));
 }
 
 std::string frequency_from_tuning_word(uint32_t word, double clock_hz)

@@ -30,10 +30,19 @@ std::string data_points_text(std::span<const std::complex<double>> points,
                              const std::vector<std::string> &comments);
 std::string data_parameters_text(const DataSetDescription &description);
 
+// The names of the data set's two files in the data folder: the points, then the parameters.
+inline constexpr const char *kDataSetFileNames[] = {"current.dat", "current.par"};
+
 // The two files in the data folder of the installation; throws OutputError when the folder or
 // the names cannot be formed.
 std::vector<OutputFile> data_set_files(std::span<const std::complex<double>> points,
                                        const DataSetDescription &description);
+
+// The data folder itself, in the spelling found in the installation folder. The data set's files
+// are renamed into place under an exclusive lock on it (write_files), and the data link opens
+// them under a shared one, so that it never serves the points of one run with the parameters of
+// another. Throws OutputError like data_set_files.
+std::string data_folder();
 
 // A parameter value as one word: runs of white space become "_", an empty text "-".
 std::string one_word(const std::string &text);

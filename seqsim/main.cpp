@@ -17,6 +17,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -69,12 +70,23 @@ std::string sample_path(const std::string &given)
     return given;
 }
 
-// Same file (by device and inode) as another.
-bool same_file(const std::string &a, const std::string &b)
+// Why the outputs cannot be written as the command line names them, or "": checked before
+// anything is run, so that no output takes the place of an input, of another output or of the
+// data set.
+std::string outputs_problem(const Arguments &args)
 {
-    struct stat sa, sb;
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    std::vector<seqsim::NamedOutput> outputs;
+    if (!args.echoes.empty()) outputs.push_back({"--echoes", args.echoes});
+    if (!args.svg.empty()) outputs.push_back({"--svg", args.svg});
+    std::string data_folder;
+    try {
+        data_folder = seqsim::data_folder();
+    } catch (const seqsim::OutputError &) {
+        // No installation folder: the run stops at its own check, with its own message.
+    }
+    return seqsim::output_names_problem(
+        outputs, {args.program, args.sample}, data_folder,
+        {std::begin(seqsim::kDataSetFileNames), std::end(seqsim::kDataSetFileNames)});
 }
 
 }  // namespace
@@ -117,13 +129,10 @@ int main(int argc, char **argv)
     if (positional.size() != 2) return usage_error("give a compiled program and a sample");
     args.program = positional[0];
     args.sample = sample_path(positional[1]);
-    for (const std::string *out : {&args.echoes, &args.svg}) {
-        if (out->empty()) continue;
-        if (same_file(*out, args.program) || same_file(*out, args.sample))
-            return usage_error(*out + " is an input; give another name to write to");
+    if (const std::string problem = outputs_problem(args); !problem.empty()) {
+        std::fprintf(stderr, "seqsim: %s\n", problem.c_str());
+        return 2;
     }
-    if (!args.echoes.empty() && args.echoes == args.svg)
-        return usage_error("--echoes and --svg name the same file");
 
     std::vector<std::string> warnings;
     seqsim::Sample sample;
@@ -181,7 +190,7 @@ int main(int argc, char **argv)
         files.parameters = out[1].path;
         if (!args.echoes.empty()) out.push_back({args.echoes, seqsim::echo_list_text(echoes)});
         if (!args.svg.empty()) out.push_back({args.svg, seqsim::signal_plot_svg(sim, echoes)});
-        seqsim::write_files(out);
+        seqsim::write_files(out, seqsim::data_folder());
     } catch (const seqsim::OutputError &e) {
         return failure(e.what());
     }

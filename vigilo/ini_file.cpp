@@ -8,13 +8,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace vigilo {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -44,30 +41,6 @@ bool SameName(std::string_view a, std::string_view b)
         if (lower(x) != lower(y)) return false;
     }
     return true;
-}
-
-// The file that path leads to: symbolic links followed, each relative link from its own folder,
-// to a name that is no link (and may not exist yet). False with errno set on a loop of links or
-// a link that cannot be read.
-bool FollowLinks(const std::string &path, std::string *target)
-{
-    fs::path current = path;
-    for (int hops = 0; hops <= 40; ++hops) {  // as many as the system itself follows
-        struct stat info;
-        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-            *target = current.string();
-            return true;
-        }
-        std::error_code ec;
-        const fs::path next = fs::read_symlink(current, ec);
-        if (ec) {
-            errno = ec.value();
-            return false;
-        }
-        current = next.is_absolute() ? next : current.parent_path() / next;
-    }
-    errno = ELOOP;
-    return false;
 }
 
 }  // namespace
@@ -225,33 +198,30 @@ bool IniFile::Save(const std::string &path, std::string *error) const
     };
     if (ReadFailed()) return fail(readFailure_);
 
-    // Through a symbolic link the file it leads to is replaced; the link stays as it is.
-    std::string target;
-    if (!FollowLinks(path, &target)) return fail(std::strerror(errno));
+    // Through a symbolic link the file it leads to is looked at, as the writer below replaces it
+    // and leaves the link as it is.
     struct stat old;
-    const bool exists = ::stat(target.c_str(), &old) == 0;
+    const bool exists = ::stat(path.c_str(), &old) == 0;
     if (!exists && errno != ENOENT) return fail(std::strerror(errno));
     if (exists && !S_ISREG(old.st_mode)) return fail(kCouldNotRead);
     // Root may write anywhere, so the permission bits count on their own as well.
     if (exists && ((old.st_mode & 0222) == 0 ||
-                   (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES)))
+                   (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES)))
         return fail("the file is read-only, so it is left as it is");
 
-    // A new file beside the old one, with the old file's permissions; it replaces the old file
-    // only once every byte is on disk.
+    // A new file beside the old one (with the old file's permissions, as the writer keeps them);
+    // it replaces the old file only once every byte is on disk.
     ReplacementFile out;
-    if (!replacement_open(&out, target.c_str())) return fail(std::strerror(errno));
-    if (exists) ::fchmod(::fileno(out.file), old.st_mode & 07777);
+    if (!replacement_open(&out, path.c_str())) return fail(replacement_reason(&out, errno));
     std::string text = Text();
     // A text file ends with a line end, so that the last line is a whole line to every reader.
     if (!lines_.empty() && lines_.back().ending.empty()) text += NewLine();
     if (std::fwrite(text.data(), 1, text.size(), out.file) != text.size()) {
         const int failure = errno;
         replacement_discard(&out);
-        return fail(std::strerror(failure));
+        return fail(replacement_reason(&out, failure));
     }
-    if (!replacement_close(&out) || !replacement_commit(&out, target.c_str()))
-        return fail(std::strerror(errno));
+    if (!replacement_close(&out) || !replacement_commit(&out)) return fail(replacement_reason(&out, errno));
     return true;
 }
 

@@ -111,8 +111,8 @@ int main(int argc, char **argv)
     for (int r = 0; r < repetitions; ++r) {
         auto start = std::chrono::steady_clock::now();
         build_image(image, re, im);
-        if (mat_save(image, mat_path.c_str()) != 0) {
-            perror("mat_save");
+        if (const char *failure = mat_save(image, mat_path.c_str()); failure != nullptr) {
+            fprintf(stderr, "mat_save: %s\n", failure);
             return 1;
         }
         build_save_s.push_back(seconds_since(start));

@@ -87,7 +87,14 @@ TEST(InputFile, ReadingStopsAtTheLimit)
     EXPECT_EQ(input_getc(&in), EOF);
     EXPECT_TRUE(in.limit_reached);
     EXPECT_FALSE(input_error(&in));
+
+    // Read again from the start, past the mark, with a limit of its own.
+    ASSERT_TRUE(input_rewind(&in, 8));
+    EXPECT_FALSE(in.limit_reached);
+    EXPECT_EQ(input_read(&in, buffer, sizeof buffer), 8u);
+    EXPECT_EQ(std::string(buffer, 8), "abcdef\ng");
     input_close(&in);
+    EXPECT_FALSE(input_rewind(&in, 8)) << "a closed file";
 }
 
 TEST(InputFile, OnlyRegularFilesOpen)

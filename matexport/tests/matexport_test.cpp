@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -543,6 +544,43 @@ TEST_F(MatexportTest, FileThatCannotBeWrittenIsReportedAndLeavesTheOldOneInPlace
     run = run_matexport({"good"});
     EXPECT_EQ(2, run.status);
     EXPECT_NE(std::string::npos, run.out.find("cannot write ")) << run.out;
+}
+
+TEST_F(MatexportTest, WhatStandsInTheFilesPlaceDecidesHowItIsWritten)
+{
+    write_points({1.0}, {2.0});
+    write_parameters("sf 20\nfilter f\n");
+    write_filter("f", "SW 100000\n");
+    struct Case {
+        const char *name;
+        const char *device;  // a link to this device, or a FIFO when null
+        int status;
+        const char *reason;  // after "cannot write <path>: ", "" when it is written
+    };
+    const Case cases[] = {
+        {"null", "/dev/null", 0, ""},
+        {"full", "/dev/full", 2, "No space left on device"},
+        {"fifo", nullptr, 2, "it is a FIFO (a named pipe), not a regular file"},
+    };
+    for (const Case &c : cases) {
+        const fs::path path = data() / (std::string(c.name) + ".mat");
+        if (c.device != nullptr)
+            fs::create_symlink(c.device, path);
+        else
+            ASSERT_EQ(0, mkfifo(path.c_str(), 0644));
+        const ProgramRun run = run_matexport({c.name});
+        EXPECT_EQ(c.status, run.status) << c.name;
+        EXPECT_EQ(c.status == 0 ? "" : "cannot write " + path.string() + ": " + c.reason + "\n", run.out);
+        if (c.device != nullptr) {
+            EXPECT_TRUE(fs::is_symlink(path)) << c.name;
+            EXPECT_TRUE(fs::is_character_file(fs::symlink_status(c.device))) << c.device << " was replaced";
+        } else {
+            EXPECT_TRUE(fs::is_fifo(fs::symlink_status(path)));
+        }
+    }
+    std::vector<std::string> left = outputs();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ((std::vector<std::string>{"fifo.mat", "full.mat", "null.mat"}), left) << "no partial file left";
 }
 
 // ---- Write faults: each case keeps the earlier MAT-file byte for byte and leaves nothing else ----

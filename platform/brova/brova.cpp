@@ -5,6 +5,11 @@
 // Both are opened as regular files only and read up to a bound that no valid data set reaches.
 // Names are found without regard to case, like every name under the installation folder.
 //
+// The link serves the data set as it was when it was opened: TessoraDataLink opens both files
+// under a shared lock on the data folder (fileio/folder_lock.h), the lock under which the
+// simulator renames a new pair into place, and every later call reads what was opened then. So
+// the points and the parameters always belong to one data set, even while a new one replaces it.
+//
 // The maker's library answers through its results alone, and the exporter reports those in its
 // own words on standard output, where the host reads them. What only the stand-in knows (which
 // file, which line and why it refused a data set) it says on standard error, one line each time,
@@ -12,6 +17,7 @@
 #include "brova.h"
 
 #include "data_set_text.h"
+#include "folder_lock.h"
 #include "input_file.h"
 #include "install_path.h"
 
@@ -67,7 +73,8 @@ struct FreeBytes {
 };
 using Bytes = std::unique_ptr<char, FreeBytes>;
 
-enum class OpenResult { Opened, Missing, CannotOpen, TooLong };
+// LockedOut: a writer held the data folder's lock longer than the link waits for it.
+enum class OpenResult { Opened, Missing, CannotOpen, TooLong, LockedOut };
 
 // Opens data-folder file `name` for reading at most limit bytes (after a byte-order mark); its
 // path goes to path[path_size] for messages, the errno of a failure to *error.
@@ -123,10 +130,66 @@ bool read_whole(InputFile *in, size_t limit, Bytes *bytes, size_t *size, int *er
     return true;
 }
 
+// The data set the link serves: the files as they were opened with the link.
+struct PinnedPoints {
+    OpenResult opened = OpenResult::Missing;
+    InputFile file{};  // open while opened is Opened
+    char path[4096] = "";
+    int error = 0;
+};
+struct PinnedParameters {
+    OpenResult opened = OpenResult::Missing;
+    bool read_error = false;
+    Bytes text;  // the whole file when it was read
+    size_t size = 0;
+    char path[4096] = "";
+    int error = 0;
+};
+PinnedPoints pinned_points;
+PinnedParameters pinned_parameters;
+char data_folder[4096] = "";
+
+void unpin()
+{
+    if (pinned_points.opened == OpenResult::Opened) input_close(&pinned_points.file);
+    pinned_points.opened = OpenResult::Missing;
+    pinned_parameters.opened = OpenResult::Missing;
+    pinned_parameters.text.reset();
+    pinned_parameters.size = 0;
+}
+
+// Opens current.dat and reads current.par whole, both under a shared lock on the data folder.
+void pin_data_set()
+{
+    if (tessora_path(kDataFolder, kPointsFile, data_folder, sizeof data_folder) != 0) return;
+    *strrchr(data_folder, '/') = '\0';
+    // A folder that cannot be opened holds no files either, or lets them be opened without a lock
+    // (search permission only); where the file system keeps no locks there is none to take.
+    const FolderLock lock(data_folder, FolderLock::Kind::Shared);
+    if (lock.error() == EWOULDBLOCK) {
+        pinned_points.opened = pinned_parameters.opened = OpenResult::LockedOut;
+        return;
+    }
+    pinned_points.opened =
+        open_data_set_file(kPointsFile, kPointsFileLimit, &pinned_points.file, pinned_points.path,
+                           sizeof pinned_points.path, &pinned_points.error);
+    InputFile in;
+    pinned_parameters.opened =
+        open_data_set_file(kParametersFile, kParametersFileLimit, &in, pinned_parameters.path,
+                           sizeof pinned_parameters.path, &pinned_parameters.error);
+    if (pinned_parameters.opened == OpenResult::Opened) {
+        pinned_parameters.read_error = !read_whole(&in, kParametersFileLimit, &pinned_parameters.text,
+                                                   &pinned_parameters.size, &pinned_parameters.error);
+        if (pinned_parameters.size > kParametersFileLimit) pinned_parameters.opened = OpenResult::TooLong;
+        input_close(&in);
+    }
+}
+
 }  // namespace
 
 extern "C" int32_t TessoraDataLink(void)
 {
+    unpin();  // opened again: the data set as it is now
     link_open = true;
     parameters_reported = false;
     char problem[4200];
@@ -135,12 +198,8 @@ extern "C" int32_t TessoraDataLink(void)
         report("installation folder %s; there is no data set", problem);
         return 0;
     }
-    char path[4096];
-    if (tessora_path(kDataFolder, kPointsFile, path, sizeof path) != 0) return 0;
-    InputFile points;
-    if (!input_open(&points, path, 0)) return 0;
-    input_close(&points);
-    return 1;
+    pin_data_set();
+    return pinned_points.opened == OpenResult::Opened ? 1 : 0;
 }
 
 // current.dat is read in blocks of 1 MiB, each parsed up to its last newline, the rest of the
@@ -151,18 +210,26 @@ extern "C" int32_t GetData(int32_t capacity, double *real, double *imag)
 {
     if (!link_open || capacity < 0 || real == nullptr || imag == nullptr) return -1;
     if (no_installation) return 0;
-    InputFile in;
-    char path[4096] = "";
-    int error = 0;
-    switch (open_data_set_file(kPointsFile, kPointsFileLimit, &in, path, sizeof path, &error)) {
+    const char *path = pinned_points.path;
+    switch (pinned_points.opened) {
     case OpenResult::Opened: break;
     case OpenResult::Missing: return 0;  // the host holds no data set: nothing to hand over
     case OpenResult::CannotOpen:
         // Counts as a data set that is not there, like a missing file; but say why.
-        report("%s cannot be opened (%s); there is no data set", path, open_failure(error));
+        report("%s cannot be opened (%s); there is no data set", path, open_failure(pinned_points.error));
         return 0;
     case OpenResult::TooLong:
         report("%s: longer than %zu bytes, more than any data set holds", path, kPointsFileLimit);
+        return -1;
+    case OpenResult::LockedOut:
+        report(
+            "%s: locked by a program writing the data set for longer than %d s; no data set is handed over",
+            data_folder, FOLDER_LOCK_WAIT_MS / 1000);
+        return -1;
+    }
+    InputFile &in = pinned_points.file;
+    if (!input_rewind(&in, kPointsFileLimit)) {  // read before by this link
+        report("%s: cannot be read (%s)", path, strerror(errno));
         return -1;
     }
 
@@ -208,48 +275,40 @@ extern "C" int32_t GetData(int32_t capacity, double *real, double *imag)
         }
         count += points.count;
         lines += points.lines;
-        if (at_end) {
-            input_close(&in);
-            return count;
-        }
+        if (at_end) return count;
         memmove(block.get(), block.get() + whole_lines, used - whole_lines);
         used -= whole_lines;
     }
-    input_close(&in);
     return -1;  // unreadable, or more points than the caller can take: hand over none
 }
 
 extern "C" int32_t GetParameter(const char *name, char *value, char *kind)
 {
     if (!link_open || no_installation || name == nullptr || value == nullptr) return 0;
-    InputFile in;
-    char path[4096] = "";
-    int error = 0;
-    Bytes text;
-    size_t size = 0;
-    OpenResult opened =
-        open_data_set_file(kParametersFile, kParametersFileLimit, &in, path, sizeof path, &error);
+    const OpenResult opened = pinned_parameters.opened;
     if (opened == OpenResult::Missing) return 0;
-    bool read_error = false;
-    if (opened == OpenResult::Opened) {
-        read_error = !read_whole(&in, kParametersFileLimit, &text, &size, &error);
-        if (size > kParametersFileLimit) opened = OpenResult::TooLong;
-        input_close(&in);
-    }
-    if (opened != OpenResult::Opened || read_error) {
+    if (opened != OpenResult::Opened || pinned_parameters.read_error) {
         if (parameters_reported) return 0;
         parameters_reported = true;
+        const char *path = pinned_parameters.path;
         if (opened == OpenResult::CannotOpen)
-            report("%s cannot be opened (%s); there are no parameters", path, open_failure(error));
+            report("%s cannot be opened (%s); there are no parameters", path,
+                   open_failure(pinned_parameters.error));
         else if (opened == OpenResult::TooLong)
             report("%s: longer than %zu bytes; there are no parameters", path, kParametersFileLimit);
+        else if (opened == OpenResult::LockedOut)
+            report(
+                "%s: locked by a program writing the data set for longer than %d s; there are no parameters",
+                data_folder, FOLDER_LOCK_WAIT_MS / 1000);
         else
-            report("%s: cannot be read (%s); there are no parameters", path, strerror(error));
+            report("%s: cannot be read (%s); there are no parameters", path,
+                   strerror(pinned_parameters.error));
         return 0;
     }
 
     char found[kValueRoom];  // the caller's buffer is no larger
-    if (!find_parameter(text.get(), size, name, found, sizeof found)) return 0;
+    if (!find_parameter(pinned_parameters.text.get(), pinned_parameters.size, name, found, sizeof found))
+        return 0;
     memcpy(value, found, strlen(found) + 1);
     if (kind != nullptr) {
         char *end = nullptr;
@@ -262,6 +321,7 @@ extern "C" int32_t GetParameter(const char *name, char *value, char *kind)
 
 extern "C" int32_t CloseNMRDataLink(void)
 {
+    unpin();
     link_open = false;
     return 0;
 }

@@ -15,7 +15,11 @@ extern "C" {
 #endif
 
 /* Opens the link to the host's current data set. Call once, before any other call.
- * The stand-in returns 1 when a data set is present and 0 when there is none. */
+ * The stand-in returns 1 when a data set is present and 0 when there is none. It opens the data
+ * set's two files here, under a shared lock on the data folder (the lock under which the
+ * simulator replaces them), and every later call serves what it opened then: the points and the
+ * parameters of one data set, whatever replaces them meanwhile. Opening the link again serves the
+ * data set as it is then. */
 int32_t TessoraDataLink(void);
 
 /* Fills the first N entries of real[] and imag[] (each with room for `capacity` values) with the

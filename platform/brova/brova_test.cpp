@@ -1,9 +1,11 @@
 // The data-link stand-in: what it serves from the data folder, what it says on standard error
 // when it cannot serve it, and that it never writes past the buffer sizes its callers give.
 #include "brova.h"
+#include "folder_lock.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -138,6 +140,7 @@ TEST_F(BrovaTest, DataItCannotHandOverWholeIsRefusedNamingTheFileTheLineAndWhy)
     };
     for (const Case &c : cases) {
         write("current.dat", c.points);
+        TessoraDataLink();  // the link serves the data set as it was when it was opened
         StderrCapture err;
         EXPECT_EQ(-1, GetData(2, re, im)) << c.points;
         EXPECT_EQ("data link: " + c.message + "\n", err.text());
@@ -146,6 +149,7 @@ TEST_F(BrovaTest, DataItCannotHandOverWholeIsRefusedNamingTheFileTheLineAndWhy)
     // A file longer than any data set (here a sparse one) is refused before it is read.
     write("current.dat", "1 2\n");
     fs::resize_file(dat, (64u << 20) + 4);
+    TessoraDataLink();
     StderrCapture err;
     EXPECT_EQ(-1, GetData(2, re, im));
     EXPECT_EQ("data link: " + dat + ": longer than 67108864 bytes, more than any data set holds\n",
@@ -178,10 +182,64 @@ TEST_F(BrovaTest, LargeDataSetsAreReadWholeWithLinesCountedAcrossReadBlocks)
     EXPECT_EQ("data link: " + path("current.dat") + ": more than 99999 points\n", too_many.text());
 
     write("current.dat", text + "1.5 abc\n");
+    TessoraDataLink();
     StderrCapture bad_line;
     EXPECT_EQ(-1, GetData(n + 1, re.data(), im.data()));
     EXPECT_EQ("data link: " + path("current.dat") + " line 100002: \"1.5 abc\" is not a pair of numbers\n",
               bad_line.text());
+}
+
+TEST_F(BrovaTest, TheLinkServesTheDataSetAsItWasWhenItWasOpened)
+{
+    write("current.dat", "1 1\n");
+    write("current.par", "points 1\n");
+    ASSERT_EQ(1, TessoraDataLink());
+    // A new data set takes the names, as the simulator puts it in place.
+    write("next.dat", "1 1\n2 2\n");
+    write("next.par", "points 2\n");
+    fs::rename(path("next.dat"), path("current.dat"));
+    fs::rename(path("next.par"), path("current.par"));
+
+    double re[4] = {}, im[4] = {};
+    char value[32] = "", kind[5] = "";
+    for (int call = 0; call < 2; ++call) {  // as often as it is asked
+        EXPECT_EQ(1, GetData(4, re, im));
+        ASSERT_NE(0, GetParameter("points", value, kind));
+        EXPECT_STREQ("1", value);
+    }
+    CloseNMRDataLink();
+    ASSERT_EQ(1, TessoraDataLink());
+    EXPECT_EQ(2, GetData(4, re, im));
+    ASSERT_NE(0, GetParameter("points", value, kind));
+    EXPECT_STREQ("2", value);
+}
+
+TEST_F(BrovaTest, TheLinkOpensBothFilesOnlyWhileNoWriterHoldsTheDataFolder)
+{
+    write("current.dat", "1 1\n");
+    write("current.par", "points 1\n");
+    write("next.dat", "1 1\n2 2\n");
+    write("next.par", "points 2\n");
+    // A writer renames the two files under the folder's exclusive lock, with a pause between
+    // them; the link, opened during the pause, must wait and serve the new pair whole.
+    std::atomic<bool> first_renamed = false;
+    std::thread writer([&] {
+        FolderLock lock((root_ / "!!Data").c_str(), FolderLock::Kind::Exclusive);
+        ASSERT_TRUE(lock.held());
+        fs::rename(path("next.dat"), path("current.dat"));
+        first_renamed = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        fs::rename(path("next.par"), path("current.par"));
+    });
+    while (!first_renamed) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const int32_t opened = TessoraDataLink();
+    writer.join();
+    EXPECT_EQ(1, opened);
+    double re[4] = {}, im[4] = {};
+    char value[32] = "", kind[5] = "";
+    EXPECT_EQ(2, GetData(4, re, im));
+    ASSERT_NE(0, GetParameter("points", value, kind));
+    EXPECT_STREQ("2", value) << "the points of one data set with the parameters of another";
 }
 
 TEST_F(BrovaTest, AByteOrderMarkIsSkipped)

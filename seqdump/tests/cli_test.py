@@ -7,6 +7,7 @@ usage: cli_test.py SEQDUMP WRITE_SAMPLES EXPECTED_DIR
 """
 import json
 import os
+import stat
 import subprocess
 import sys
 import tempfile
@@ -147,10 +148,49 @@ def output_is_input(folder):
         one_line_refusal(f"--svg {svg}", result, 2, "is the compiled program being read")
         with open(os.path.join(folder, "fid.bin"), "rb") as f:
             check(f"--svg {svg}: the program kept", f.read() == program)
+    os.symlink("fid.bin", os.path.join(folder, "soft.svg"))
+    result = run("fid.bin", "--svg", "soft.svg", cwd=folder)
+    one_line_refusal("--svg through a link to the program", result, 2, "is the compiled program being read")
+    os.remove(os.path.join(folder, "soft.svg"))
     os.remove(os.path.join(folder, "link.bin"))
     result = run("fid.bin", "--svg", "sub/fid.svg", "--header", cwd=folder)
     check("--svg beside the program", result.returncode == 0
           and os.path.getsize(os.path.join(folder, "sub", "fid.svg")) > 1000, result.stderr)
+
+
+def svg_outputs(folder):
+    """The diagram goes through the suite's replacement writer: a character device is written into,
+    anything else that is no regular file is refused and left as it is, an older file is replaced
+    whole with its permissions, and leftovers of killed runs are removed."""
+    os.mkfifo(os.path.join(folder, "pipe.svg"))
+    os.mkdir(os.path.join(folder, "folder.svg"))
+    for svg, status, text in (("/dev/null", 0, ""),
+                              ("/dev/full", 1, "cannot write the diagram: No space left on device"),
+                              ("pipe.svg", 1, "cannot write the diagram: it is a FIFO (a named pipe), not a regular file"),
+                              ("folder.svg", 1, "cannot write the diagram: Is a directory")):
+        result = run("fid.bin", "--svg", svg, "--header", cwd=folder)
+        if status == 0:
+            check(f"--svg {svg}", result.returncode == 0 and result.stderr == "", result.stderr)
+        else:
+            check(f"--svg {svg}", result.returncode == status and result.stderr.splitlines() == [f"seqdump: {svg}: {text}"],
+                  f"{result.returncode} {result.stderr!r}")
+    check("the devices, the FIFO and the folder stay", stat.S_ISCHR(os.lstat("/dev/null").st_mode)
+          and stat.S_ISCHR(os.lstat("/dev/full").st_mode) and stat.S_ISFIFO(os.lstat(os.path.join(folder, "pipe.svg")).st_mode)
+          and os.path.isdir(os.path.join(folder, "folder.svg")))
+
+    older = os.path.join(folder, "older.svg")
+    with open(older, "w") as f:
+        f.write("an older diagram")
+    os.chmod(older, 0o640)
+    ended = subprocess.Popen(["true"])
+    ended.wait()
+    leftover = os.path.join(folder, f".older.svg.partial-{ended.pid}-1")
+    with open(leftover, "w") as f:
+        f.write("cut")
+    result = run("fid.bin", "--svg", "older.svg", "--header", cwd=folder)
+    with open(older) as f:
+        check("--svg over an older file", result.returncode == 0 and "<svg" in f.read()
+              and stat.S_IMODE(os.stat(older).st_mode) == 0o640 and not os.path.exists(leftover), result.stderr)
 
 
 with tempfile.TemporaryDirectory() as work:
@@ -158,5 +198,6 @@ with tempfile.TemporaryDirectory() as work:
     text_reports(work)
     json_documents(work)
     errors(work)
+    svg_outputs(work)
 
 finish()

@@ -13,6 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
 
 namespace seqsim {
 namespace {
@@ -56,7 +59,7 @@ TEST_F(DataSetFiles, TheDataLinkReadsEveryPointBitForBit)
     d.comments = {"test data"};
     d.parameters = {{"sf", "20"}, {"filter", "100kHz"}, {"sample", "two components\tin water"}};
     d.parameter_comments = {"sample: two components in water"};
-    write_files(data_set_files(points, d));
+    write_files(data_set_files(points, d), data_folder());
 
     TessoraDataLink();
     std::vector<double> re(kDataLinkMaxPoints), im(kDataLinkMaxPoints);
@@ -108,6 +111,62 @@ TEST_F(DataSetFiles, AFailedWriteKeepsTheEarlierSet)
     EXPECT_THROW(write_files(data_set_files(second, d)), OutputError);
     (void)par;
     fs::create_directories(root_ / "!!data");
+}
+
+// The points the data link serves and the count among the parameters it serves with them: one
+// data set gives the same number twice.
+std::pair<int32_t, int> served_pair()
+{
+    std::vector<double> re(2048), im(2048);
+    TessoraDataLink();
+    const int32_t points = GetData(static_cast<int32_t>(re.size()), re.data(), im.data());
+    char value[32] = "", kind[8] = "";
+    const int count = GetParameter("points", value, kind) != 0 ? std::atoi(value) : -1;
+    CloseNMRDataLink();
+    return {points, count};
+}
+
+TEST_F(DataSetFiles, TwoRunsAtOnceLeaveOneWholeDataSetAndTheLinkServesOnlyWholeOnes)
+{
+    // Two processes write data sets of 256 and of 1024 points, round after round, as two seqsim
+    // runs started together do; the data link reads meanwhile.
+    constexpr int kRounds = 60;
+    std::vector<pid_t> writers;
+    for (const int points : {256, 1024}) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const std::vector<std::complex<double>> data(static_cast<std::size_t>(points), {1.0, -1.0});
+            DataSetDescription d;
+            d.parameters = {{"points", std::to_string(points)}};
+            try {
+                for (int round = 0; round < kRounds; ++round)
+                    write_files(data_set_files(data, d), data_folder());
+            } catch (const OutputError &) {
+                _exit(1);
+            }
+            _exit(0);
+        }
+        writers.push_back(pid);
+    }
+    int reads = 0, mixed = 0;
+    for (std::size_t running = writers.size(); running > 0;) {
+        const auto [points, count] = served_pair();
+        if (points > 0) ++reads;
+        if (points > 0 && points != count) ++mixed;
+        for (pid_t &pid : writers) {
+            int status = 0;
+            if (pid > 0 && waitpid(pid, &status, WNOHANG) == pid) {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+                pid = 0;
+                --running;
+            }
+        }
+    }
+    EXPECT_EQ(mixed, 0) << "of " << reads << " data sets read while the runs wrote";
+    const auto [points, count] = served_pair();
+    EXPECT_TRUE(points == 256 || points == 1024) << points;
+    EXPECT_EQ(points, count) << "the points of one run with the parameters of the other";
 }
 
 TEST(Noise, GaussianOfTheGivenDeviationAndTheSameForASeed)

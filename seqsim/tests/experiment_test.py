@@ -11,6 +11,7 @@ import json
 import math
 import os
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -419,13 +420,7 @@ class Experiment(unittest.TestCase):
         binary, _ = self.compile("fid", NS=1)
         good = sample_text([("a", 1.0, 0.05, 0.05, 0, 0)])
         self.simulate(binary, good)
-        def data_set_bytes():
-            result = []
-            for name in ("current.dat", "current.par"):
-                with open(os.path.join(self.root, "!!data", name), "rb") as f:
-                    result.append(f.read())
-            return result
-        before = data_set_bytes()
+        before = self.data_set_bytes()
         listing = sorted(os.listdir(os.path.join(self.root, "!!data")))
         damaged = os.path.join(self.work, "damaged.bin")
         with open(binary, "rb") as f:
@@ -451,12 +446,104 @@ class Experiment(unittest.TestCase):
                 self.assertTrue(lines[0].startswith("seqsim: "), r.stderr)
                 self.assertIn(message, lines[0])
                 self.assertEqual(r.stdout, "")
-                self.assertEqual(data_set_bytes(), before)
+                self.assertEqual(self.data_set_bytes(), before)
                 self.assertEqual(sorted(os.listdir(os.path.join(self.root, "!!data"))), listing)
         r = subprocess.run([os.path.join(BIN, "seqsim"), binary], capture_output=True, text=True)
         self.assertEqual(r.returncode, 2)
         r = subprocess.run([os.path.join(BIN, "seqsim"), binary, "x", "--seed", "-1"], capture_output=True, text=True)
         self.assertEqual(r.returncode, 2)
+
+    # ---- outputs -------------------------------------------------------------------------------
+
+    def data_set_bytes(self):
+        result = []
+        for name in ("current.dat", "current.par"):
+            with open(os.path.join(self.root, "!!data", name), "rb") as f:
+                result.append(f.read())
+        return result
+
+    def assert_refused(self, binary, sample, args, status, message):
+        before = self.data_set_bytes()
+        r = self.simulate(binary, sample, *args, expect=status)
+        lines = r.stderr.strip().splitlines()
+        self.assertEqual(len(lines), 1, r.stderr)
+        self.assertTrue(lines[0].startswith("seqsim: "), r.stderr)
+        self.assertIn(message, lines[0])
+        self.assertEqual(r.stdout, "")
+        self.assertEqual(self.data_set_bytes(), before)
+
+    def test_a_device_is_written_into_and_what_is_no_regular_file_is_never_replaced(self):
+        binary, _ = self.compile("fid", NS=1)
+        good = sample_text([("a", 1.0, 0.05, 0.05, 0, 0)])
+        fifo = os.path.join(self.work, "echoes.fifo")
+        os.mkfifo(fifo)
+        folder = os.path.join(self.work, "a-folder.svg")
+        os.mkdir(folder)
+        # Output thrown away: both into /dev/null.
+        self.simulate(binary, good, "--svg", "/dev/null", "--echoes", "/dev/null")
+        cases = [
+            (["--svg", "/dev/null", "--echoes", "/dev/full"], "cannot write /dev/full: No space left on device"),
+            (["--echoes", fifo], "cannot write %s: it is a FIFO (a named pipe), not a regular file" % fifo),
+            (["--svg", folder], "cannot write %s: Is a directory" % folder),
+        ]
+        for args, message in cases:
+            with self.subTest(args[-1]):
+                self.assert_refused(binary, good, args, 1, message)
+        for device in ("/dev/null", "/dev/full"):
+            self.assertTrue(stat.S_ISCHR(os.lstat(device).st_mode), device + " was replaced")
+        self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode))
+        self.assertTrue(os.path.isdir(folder))
+        self.assertFalse([n for n in os.listdir(self.work) if ".partial-" in n])
+        self.assertFalse([n for n in os.listdir(os.path.join(self.root, "!!data")) if ".partial-" in n])
+
+    def test_outputs_naming_an_input_each_other_or_the_data_set_are_refused_before_the_run(self):
+        binary, _ = self.compile("fid", NS=1)
+        good = sample_text([("a", 1.0, 0.05, 0.05, 0, 0)])
+        self.simulate(binary, good)
+        data = os.path.join(self.root, "!!data")
+        echoes = os.path.join(self.work, "e1.txt")
+        to_points = os.path.join(self.work, "to-the-points")
+        os.symlink(os.path.join(data, "current.dat"), to_points)
+        program_again = os.path.join(self.work, "program-again.bin")
+        os.link(binary, program_again)
+        cases = [
+            (["--echoes", echoes, "--svg", os.path.join(self.work, ".", "e1.txt")],
+             "--echoes %s and --svg %s/./e1.txt name the same file" % (echoes, self.work)),
+            (["--echoes", os.path.join(data, "current.dat")], "is the data set's current.dat"),
+            # Names in the installation folder match without regard to case.
+            (["--svg", os.path.join(self.root, "!!DATA", "Current.PAR")], "is the data set's current.par"),
+            (["--echoes", to_points], "is the data set's current.dat"),
+            (["--echoes", program_again], "--echoes %s is an input" % program_again),
+        ]
+        for args, message in cases:
+            with self.subTest(" ".join(args)):
+                self.assert_refused(binary, good, args, 2, message)
+                self.assertFalse(os.path.exists(echoes))
+        self.assertTrue(os.path.islink(to_points))
+
+    def test_outputs_keep_their_permissions_and_leftovers_of_killed_runs_are_removed(self):
+        binary, _ = self.compile("fid", NS=1)
+        echoes = os.path.join(self.work, "mode-600.txt")
+        with open(echoes, "w") as f:
+            f.write("an older list\n")
+        os.chmod(echoes, 0o600)
+        ended = subprocess.Popen(["true"])
+        ended.wait()
+        data = os.path.join(self.root, "!!data")
+        leftovers = [os.path.join(data, ".current.dat.partial-%d-1" % ended.pid),
+                     os.path.join(self.work, ".mode-600.txt.partial-%d-1" % ended.pid)]
+        still_writing = os.path.join(data, ".current.par.partial-%d-1" % os.getpid())
+        for path in leftovers + [still_writing]:
+            with open(path, "w") as f:
+                f.write("cut")
+        self.simulate(binary, sample_text([("a", 1.0, 0.05, 0.05, 0, 0)]), "--echoes", echoes)
+        self.assertEqual(stat.S_IMODE(os.stat(echoes).st_mode), 0o600)
+        with open(echoes) as f:
+            self.assertNotIn("older", f.read())
+        for path in leftovers:
+            self.assertFalse(os.path.exists(path), path)
+        self.assertTrue(os.path.exists(still_writing))
+        os.remove(still_writing)
 
     def test_matexport_exports_the_simulated_set_bit_for_bit(self):
         try:

@@ -364,7 +364,7 @@ TEST_F(FidTest, ProgramFileThatCannotBeWritten)
     fs::create_directories(install.work() / "fid.bin" / "in the way");
     RunResult result = run();
     EXPECT_EQ(27, result.exit_code);
-    EXPECT_EQ("Sequence Error 27\nCannot write program file\n", result.out);
+    EXPECT_EQ("Sequence Error 27\nCannot write program file: fid.bin (Is a directory)\n", result.out);
     fs::remove_all(install.work() / "fid.bin");
 
     // A write cut short (file size limit) keeps the older program and leaves no partial file.

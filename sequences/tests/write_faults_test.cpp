@@ -1,8 +1,9 @@
 // The files a sequence program writes - the compiled .bin in run mode, the listing and the units
 // file in listing mode - against the faults of a real disk: a folder without write permission, a
-// full disk, a file-size limit and a name that is a folder. Each case must end in the program's
-// error (27 for the .bin, 31 for the listing), leave the earlier file byte for byte as it was and
-// leave no temporary file behind. fid stands for all ten programs: they share the writing code.
+// full disk, a file-size limit, a name that is a folder or a FIFO. Each case must end in the
+// program's error (27 for the .bin, 31 for the listing) naming the file and the reason, leave the
+// earlier file byte for byte as it was and leave no temporary file behind. A character device is
+// written into. fid stands for all ten programs: they share the writing code.
 #include "sequence_run.h"
 #include "write_faults.h"
 
@@ -12,6 +13,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -27,11 +29,14 @@ enum class Fault {
     SizeLimit,         // RLIMIT_FSIZE below the file's size
     ListingIsAFolder,  // the output name (listing, or .bin in run mode) is a folder
     UnitsIsAFolder,    // the units file's name is a folder
+    ListingIsAFifo,    // the output name (listing, or .bin in run mode) is a FIFO
 };
 
 struct Case {
     const char *name;
     Fault fault;
+    const char *file;    // the file the error names
+    const char *reason;  // and why it could not be written
 };
 
 void PrintTo(const Case &c, std::ostream *out)
@@ -91,16 +96,22 @@ protected:
             fs::remove(install.work() / units_name);
             fs::create_directories(install.work() / units_name / "kept");
             break;
+        case Fault::ListingIsAFifo:
+            fs::remove(install.work() / output_name);
+            EXPECT_EQ(0, mkfifo((install.work() / output_name).c_str(), 0644));
+            break;
         }
         return options;
     }
 
-    // The earlier file at name: unchanged bytes, or the folder that stood there with its content.
+    // The earlier file at name: unchanged bytes, or the folder or FIFO that stood there.
     void expect_intact(const std::string &name, const std::string &earlier) const
     {
         const fs::path path = install.work() / name;
         if (fs::is_directory(path)) {
             EXPECT_EQ(std::vector<std::string>{"kept"}, folder_entries(path)) << name;
+        } else if (fs::is_fifo(path)) {
+            EXPECT_EQ(GetParam().fault, Fault::ListingIsAFifo) << name << " became a FIFO";
         } else {
             EXPECT_EQ(earlier, read_file(path)) << name << " changed";
         }
@@ -129,18 +140,24 @@ TEST_P(ProgramFileFaults, RefusedWithError27AndTheEarlierProgramKept)
     const RunResult result = install.run("fid", {"fid.par"}, options);
     ASSERT_NE(125, result.exit_code) << "the run could not give up root's permission override";
     EXPECT_EQ(27, result.exit_code);
-    EXPECT_EQ("Sequence Error 27\nCannot write program file\n", result.out);
+    EXPECT_EQ(std::string("Sequence Error 27\nCannot write program file: fid.bin (") + GetParam().reason +
+                  ")\n",
+              result.out);
     expect_intact("fid.bin", earlier);
     EXPECT_EQ(before, folder_entries(install.work())) << "no temporary file left behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(Fid, ProgramFileFaults,
-                         ::testing::Values(Case{"FolderWithoutWritePermission", Fault::ReadOnlyFolder},
-                                           Case{"FullDisk", Fault::FullDisk},
-                                           Case{"FullDiskPartWay", Fault::FullDiskAfterOne},
-                                           Case{"FileSizeLimit", Fault::SizeLimit},
-                                           Case{"NameIsAFolder", Fault::ListingIsAFolder}),
-                         case_name);
+INSTANTIATE_TEST_SUITE_P(
+    Fid, ProgramFileFaults,
+    ::testing::Values(Case{"FolderWithoutWritePermission", Fault::ReadOnlyFolder, "fid.bin",
+                           "Permission denied"},
+                      Case{"FullDisk", Fault::FullDisk, "fid.bin", "No space left on device"},
+                      Case{"FullDiskPartWay", Fault::FullDiskAfterOne, "fid.bin", "No space left on device"},
+                      Case{"FileSizeLimit", Fault::SizeLimit, "fid.bin", "File too large"},
+                      Case{"NameIsAFolder", Fault::ListingIsAFolder, "fid.bin", "Is a directory"},
+                      Case{"NameIsAFifo", Fault::ListingIsAFifo, "fid.bin",
+                           "it is a FIFO (a named pipe), not a regular file"}),
+    case_name);
 
 TEST_P(ListingFaults, RefusedWithError31AndTheEarlierListingKept)
 {
@@ -152,20 +169,53 @@ TEST_P(ListingFaults, RefusedWithError31AndTheEarlierListingKept)
     const RunResult result = install.run("fid", {"x.par", "get"}, options);
     ASSERT_NE(125, result.exit_code) << "the run could not give up root's permission override";
     EXPECT_EQ(31, result.exit_code);
-    EXPECT_EQ("Sequence Error 31\nCannot write listing file\n", result.out) << "no EXIT";
+    EXPECT_EQ(std::string("Sequence Error 31\nCannot write listing file: ") + GetParam().file + " (" +
+                  GetParam().reason + ")\n",
+              result.out)
+        << "no EXIT";
     expect_intact("x.par", kEarlierListing);
     expect_intact("x.par.units", kEarlierUnits);
     EXPECT_EQ(before, folder_entries(install.work())) << "no temporary file left behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(Fid, ListingFaults,
-                         ::testing::Values(Case{"FolderWithoutWritePermission", Fault::ReadOnlyFolder},
-                                           Case{"FullDisk", Fault::FullDisk},
-                                           Case{"FullDiskAfterTheListing", Fault::FullDiskAfterOne},
-                                           Case{"FileSizeLimit", Fault::SizeLimit},
-                                           Case{"ListingNameIsAFolder", Fault::ListingIsAFolder},
-                                           Case{"UnitsNameIsAFolder", Fault::UnitsIsAFolder}),
-                         case_name);
+INSTANTIATE_TEST_SUITE_P(
+    Fid, ListingFaults,
+    ::testing::Values(
+        Case{"FolderWithoutWritePermission", Fault::ReadOnlyFolder, "x.par", "Permission denied"},
+        Case{"FullDisk", Fault::FullDisk, "x.par", "No space left on device"},
+        Case{"FullDiskAfterTheListing", Fault::FullDiskAfterOne, "x.par.units", "No space left on device"},
+        Case{"FileSizeLimit", Fault::SizeLimit, "x.par", "File too large"},
+        Case{"ListingNameIsAFolder", Fault::ListingIsAFolder, "x.par", "Is a directory"},
+        Case{"UnitsNameIsAFolder", Fault::UnitsIsAFolder, "x.par.units", "Is a directory"},
+        Case{"ListingNameIsAFifo", Fault::ListingIsAFifo, "x.par",
+             "it is a FIFO (a named pipe), not a regular file"}),
+    case_name);
+
+// A program file that is a character device is written into, never replaced: /dev/null takes it
+// (through a link, which stays), /dev/full refuses it with error 27.
+TEST(ProgramFileIntoADevice, NullTakesItAndFullRefusesIt)
+{
+    TempInstall install;
+    install.write_root_file("system/rg.tab", "0\n100\n200\n300\n400\n500\n600\n700\n800\n900\n1000\n");
+    install.write_root_file("filters/100kHz",
+                            "CIC 50\nFilterControl 3\nDropPoints 8\nSW 100000\nOverhead 12.5\n");
+    install.write_work_file("fid.par", kParFile);
+    fs::create_symlink("/dev/null", install.work() / "fid.bin");
+    RunResult result = install.run("fid", {"fid.par"});
+    EXPECT_EQ(0, result.exit_code) << result.out;
+    EXPECT_EQ("", result.out);
+    EXPECT_TRUE(fs::is_symlink(install.work() / "fid.bin"));
+    EXPECT_TRUE(fs::is_character_file(fs::symlink_status("/dev/null"))) << "/dev/null was replaced";
+
+    fs::remove(install.work() / "fid.bin");
+    fs::create_symlink("/dev/full", install.work() / "fid.bin");
+    result = install.run("fid", {"fid.par"});
+    EXPECT_EQ(27, result.exit_code);
+    EXPECT_EQ("Sequence Error 27\nCannot write program file: fid.bin (No space left on device)\n",
+              result.out);
+    EXPECT_TRUE(fs::is_character_file(fs::symlink_status("/dev/full")));
+    EXPECT_EQ((std::vector<std::string>{"fid.bin", "fid.par"}), folder_entries(install.work()));
+}
 
 // Without a fault the listing replaces earlier files whole, and the only output is EXIT.
 TEST(ListingReplacement, EarlierFilesAreReplacedWhole)

@@ -30,13 +30,30 @@ const QColor kMagnetColour(255, 128, 192);  // 12615935
 const std::array<QColor, 8> kChannelColours = {clRed,     clLime, clAqua,    clYellow,
                                                clFuchsia, clBlue, clSkyBlue, clWhite};
 
-// A coloured background that stays when the control is disabled; check boxes keep their
-// indicator close to the caption, as the narrow boxes of the panel need.
+// The colour share of the way from a to b.
+QColor Mix(const QColor &a, const QColor &b, double share)
+{
+    const auto channel = [share](int from, int to) {
+        return static_cast<int>(from + (to - from) * share + 0.5);
+    };
+    return QColor(channel(a.red(), b.red()), channel(a.green(), b.green()), channel(a.blue(), b.blue()));
+}
+
+// A coloured background; check boxes keep their indicator close to the caption, as the narrow
+// boxes of the panel need. A check box locked while logging (disabled) keeps its colour, paler,
+// and draws its caption and mark in a darker shade of it, as disabled controls look, so that a
+// click it ignores shows why.
 void SetBackground(QWidget *widget, const QColor &colour)
 {
-    const QString name = widget->inherits("QCheckBox") ? "QCheckBox" : "QFrame";
-    widget->setStyleSheet(QString("%1 { background-color: %2; spacing: 3px; } %1:disabled { color: black; }")
-                              .arg(name, colour.name()));
+    if (!widget->inherits("QCheckBox")) {
+        widget->setStyleSheet(QString("QFrame { background-color: %1; }").arg(colour.name()));
+        return;
+    }
+    const QColor pale = Mix(colour, widget->palette().color(QPalette::Window), 0.4);
+    const QColor shade = Mix(pale, Qt::black, 0.5);
+    widget->setStyleSheet(QString("QCheckBox { background-color: %1; spacing: 3px; }"
+                                  " QCheckBox:disabled { background-color: %2; color: %3; }")
+                              .arg(colour.name(), pale.name(), shade.name()));
 }
 
 QLabel *BorderedText(QWidget *parent, const QString &caption)

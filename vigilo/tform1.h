@@ -12,6 +12,8 @@
 #include "hardware_link.h"
 #include "trace_series.h"
 
+#include <QMargins>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -156,8 +158,17 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
+    // The width of the window's frame (title bar and borders) on each side; none before the
+    // window manager has framed the window.
+    QMargins FrameMargins() const;
+    // The place and size brought within the screens, with the frame counted.
+    QRect ShowableOnScreens(const QRect &placed) const;
+    // The first placement: see tform1_settings.cpp.
+    void PlaceWithinScreens(bool activated);
+
     void CreateControls();
     void CreateChart();
     void SetCheckBoxesEnabled(bool enabled);
@@ -169,6 +180,12 @@ private:
     bool chartUpdatePending_ = false;
     bool destroyed_ = false;  // FormDestroy has run
     bool settingsSaved_ = true;
+    // The window's place (of its frame) and size (inside the frame) in the normal state, kept
+    // while it is maximised; whether the restored place still awaits the window's frame; and
+    // whether the window was restored maximised.
+    QRect normalPlace_;
+    bool placementPending_ = false;
+    bool restoredMaximised_ = false;
 };
 
 }  // namespace vigilo

@@ -7,14 +7,14 @@
 // on the left axis and the right axis labels its marks in degrees.
 #include "tform1.h"
 
+#include "axis_ticks.h"
+
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsLayout>
 #include <QLineSeries>
+#include <QLocale>
 #include <QValueAxis>
-
-#include <algorithm>
-#include <cmath>
 
 namespace vigilo {
 
@@ -22,32 +22,12 @@ namespace {
 
 const QColor clGray(128, 128, 128), clOlive(128, 128, 0), kGridColour(96, 96, 96);
 
-// A round step (1, 2 or 5 times a power of ten) giving about `marks` marks over span.
-double RoundStep(double span, int marks)
-{
-    if (!(span > 0) || !std::isfinite(span)) return 1.0;
-    const double raw = span / marks;
-    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
-    const double normal = raw / magnitude;
-    const double step = normal < 1.5 ? 1 : normal < 3 ? 2 : normal < 7 ? 5 : 10;
-    return step * magnitude;
-}
-
-void SetAxisRange(QValueAxis *axis, double min, double max, int marks)
-{
-    if (min > max) std::swap(min, max);
-    if (min == max) max = min + 1;
-    axis->setRange(min, max);
-    axis->setTickAnchor(0.0);
-    axis->setTickInterval(RoundStep(max - min, marks));
-}
-
 QValueAxis *NewAxis(const QColor &colour, Qt::PenStyle gridStyle)
 {
     auto *axis = new QValueAxis;
-    axis->setTickType(QValueAxis::TicksDynamic);
-    axis->setLabelFormat("%g");
-    axis->setMinorTickCount(0);
+    UseRoundTicks(axis);
+    // Six significant digits, the way "%g" writes them; the chart writes them in its locale.
+    axis->setLabelFormat("%.6g");
     QPen grid(colour);
     grid.setStyle(gridStyle);
     axis->setGridLinePen(grid);
@@ -67,6 +47,12 @@ void TForm1::CreateChart()
     Chart->setPlotAreaBackgroundVisible(true);
     Chart->setMargins(QMargins(2, 2, 2, 2));
     Chart->layout()->setContentsMargins(0, 0, 0, 0);
+    // Axis labels in the user's locale, as the magnet box and the clipboard write numbers: its
+    // decimal separator, and no group separators.
+    QLocale labelLocale;
+    labelLocale.setNumberOptions(labelLocale.numberOptions() | QLocale::OmitGroupSeparator);
+    Chart->setLocale(labelLocale);
+    Chart->setLocalizeNumbers(true);
 
     Axis0 = NewAxis(kGridColour, Qt::DotLine);
     Axis1 = NewAxis(kGridColour, Qt::DotLine);
@@ -96,14 +82,14 @@ void TForm1::UpdateChart()
 {
     chartUpdatePending_ = false;
 
-    SetAxisRange(Axis1, Extent.XMin, Extent.XMax, 6);
-    SetAxisRange(Axis0, Axis0Range.Min, Axis0Range.Max, 5);
+    SetValueAxisRange(Axis1, Extent.XMin, Extent.XMax, 6);
+    SetValueAxisRange(Axis0, Axis0Range.Min, Axis0Range.Max, 5);
 
     const TLinearAxisTransform &transform = ChartAxisTransformations1LinearAxisTransform1;
     const auto degrees = [&transform](double chartValue) {
         return transform.Enabled ? (chartValue - transform.Offset) / transform.Scale : chartValue;
     };
-    SetAxisRange(Axis2, degrees(Axis0Range.Min), degrees(Axis0Range.Max), 5);
+    SetValueAxisRange(Axis2, degrees(Axis0Range.Min), degrees(Axis0Range.Max), 5);
     Axis2->setVisible(Axis2Visible);
 
     // Before the chart is laid out its plot area is empty: then every point is shown.

@@ -8,6 +8,7 @@
 #include "window_geometry.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QLabel>
 #include <QScreen>
 #include <QSpinBox>
@@ -24,16 +25,62 @@ QString ReadString(const IniFile &ini, const std::string &section, const std::st
     return QString::fromStdString(ini.Value(section, key).value_or(""));
 }
 
-// A place and size for the window that its screens can show (a size no screen holds would only
-// make the window unusable, and be saved again).
-QRect Showable(const QWidget &window, int left, int top, int width, int height)
+}  // namespace
+
+QMargins TForm1::FrameMargins() const
 {
-    const QScreen *screen = window.screen();
-    return ShowableGeometry(left, top, width, height, window.minimumSize(),
-                            screen ? screen->availableVirtualGeometry() : QRect());
+    const QRect frame = frameGeometry(), inner = geometry();
+    return QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                    frame.bottom() - inner.bottom());
 }
 
-}  // namespace
+// A place and size for the window that its screens can show, frame and all (a size no screen
+// holds would only make the window unusable, and be saved again).
+QRect TForm1::ShowableOnScreens(const QRect &placed) const
+{
+    const QScreen *shown = screen();
+    return ShowableGeometry(placed.x(), placed.y(), placed.width(), placed.height(), minimumSize(),
+                            shown ? shown->availableVirtualGeometry() : QRect(), FrameMargins());
+}
+
+// The restored place and size are brought within the screens before the window has a frame. The
+// window manager frames the window after it is shown; once its frame is known (or the window is
+// activated without one), the window is placed again at its restored place and size with the frame
+// counted, so that a title bar does not push the bottom row of controls off the screen. This
+// happens once, in the normal state: a window restored maximised gets its restored place and size
+// when it is first shown normal, whatever the window manager remembers of it. Afterwards the
+// window goes where the user moves it.
+void TForm1::PlaceWithinScreens(bool activated)
+{
+    if (!isVisible() || (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    if (FrameMargins().isNull() && !activated) return;
+    placementPending_ = false;
+    const QRect placed = ShowableOnScreens(restoredMaximised_ ? normalPlace_ : QRect(pos(), size()));
+    if (placed == QRect(pos(), size())) return;
+    move(placed.topLeft());
+    resize(placed.size());
+}
+
+bool TForm1::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::WindowActivate:
+    case QEvent::WindowStateChange:
+        if (placementPending_) PlaceWithinScreens(event->type() == QEvent::WindowActivate);
+        // The place to restore when the window leaves the maximised state, as the window system
+        // reports it in the normal state (after the first placement, which may restore it).
+        if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+            normalPlace_ = QRect(pos(), size());
+        break;
+    default: break;
+    }
+    return handled;
+}
 
 bool TForm1::SplitStatusEntry(const QString &text, QString &label, QString &offText, QString &onText)
 {
@@ -56,9 +103,15 @@ void TForm1::LoadSettings()
     const int top = ReadInteger(ini, "Layout", "Top", 100);
     const int height = ReadInteger(ini, "Layout", "Height", 400);
     const int width = ReadInteger(ini, "Layout", "Width", 500);
-    const QRect geometry = Showable(*this, left, top, width, height);
+    const QRect geometry = ShowableOnScreens(QRect(left, top, width, height));
     move(geometry.topLeft());
     resize(geometry.size());
+    normalPlace_ = geometry;
+    placementPending_ = true;
+    // Restored at its normal place and size, then maximised when it is shown (older files have
+    // no "Maximized" key: not maximised).
+    restoredMaximised_ = ReadBool(ini, "Layout", "Maximized", false);
+    if (restoredMaximised_) setWindowState(windowState() | Qt::WindowMaximized);
 
     SpinEdit1->setValue(ReadInteger(ini, "Options", "Time", 5));  // held to 2 .. 360
 
@@ -95,11 +148,17 @@ void TForm1::SaveSettings()
         ini.SetValue(section, key, value ? "1" : "0");
     };
 
-    const QRect geometry = Showable(*this, x(), y(), width(), height());
+    // A maximised (or full-screen, or minimised) window keeps the place and size it had in the
+    // normal state, and says whether it was maximised. The key is written only for a maximised
+    // window, or to a file that has it: a file saved from a normal window stays as it was.
+    const bool normal = !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    const QRect geometry = ShowableOnScreens(normal ? QRect(pos(), size()) : normalPlace_);
     writeInteger("Layout", "Left", geometry.left());
     writeInteger("Layout", "Top", geometry.top());
     writeInteger("Layout", "Width", geometry.width());
     writeInteger("Layout", "Height", geometry.height());
+    const bool maximised = windowState() & Qt::WindowMaximized;
+    if (maximised || ini.Value("Layout", "Maximized")) writeBool("Layout", "Maximized", maximised);
     writeInteger("Options", "Time", SpinEdit1->value());
     for (int k = 0; k < 8; ++k)
         writeBool("Options", "ADC" + std::to_string(k + 1), ADCCheckBoxes[k]->isChecked());

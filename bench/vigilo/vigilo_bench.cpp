@@ -4,7 +4,9 @@
 //    the traces were still nearly empty; measured for the tick alone and for the tick with the
 //    chart brought up to date and repainted;
 //  - the process's resident memory after a six-hour run (21600 ticks, run without waiting)
-//    against its memory once the window was up, after the first minute and at three hours.
+//    against its memory once the window was up, after the first minute and at three hours;
+//  - the first chart update after Start (processor time and memory) with all eight channels
+//    logged, against the same with one channel: the axes take their first range then.
 #include "tform1.h"
 #include "zyrsystem_simulator.h"
 
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -61,6 +64,43 @@ TickCost MeasureTicks(vigilo::TForm1 &form, int count)
         redrawn.push_back(std::chrono::duration<double, std::micro>(painted - start).count());
     }
     return {Median(ticks), Median(redrawn)};
+}
+
+double ProcessorMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+struct FirstUpdate {
+    double processorMilliseconds;  // median
+    long addedKilobytes;           // largest growth of the resident memory
+};
+
+// The first chart update after Start, with the first `channels` ADC channels logged: each turn a
+// new window, shown and laid out, one tick, then the chart brought up to date and repainted.
+FirstUpdate MeasureFirstUpdate(const QString &settings, int channels, int turns)
+{
+    std::vector<double> times;
+    long added = 0;
+    for (int turn = 0; turn < turns; ++turn) {
+        ZyrSimulatorReset(ZYR_SIMULATOR_DEFAULT_SEED);
+        vigilo::TForm1 form(settings);
+        form.Timer1->stop();
+        for (int k = 0; k < 8; ++k) form.ADCCheckBoxes[k]->setChecked(k < channels);
+        form.show();
+        QCoreApplication::processEvents();
+        form.Button1Click();
+        form.Timer1Timer();
+        const long before = ResidentKilobytes();
+        const double start = ProcessorMilliseconds();
+        QCoreApplication::processEvents();
+        form.Chart1->viewport()->repaint();
+        times.push_back(ProcessorMilliseconds() - start);
+        added = std::max(added, ResidentKilobytes() - before);
+    }
+    return {Median(times), added};
 }
 
 }  // namespace
@@ -109,6 +149,10 @@ int main(int argc, char **argv)
             return 1;
         }
 
+    // New windows for the first update, after the memory of the long run has been taken.
+    const FirstUpdate oneChannel = MeasureFirstUpdate(dir.filePath("First.ini"), 1, 5);
+    const FirstUpdate eightChannels = MeasureFirstUpdate(dir.filePath("First.ini"), 8, 5);
+
     std::printf("Vigilo, 10 traces over a 360-minute window, simulated spectrometer\n");
     std::printf("  tick alone, nearly empty traces:         %10.1f us\n", empty.tickMicroseconds);
     std::printf("  tick alone, 10 x 21700 points:           %10.1f us   ratio %.2f\n", full.tickMicroseconds,
@@ -126,6 +170,11 @@ int main(int argc, char **argv)
     std::printf("  memory after 6 hours:                    %10ld kB   ratio %.2f (to 3 hours %.2f)\n",
                 sixHoursKilobytes, double(sixHoursKilobytes) / startKilobytes,
                 double(sixHoursKilobytes) / threeHoursKilobytes);
+    std::printf("  first chart update, 1 channel:           %10.1f ms   memory +%ld kB\n",
+                oneChannel.processorMilliseconds, oneChannel.addedKilobytes);
+    std::printf("  first chart update, 8 channels:          %10.1f ms   memory +%ld kB   ratio %.2f\n",
+                eightChannels.processorMilliseconds, eightChannels.addedKilobytes,
+                eightChannels.processorMilliseconds / oneChannel.processorMilliseconds);
     std::printf("BENCH\tVigilo\ttick, 10 x 21700 points\t%.1f\t%.1f\tus\t%.2f\ttick, nearly empty traces\n",
                 full.tickMicroseconds, empty.tickMicroseconds,
                 full.tickMicroseconds / empty.tickMicroseconds);
@@ -137,5 +186,9 @@ int main(int argc, char **argv)
                 sixHoursKilobytes, startKilobytes, double(sixHoursKilobytes) / startKilobytes);
     std::printf("BENCH\tVigilo\tmemory after 6 hours\t%ld\t%ld\tkB\t%.2f\tmemory after 3 hours\n",
                 sixHoursKilobytes, threeHoursKilobytes, double(sixHoursKilobytes) / threeHoursKilobytes);
+    std::printf("BENCH\tVigilo\tfirst chart update, 8 channels\t%.1f\t%.1f\tms\t%.2f\tfirst chart update, 1 "
+                "channel\n",
+                eightChannels.processorMilliseconds, oneChannel.processorMilliseconds,
+                eightChannels.processorMilliseconds / oneChannel.processorMilliseconds);
     return 0;
 }

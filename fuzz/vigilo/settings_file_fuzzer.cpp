@@ -167,9 +167,9 @@ struct Setting {
 // The keys the monitor reads.
 std::vector<Setting> read_keys()
 {
-    std::vector<Setting> keys = {{"Layout", "Left"},   {"Layout", "Top"},   {"Layout", "Height"},
-                                 {"Layout", "Width"},  {"Options", "Time"}, {"Options", "Heater"},
-                                 {"Options", "Magnet"}};
+    std::vector<Setting> keys = {{"Layout", "Left"},    {"Layout", "Top"},      {"Layout", "Height"},
+                                 {"Layout", "Width"},   {"Options", "Time"},    {"Options", "Heater"},
+                                 {"Options", "Magnet"}, {"Layout", "Maximized"}};
     for (int k = 1; k <= 8; ++k) keys.push_back({"Options", "ADC" + std::to_string(k)});
     for (int bit = 2; bit <= 5; ++bit) keys.push_back({"PORTC", std::to_string(bit)});
     for (int k = 0; k < 8; ++k) keys.push_back({"ADC", std::to_string(k)});

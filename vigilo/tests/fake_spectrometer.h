@@ -16,6 +16,8 @@
 
 struct FakeSpectrometer {
     static inline std::array<int32_t, 8> adcs{};
+    // A counting library: every channel reads the number of ADC calls so far (1, 2, 3, ...).
+    static inline bool counting = false;
     static inline std::array<uint8_t, 30> reply{};
     static inline int adcCalls = 0;
     static inline int32_t lastChannelArgument = -1;
@@ -26,6 +28,7 @@ struct FakeSpectrometer {
     static void Reset()
     {
         adcs.fill(0);
+        counting = false;
         reply.fill(0);
         adcCalls = transactionCalls = 0;
         lastChannelArgument = -1;
@@ -45,6 +48,7 @@ struct FakeSpectrometer {
     {
         ++adcCalls;
         lastChannelArgument = lastChannel;
+        if (counting) adcs.fill(adcCalls);
         std::memcpy(values, adcs.data(), sizeof adcs);
         return 8;
     }

@@ -197,6 +197,61 @@ private slots:
         QCOMPARE(form->Traces[1]->Count(), 0);
     }
 
+    // A check box locked while logging looks disabled: its colour paler but of the same hue, its
+    // caption no longer black but a darker shade of that colour.
+    void lockedCheckBoxesLookDisabledInTheirColours_data()
+    {
+        QTest::addColumn<int>("box");  // 0 .. 7 the channels, 8 heater, 9 magnet
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("ADC 0, red") << 0 << QColor(255, 0, 0);
+        QTest::newRow("ADC 5, blue") << 5 << QColor(0, 0, 255);
+        QTest::newRow("ADC 6, sky blue") << 6 << QColor(166, 202, 240);
+        QTest::newRow("Heater") << 8 << QColor(128, 255, 128);
+        QTest::newRow("Magnet") << 9 << QColor(255, 128, 192);
+    }
+    void lockedCheckBoxesLookDisabledInTheirColours()
+    {
+        QFETCH(int, box);
+        QFETCH(QColor, colour);
+        auto form = NewForm(settings());
+        QCheckBox *check = box < 8 ? form->ADCCheckBoxes[box] : box == 8 ? form->CheckBox9 : form->CheckBox10;
+        check->setChecked(true);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        const QImage idle = check->grab().toImage();
+        form->Button1Click();
+        QVERIFY(!check->isEnabled());
+        const QImage locked = check->grab().toImage();
+        QCOMPARE(locked.size(), idle.size());
+        QVERIFY(locked != idle);
+
+        // The background, at the top right corner, away from the indicator and the caption.
+        const QPoint corner(idle.width() - 2, 1);
+        QCOMPARE(idle.pixelColor(corner), colour);
+        const QColor pale = locked.pixelColor(corner);
+        QVERIFY2(std::abs(pale.hslHue() - colour.hslHue()) <= 3, qPrintable(pale.name()));
+        QVERIFY2(pale.hslSaturation() < colour.hslSaturation() || pale.lightness() > colour.lightness(),
+                 qPrintable(pale.name()));
+
+        // The caption's darkest pixel: black while idle, a shade of the colour while locked.
+        const auto darkest = [](const QImage &image) {
+            QColor dark = Qt::white;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = image.width() / 3; x < image.width(); ++x)
+                    if (image.pixelColor(x, y).lightness() < dark.lightness()) dark = image.pixelColor(x, y);
+            return dark;
+        };
+        QVERIFY2(darkest(idle).lightness() < 30, qPrintable(darkest(idle).name()));
+        const QColor caption = darkest(locked);
+        QVERIFY2(caption.lightness() >= 60 && caption.lightness() < pale.lightness() - 40,
+                 qPrintable(caption.name()));
+        QVERIFY2(std::abs(caption.hslHue() - colour.hslHue()) <= 6, qPrintable(caption.name()));
+
+        // Stop unlocks it: as it was.
+        form->Button1Click();
+        QCOMPARE(check->grab().toImage(), idle);
+    }
+
     void magnetAxisShowsOnlyForMagnetRuns()
     {
         auto form = NewForm(settings());

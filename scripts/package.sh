@@ -9,10 +9,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 build_dir=${PACKAGE_BUILD_DIR:-build-package}
-werror=OFF
-[[ "${CI:-}" == "true" ]] && werror=ON
+# Under CI, with the warnings of the ci preset, as the tested build.
+warnings=(-DTESSORA_WERROR=OFF -DTESSORA_STRICT_WARNINGS=OFF)
+[[ "${CI:-}" == "true" ]] && warnings=(-DTESSORA_WERROR=ON -DTESSORA_STRICT_WARNINGS=ON)
 
-cmake --preset package -B "$build_dir" -DTESSORA_WERROR=$werror
+cmake --preset package -B "$build_dir" "${warnings[@]}"
 cmake --build "$build_dir" -j "$(nproc)"
 (cd "$build_dir" && cpack -G DEB)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")

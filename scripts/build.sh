@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Configures (CMakePresets.json, preset "default") and builds the suite into build/ (or $BUILD_DIR);
-# warnings are errors when CI=true.
+# Configures and builds the suite into build/ (or $BUILD_DIR): preset "default", or with CI=true
+# preset "ci" (warnings are errors, -Wshadow and -Wconversion included).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build}
-werror=OFF
-[[ "${CI:-}" == "true" ]] && werror=ON
-cmake --preset default -B "$build_dir" -DTESSORA_WERROR=$werror
+if [[ "${CI:-}" == "true" ]]; then
+  cmake --preset ci -B "$build_dir"
+else
+  cmake --preset default -B "$build_dir" -DTESSORA_WERROR=OFF -DTESSORA_STRICT_WARNINGS=OFF
+fi
 cmake --build "$build_dir" -j "$(nproc)"

@@ -11,6 +11,8 @@
 #include "svg_diagram.h"
 #include "text_report.h"
 
+#include "tessora/version.h"
+
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
@@ -26,6 +28,7 @@ const char kUsage[] =
     "  --pass N      run the N-th pass of the scan loop (phase lists stepped N-1 times); default 1\n"
     "  --svg OUT     write the scan's timing diagram to OUT as SVG\n"
     "  --json        print everything as one JSON document instead of text\n"
+    "  --version     print the suite's version and nothing else\n"
     "Without --header, --events, --scan or --json, prints header, events and scan.\n";
 
 int usage_error(const std::string &message)
@@ -46,6 +49,8 @@ int main(int argc, char **argv)
         if (arg == "--help" || arg == "-h") {
             std::cout << kUsage;
             return 0;
+        } else if (arg == "--version") {
+            return tessora_print_version(argv[0]);
         } else if (arg == "--header") {
             header = true;
         } else if (arg == "--events") {

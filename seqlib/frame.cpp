@@ -21,6 +21,8 @@
 #include "table_gradients.h"
 #include "table_memory.h"
 
+#include "tessora/version.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -59,6 +61,8 @@ void seq_reset_process()
 
 void seq_init(int argc, const char *const argv[])
 {
+    // Before anything is read or registered: the answer is the version line alone.
+    if (tessora_lone_version_request(argc, argv)) exit(tessora_print_version(argv[0]));
     if (!exit_check_registered) {
         atexit(exit_check_at_exit);
         exit_check_registered = true;

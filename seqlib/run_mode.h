@@ -4,6 +4,8 @@
  *   prog <listing path> get     listing mode: the parameters are registered and listed;
  *   prog <parameter file> [nz]  run mode: the parameters are read from the file and the program
  *                               file is written beside it; "nz" leaves out the zeroing event.
+ * A person may also ask "prog --version" (seq_init answers it, unless a parameter file of that
+ * name is there to be compiled).
  * Only the exact word "get" selects listing mode. seq_init takes the command line; every other
  * part of the library reads the mode and paths from here.
  */

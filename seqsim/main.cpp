@@ -9,6 +9,7 @@
 #include "summary.h"
 
 #include "install_path.h"
+#include "tessora/version.h"
 
 #include "binfile/errors.h"
 #include "binfile/program.h"
@@ -32,7 +33,8 @@ const char kUsage[] =
     "  --seed N       seed of the receiver noise (default 1)\n"
     "  --echoes FILE  one \"time magnitude\" line per acquisition, for curvan\n"
     "  --svg FILE     a picture of the signal, the windows and the echo tops\n"
-    "  --json         the summary as JSON\n";
+    "  --json         the summary as JSON\n"
+    "  --version      print the suite's version and nothing else\n";
 
 struct Arguments {
     std::string program, sample, echoes, svg;
@@ -105,6 +107,8 @@ int main(int argc, char **argv)
             if (a == "--help" || a == "-h") {
                 std::fputs(kUsage, stdout);
                 return 0;
+            } else if (a == "--version") {
+                return tessora_print_version(argv[0]);
             } else if (a == "--json") {
                 args.json = true;
             } else if (a == "--seed") {

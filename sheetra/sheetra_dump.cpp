@@ -10,6 +10,7 @@
 #include <string>
 
 #include "sheetra.h"
+#include "tessora/version.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ void usage()
     std::fputs("usage: sheetra-dump [--hex] FILE\n"
                "  prints the data set of the BIFF2 worksheet FILE: columns A, B, X, parameters,\n"
                "  environment entries and history lines\n"
-               "  --hex  print each number as the 16 hex digits of its IEEE 754 bit pattern\n",
+               "  --hex      print each number as the 16 hex digits of its IEEE 754 bit pattern\n"
+               "  --version  print the suite's version and nothing else\n",
                stderr);
 }
 
@@ -67,6 +69,8 @@ int main(int argc, char **argv)
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             usage();
             return 0;
+        } else if (std::strcmp(argv[i], "--version") == 0) {
+            return tessora_print_version(argv[0]);
         } else if (path == nullptr && argv[i][0] != '-') {
             path = argv[i];
         } else {

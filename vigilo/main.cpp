@@ -4,7 +4,10 @@
 //   --fast-forward N     then run N one-second cycles at once (N seconds of simulated logging)
 //   --grab FILE          save a picture of the window to FILE (PNG) and quit ...
 //   --grab-after S       ... S seconds after start (default 3)
+//   --version            print the suite's version and quit (alone, also without a display)
 #include "tform1.h"
+
+#include "tessora/version.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -12,9 +15,12 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char **argv)
 {
+    // Answered before the window system is reached, so that it needs no display.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return tessora_print_version(argv[0]);
     QApplication app(argc, argv);
     QApplication::setApplicationName("Vigilo");
     QApplication::setStyle("Fusion");
@@ -28,8 +34,10 @@ int main(int argc, char **argv)
     const QCommandLineOption grab("grab", "Save a picture of the window to FILE and quit.", "FILE");
     const QCommandLineOption grabAfter("grab-after", "Seconds before --grab takes the picture (default 3).",
                                        "S", "3");
-    parser.addOptions({start, fastForward, grab, grabAfter});
+    const QCommandLineOption version("version", "Print the suite's version and quit.");
+    parser.addOptions({start, fastForward, grab, grabAfter, version});
     parser.process(app);
+    if (parser.isSet(version)) return tessora_print_version(argv[0]);
 
     bool ok = true;
     const int cycles = parser.isSet(fastForward) ? parser.value(fastForward).toInt(&ok) : 0;

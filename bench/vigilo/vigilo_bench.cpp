@@ -38,6 +38,12 @@ long ResidentKilobytes()
     return -1;
 }
 
+// Memory sizes in kilobytes are far below 2^53, so each converts exactly.
+double Ratio(long kilobytes, long baseKilobytes)
+{
+    return static_cast<double>(kilobytes) / static_cast<double>(baseKilobytes);
+}
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -164,12 +170,12 @@ int main(int argc, char **argv)
     std::printf("  six hours of ticks run in:               %10.1f s\n", runSeconds);
     std::printf("  memory at start-up:                      %10ld kB\n", startKilobytes);
     std::printf("  memory after 1 minute:                   %10ld kB   ratio %.2f\n", oneMinuteKilobytes,
-                double(oneMinuteKilobytes) / startKilobytes);
+                Ratio(oneMinuteKilobytes, startKilobytes));
     std::printf("  memory after 3 hours:                    %10ld kB   ratio %.2f\n", threeHoursKilobytes,
-                double(threeHoursKilobytes) / startKilobytes);
+                Ratio(threeHoursKilobytes, startKilobytes));
     std::printf("  memory after 6 hours:                    %10ld kB   ratio %.2f (to 3 hours %.2f)\n",
-                sixHoursKilobytes, double(sixHoursKilobytes) / startKilobytes,
-                double(sixHoursKilobytes) / threeHoursKilobytes);
+                sixHoursKilobytes, Ratio(sixHoursKilobytes, startKilobytes),
+                Ratio(sixHoursKilobytes, threeHoursKilobytes));
     std::printf("  first chart update, 1 channel:           %10.1f ms   memory +%ld kB\n",
                 oneChannel.processorMilliseconds, oneChannel.addedKilobytes);
     std::printf("  first chart update, 8 channels:          %10.1f ms   memory +%ld kB   ratio %.2f\n",
@@ -183,9 +189,9 @@ int main(int argc, char **argv)
                 full.redrawnMicroseconds, empty.redrawnMicroseconds,
                 full.redrawnMicroseconds / empty.redrawnMicroseconds);
     std::printf("BENCH\tVigilo\tmemory after 6 hours\t%ld\t%ld\tkB\t%.2f\tmemory at start-up\n",
-                sixHoursKilobytes, startKilobytes, double(sixHoursKilobytes) / startKilobytes);
+                sixHoursKilobytes, startKilobytes, Ratio(sixHoursKilobytes, startKilobytes));
     std::printf("BENCH\tVigilo\tmemory after 6 hours\t%ld\t%ld\tkB\t%.2f\tmemory after 3 hours\n",
-                sixHoursKilobytes, threeHoursKilobytes, double(sixHoursKilobytes) / threeHoursKilobytes);
+                sixHoursKilobytes, threeHoursKilobytes, Ratio(sixHoursKilobytes, threeHoursKilobytes));
     std::printf("BENCH\tVigilo\tfirst chart update, 8 channels\t%.1f\t%.1f\tms\t%.2f\tfirst chart update, 1 "
                 "channel\n",
                 eightChannels.processorMilliseconds, oneChannel.processorMilliseconds,

@@ -222,9 +222,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadWordCase{"cpmg loop jumping before the trigger point",
                     [](auto &b) { put_word(b, argument_word(292), 256); },
                     "jumps to cell 256, outside the scan loop (cells 264 to 310)"}),
-    [](const ::testing::TestParamInfo<BadWordCase> &info) {
+    [](const ::testing::TestParamInfo<BadWordCase> &test) {
         std::string name;
-        for (const char *c = info.param.what; *c; ++c)
+        for (const char *c = test.param.what; *c; ++c)
             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
         return name;
     });

@@ -666,4 +666,4 @@ INSTANTIATE_TEST_SUITE_P(
         WriteFaultCase{"FullDiskPartWay", WriteFault::FullDiskPartWay, "No space left on device"},
         WriteFaultCase{"FileSizeLimit", WriteFault::SizeLimit, "File too large"},
         WriteFaultCase{"NameIsAFolder", WriteFault::NameIsAFolder, "Is a directory"}),
-    [](const ::testing::TestParamInfo<WriteFaultCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<WriteFaultCase> &test) { return std::string(test.param.name); });

@@ -84,12 +84,11 @@ bool write_covariance(const tpmath::ExpProblem &problem, const tpmath::Evaluatio
 // Start values as the fit needs them: held parameters at their value, the others within their
 // bounds (a value that is not finite goes to the middle of its bounds, or next to its one finite
 // bound, or to 0).
-std::vector<double> start_within_bounds(const PVector B, const std::vector<tpmath::Bound> &bounds,
-                                        bool constant)
+std::vector<double> start_within_bounds(const PVector B, const std::vector<tpmath::Bound> &box, bool constant)
 {
-    std::vector<double> p(bounds.size(), 0.0);
-    for (std::size_t b = constant ? 0 : 1; b < bounds.size(); ++b) {
-        const double lo = bounds[b].lo, hi = bounds[b].hi;
+    std::vector<double> p(box.size(), 0.0);
+    for (std::size_t b = constant ? 0 : 1; b < box.size(); ++b) {
+        const double lo = box[b].lo, hi = box[b].hi;
         double v = B[b];
         if (!std::isfinite(v)) {
             if (std::isfinite(lo) && std::isfinite(hi))

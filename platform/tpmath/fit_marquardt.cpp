@@ -140,8 +140,8 @@ Fit fit_marquardt(const ExpProblem &problem, const std::vector<double> &start, i
     std::vector<Fit> found;
     found.push_back(restarted_if_degenerate(search, home, max_iter, tol));
     const bool home_degenerate = wasted_rate(search, home.ev.p, slowest_grid_rate(grid)) >= 0;
-    for (const std::vector<double> &from :
-         best_grid_starts(search, start, grid, std::min<int>(kMostGridStarts, problem.rates().size() + 1))) {
+    for (const std::vector<double> &from : best_grid_starts(
+             search, start, grid, std::min(kMostGridStarts, static_cast<int>(problem.rates().size()) + 1))) {
         if (!home_degenerate && near_in_grid(search, from, home.ev.p, grid)) continue;  // home's basin
         found.push_back(
             restarted_if_degenerate(search, separable_marquardt(search, from, max_iter, tol), max_iter, tol));

@@ -210,7 +210,7 @@ TEST(ScanTimeline, GradientOutputHoldsTheLastRowBetweenPlaybacks)
     EXPECT_DOUBLE_EQ(value_at(2, (g[4].end_us + g[5].start_us) / 2), kGz);
     EXPECT_DOUBLE_EQ(value_at(2, g[5].end_us + 1), 0);
     // Halfway up the ramp the output is the ramp sample of that row.
-    const double row16 = g[0].playback_start_us + 16.5 * g[0].ticks_per_row / 100.0;
+    const double row16 = g[0].playback_start_us + 16.5 * static_cast<double>(g[0].ticks_per_row) / 100.0;
     EXPECT_NEAR(value_at(0, row16), kG1 * ramp_up_samples()[16] / 32767.0, 1e-9);
 }
 

@@ -213,12 +213,12 @@ TEST_F(CpmgTest, EchoTrainTimingOnTheCompiledFile)
         const std::vector<Span> acqs = record.acquisitions;
         ASSERT_EQ(9u, pulses.size()) << c.config;
         ASSERT_EQ(8u, acqs.size()) << c.config;
-        EXPECT_NEAR(p90_ticks, pulses[0].end_ticks - pulses[0].start_ticks, c.tolerance_ticks);
+        EXPECT_NEAR(p90_ticks, static_cast<double>(pulses[0].ticks()), c.tolerance_ticks);
         EXPECT_NEAR(tau_ticks, pulses[1].centre_ticks() - pulses[0].centre_ticks(), c.tolerance_ticks)
             << c.config;
         for (size_t i = 0; i < acqs.size(); ++i) {
             const Span &refocus = pulses[i + 1];
-            EXPECT_NEAR(2 * p90_ticks, refocus.end_ticks - refocus.start_ticks, c.tolerance_ticks);
+            EXPECT_NEAR(2 * p90_ticks, static_cast<double>(refocus.ticks()), c.tolerance_ticks);
             EXPECT_NEAR(tau_ticks, echo_point_ticks(acqs[i], image) - refocus.centre_ticks(),
                         c.tolerance_ticks)
                 << c.config << " echo " << i;

@@ -118,15 +118,16 @@ TEST_F(InvrecTest, RecoveryTimingOnTheCompiledFile)
         ASSERT_EQ(2u, pulses.size()) << c.config;
         ASSERT_EQ(1u, acqs.size()) << c.config;
         const double txe_ticks = record.events[(pulses[0].first_cell - 264) / 2 - 1].event.ticks;
-        EXPECT_NEAR(2601 * clock + std::stod(c.rd) * 1000 * clock, pulses[0].start_ticks - txe_ticks,
+        EXPECT_NEAR(2601 * clock + std::stod(c.rd) * 1000 * clock,
+                    static_cast<double>(pulses[0].start_ticks) - txe_ticks, c.tolerance_ticks)
+            << c.config;
+        EXPECT_NEAR(2 * std::stod(c.p90) * clock, static_cast<double>(pulses[0].ticks()), c.tolerance_ticks);
+        EXPECT_NEAR(std::stod(c.d1) * clock, static_cast<double>(pulses[1].start_ticks - pulses[0].end_ticks),
                     c.tolerance_ticks)
             << c.config;
-        EXPECT_NEAR(2 * std::stod(c.p90) * clock, pulses[0].end_ticks - pulses[0].start_ticks,
+        EXPECT_NEAR(std::stod(c.p90) * clock, static_cast<double>(pulses[1].ticks()), c.tolerance_ticks);
+        EXPECT_NEAR(std::stod(c.dead) * clock, static_cast<double>(acqs[0].start_ticks - pulses[1].end_ticks),
                     c.tolerance_ticks);
-        EXPECT_NEAR(std::stod(c.d1) * clock, pulses[1].start_ticks - pulses[0].end_ticks, c.tolerance_ticks)
-            << c.config;
-        EXPECT_NEAR(std::stod(c.p90) * clock, pulses[1].end_ticks - pulses[1].start_ticks, c.tolerance_ticks);
-        EXPECT_NEAR(std::stod(c.dead) * clock, acqs[0].start_ticks - pulses[1].end_ticks, c.tolerance_ticks);
     }
 }
 

@@ -96,5 +96,5 @@ double echo_point_ticks(const Span &acquisition, const binfile::FileWords &image
 {
     const double ticks_per_us = image.word(binfile::word::kEventClock);
     const double acq_ticks = image.word(binfile::word::kDataPoints) * image.dwell_us() * ticks_per_us;
-    return acquisition.end_ticks - acq_ticks / 2;
+    return static_cast<double>(acquisition.end_ticks) - acq_ticks / 2;
 }

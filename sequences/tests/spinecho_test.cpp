@@ -120,9 +120,8 @@ TEST_F(SpinechoTest, EchoTimingOnTheCompiledFile)
         ASSERT_EQ(2u, pulses.size()) << c.config;
         ASSERT_EQ(1u, acqs.size()) << c.config;
         const double lead_ticks =
-            (acqs[0].end_ticks - acqs[0].start_ticks) - image.word(19) * image.dwell_us() * 100;
-        EXPECT_NEAR(2 * std::stod(c.p90) * 100, pulses[1].end_ticks - pulses[1].start_ticks,
-                    c.tolerance_ticks);
+            static_cast<double>(acqs[0].ticks()) - image.word(19) * image.dwell_us() * 100;
+        EXPECT_NEAR(2 * std::stod(c.p90) * 100, static_cast<double>(pulses[1].ticks()), c.tolerance_ticks);
         EXPECT_NEAR(tau_ticks, pulses[1].centre_ticks() - pulses[0].centre_ticks(), c.tolerance_ticks)
             << c.config;
         EXPECT_NEAR(tau_ticks + lead_ticks, echo_point_ticks(acqs[0], image) - pulses[1].centre_ticks(),

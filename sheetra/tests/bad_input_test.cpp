@@ -96,8 +96,10 @@ TEST_F(BadInput, LabelsAboveTheTableCapacitiesAreIgnored)
 {
     Biff2Writer w;
     w.bof();
-    for (uint16_t row : {513, 600, 65535}) w.label(row, 3, "N").label(row, 4, "V");
-    for (uint16_t row : {257, 513, 65535}) w.label(row, 6, "N").label(row, 7, "V").label(row, 9, "H");
+    for (uint16_t row : std::initializer_list<uint16_t>{513, 600, 65535})
+        w.label(row, 3, "N").label(row, 4, "V");
+    for (uint16_t row : std::initializer_list<uint16_t>{257, 513, 65535})
+        w.label(row, 6, "N").label(row, 7, "V").label(row, 9, "H");
     w.label(512, 3, "last parameter").label(256, 6, "last environment").label(256, 9, "last line");
     w.eof();
     ReadOutcome o = read_abx(save(w));

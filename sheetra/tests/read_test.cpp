@@ -193,7 +193,7 @@ TEST_F(Reading, LabelsOutsideTheTextColumnsAreIgnored)
 {
     Biff2Writer w;
     w.bof();
-    for (uint16_t c : {0, 1, 2, 5, 8, 10, 255}) w.label(40, c, "ignored");
+    for (uint16_t c : std::initializer_list<uint16_t>{0, 1, 2, 5, 8, 10, 255}) w.label(40, c, "ignored");
     w.label(1, 3, "P90").label(2, 4, "v").label(3, 6, "E").label(4, 7, "w").label(5, 9, "H");
     w.eof();
     ReadOutcome o = read_abx(save(w));

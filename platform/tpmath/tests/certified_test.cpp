@@ -76,6 +76,6 @@ const Case kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(ToSixDigits, Certified, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case> &info) { return CaseName(info.param); });
+                         [](const ::testing::TestParamInfo<Case> &test) { return CaseName(test.param); });
 
 }  // namespace

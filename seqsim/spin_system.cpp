@@ -87,6 +87,14 @@ bool has_moment(const StateLabel &q)
 // is below what a sum of doubles of the size of M0 can hold.
 constexpr double kNegligibleLineExponent = 40.0;
 
+// The sweep towards earlier points carries each state back from its top by the ratio of its
+// factors at neighbouring points, whose diffusion part exp(+D |k|^2 dwell) grows. It rides along
+// while the diffusion over the points stays below this exponent (factors within 1e+-87, far inside
+// a double even with the line's and the dropped states' smallness); beyond it the ratio would
+// overflow, or lift a value that has already underflowed (infinity times 0), so the group's
+// diffusion factor exp(-D |k|^2 t), common to its states, is applied at each point instead.
+constexpr double kCarriedDiffusionExponent = 200.0;
+
 }  // namespace
 
 SpinSystem::SpinSystem(const Sample &sample, double quantum_s, double resonance_offset_hz)
@@ -274,6 +282,7 @@ void SpinSystem::add_signal(const ComponentState &c, const PointRun &run, const 
                 const std::array<double, kAxes> k = moment(label_of(c, c.f[first]));
                 const double chi = sample_function(k);
                 const double dk2 = c.params.diffusion_m2_per_s * dot(k, k);
+                const bool carry_diffusion = dk2 * (last_s + run.step_s) <= kCarriedDiffusionExponent;
                 int after_from = n, before_to = -1;  // the points each sweep must cover
                 for (std::size_t i = from; i < to; ++i) {
                     const ConfigurationState &s = c.f[i];
@@ -301,7 +310,10 @@ void SpinSystem::add_signal(const ComponentState &c, const PointRun &run, const 
                             std::fill(before_.begin() + before_to + 1, before_.begin() + top, Complex());
                         before_to = std::max(before_to, top - 1);
                         const double t = run.first_s + (top - 1) * run.step_s;
-                        before_[top - 1] += s.value * std::exp(-dk2 * t - line_rad_s_ * std::fabs(tau_s + t));
+                        before_[top - 1] +=
+                            carry_diffusion
+                                ? s.value * std::exp(-dk2 * t - line_rad_s_ * std::fabs(tau_s + t))
+                                : s.value * std::exp(-line_rad_s_ * std::fabs(tau_s + t));
                     }
                 }
                 if (after_from < n) {
@@ -312,12 +324,19 @@ void SpinSystem::add_signal(const ComponentState &c, const PointRun &run, const 
                         sum_[j] += chi * carried;
                     }
                 }
-                if (before_to >= 0) {
+                if (before_to >= 0 && carry_diffusion) {
                     const double rising = std::exp((dk2 - line_rad_s_) * run.step_s);
                     Complex carried;
                     for (int j = before_to; j >= 0; --j) {
                         carried = carried * rising + before_[j];
                         sum_[j] += chi * carried;
+                    }
+                } else if (before_to >= 0) {
+                    const double rising = std::exp(-line_rad_s_ * run.step_s);
+                    Complex carried;
+                    for (int j = before_to; j >= 0; --j) {
+                        carried = carried * rising + before_[j];
+                        sum_[j] += chi * std::exp(-dk2 * (run.first_s + j * run.step_s)) * carried;
                     }
                 }
             }

@@ -262,6 +262,45 @@ TEST(Physics, PulsedGradientSpinAndStimulatedEchoes)
     }
 }
 
+TEST(Physics, StatesThatDiffusionWipesOutGiveNothingAndTheRestStaysExact)
+{
+    // 90x - TAU - 180y, then a short gradient pulse that leaves a moment k, and a window without
+    // gradient around the line's echo top at 2 TAU. Its one state's signal at time t from the 90's
+    // centre is M0 exp(-t/T2) sinc(k L/2) exp(-pi w |t - 2 TAU|) exp(-D k^2 (delta/3 + t - end)),
+    // end the gradient's end. The strongest diffusion leaves exp(-100) at the first point and
+    // nothing (exp(-600) a dwell) after it: the points before the echo top must be that, not
+    // infinity times 0.
+    const double tau = 1e-3, delta = 60e-6, dwell = 200e-6, t2 = 0.05, width = 200.0, g = 1.39;
+    const int points = 10;
+    for (const double d : {2.3e-9, 1e-3, 1e-2}) {
+        Sample s = one_component(1.0, 0.1, t2);
+        s.line_width_hz = width;
+        s.gradient_t_per_m = {1e-3, 0.0, 0.0};
+        s.length_m = {5e-5, 0.01, 0.01};
+        s.components[0].diffusion_m2_per_s = d;
+        TimelineBuilder b;
+        b.pulse(10e-6, 90, 0);
+        b.delay(tau - 5e-6 - 1e-6);
+        b.pulse(2e-6, 180, 1);
+        b.delay(delta, {1390 * 32767, 0, 0});
+        const double end = tau + 1e-6 + delta;  // from the 90's centre
+        b.acquire(points, dwell, 0.0);
+        const std::vector<Complex> data = receive(s, b);
+        const double k = 2 * kPi * s.gamma_hz_per_t * g * delta;
+        const double x = k * s.length_m[0] / 2;
+        for (int j = 0; j < points; ++j) {
+            const double t = end + j * dwell;
+            const double expected = std::exp(-t / t2) * std::sin(x) / x *
+                                    std::exp(-kPi * width * std::fabs(t - 2 * tau)) *
+                                    std::exp(-d * k * k * (delta / 3 + t - end));
+            ASSERT_TRUE(std::isfinite(data[j].real()) && std::isfinite(data[j].imag()))
+                << d << ", point " << j;
+            EXPECT_NEAR(data[j].real(), expected, 1e-9 * std::fabs(expected)) << d << ", point " << j;
+            EXPECT_NEAR(data[j].imag(), 0.0, 1e-9 * std::fabs(expected)) << d << ", point " << j;
+        }
+    }
+}
+
 TEST(Physics, FidInAGradientIsTheSampleProfile)
 {
     // Read out in a constant gradient: M0 sinc(k L/2) exp(-t/T2) exp(-D k^2 t/3), k = gamma G t.

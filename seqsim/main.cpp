@@ -2,6 +2,7 @@
 // link serves, so that a whole experiment works without the instrument.
 #include "data_set.h"
 #include "echo_list.h"
+#include "finite_check.h"
 #include "output_file.h"
 #include "sample_file.h"
 #include "signal_plot.h"
@@ -151,6 +152,9 @@ int main(int argc, char **argv)
     sim.warnings.insert(sim.warnings.begin(), warnings.begin(), warnings.end());
 
     const std::vector<seqsim::EchoPoint> echoes = seqsim::echo_points(sim);
+    if (const std::string problem = seqsim::first_non_finite(sim, echoes); !problem.empty())
+        return failure(args.program + ": the simulation gives a number that is not finite (" + problem +
+                       "); nothing is written");
     seqsim::DataSetDescription description;
     description.comments = {"Data set simulated by seqsim: " + sim.program_name + " on \"" + sim.sample_name +
                                 "\"",

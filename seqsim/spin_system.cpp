@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <string>
 
 namespace seqsim {
 namespace {
@@ -97,8 +98,9 @@ constexpr double kCarriedDiffusionExponent = 200.0;
 
 }  // namespace
 
-SpinSystem::SpinSystem(const Sample &sample, double quantum_s, double resonance_offset_hz)
-    : quantum_s_(quantum_s), line_rad_s_(std::numbers::pi * sample.line_width_hz)
+SpinSystem::SpinSystem(const Sample &sample, double quantum_s, double resonance_offset_hz,
+                       std::size_t max_states)
+    : quantum_s_(quantum_s), max_states_(max_states), line_rad_s_(std::numbers::pi * sample.line_width_hz)
 {
     const double gamma_rad_per_s_t = 2.0 * std::numbers::pi * sample.gamma_hz_per_t;
     for (int a = 0; a < kAxes; ++a) {
@@ -387,6 +389,15 @@ void SpinSystem::rotate(const HardPulse &pulse)
         }
         rotate_component(c, r);
     }
+    // Pulses alone make new states: checked here, before the next one could need far more.
+    if (const std::size_t states = state_count(); states > max_states_) {
+        const std::size_t n = components_.size();
+        throw SimulationError("the spins need " + std::to_string(states) +
+                              " configuration states (the phase graphs of " +
+                              (n == 1 ? std::string("the sample's one component")
+                                      : "its " + std::to_string(n) + " components") +
+                              "), more than the " + std::to_string(max_states_) + " seqsim holds");
+    }
 }
 
 void SpinSystem::rotate_component(ComponentState &c, const Matrix &r) const
@@ -412,9 +423,10 @@ void SpinSystem::rotate_component(ComponentState &c, const Matrix &r) const
         c.f.begin());
     std::size_t plus_i = split, z_i = 0;
     std::ptrdiff_t minus_i = static_cast<std::ptrdiff_t>(split) - 1;
-    std::vector<ConfigurationState> f_out, z_out;
+    std::vector<ConfigurationState> f_out;
     f_out.reserve(c.f.size() + c.z.size() + 1);
-    z_out.reserve(c.f.size() + c.z.size());
+    z_out_.clear();
+    z_out_.reserve(c.f.size() + c.z.size());
     negative_.clear();
     negative_.reserve(c.f.size() + c.z.size());
     const double limit = c.epsilon * c.epsilon;
@@ -462,7 +474,7 @@ void SpinSystem::rotate_component(ComponentState &c, const Matrix &r) const
         const Complex b2 = x2 - Complex(0.0, 1.0) * y2;
         if (kept(a2)) f_out.push_back({label, a2});
         if (kept(b2)) negative_.push_back({negated(label), std::conj(b2)});
-        if (kept(z2)) z_out.push_back({label, z2});
+        if (kept(z2)) z_out_.push_back({label, z2});
     }
     // F+ of negative labels came in descending order of label; they go first.
     std::vector<ConfigurationState> f_sorted;
@@ -470,7 +482,8 @@ void SpinSystem::rotate_component(ComponentState &c, const Matrix &r) const
     f_sorted.insert(f_sorted.end(), negative_.rbegin(), negative_.rend());
     f_sorted.insert(f_sorted.end(), f_out.begin(), f_out.end());
     c.f = std::move(f_sorted);
-    c.z = std::move(z_out);
+    // Copied at their number: room for every label is about three times what the Z states take.
+    c.z.assign(z_out_.begin(), z_out_.end());
 }
 
 Complex SpinSystem::transverse_signal() const

@@ -419,5 +419,37 @@ TEST(Physics, GradientMomentsBeyondTheLabelsAreRefused)
     EXPECT_THROW(spins.precess(int64_t{1} << 30, huge), SimulationError);
 }
 
+TEST(Physics, SpinsThatNeedMoreStatesThanTheyMayHoldAreRefused)
+{
+    // Refocusing pulses of 150 degrees breed states with every echo; two components hold
+    // theirs each. Below what the train needs, the pulse that passes the bound is refused.
+    Sample s = one_component(1.0, 0.5, 0.2);
+    s.components.push_back({"b", 0.5, 0.3, 0.1, 40.0, 0.0});
+    TimelineBuilder b;
+    b.pulse(10e-6, 90, 0);
+    b.delay(1e-3 - 15e-6);
+    for (int e = 0; e < 12; ++e) {
+        b.pulse(20e-6, 150, 1);
+        b.delay(2e-3 - 20e-6);
+    }
+    SpinSystem enough(s, kQuantumS, 0.0);
+    run_pass(enough, b.pass, {}, Complex());
+    const std::size_t needed = enough.state_count();
+    ASSERT_GT(needed, 40u);
+    SpinSystem bounded(s, kQuantumS, 0.0, needed - 1);
+    try {
+        run_pass(bounded, b.pass, {}, Complex());
+        ADD_FAILURE() << "held more than " << needed - 1 << " states";
+    } catch (const SimulationError &e) {
+        const std::string message = e.what();
+        const std::string tail =
+            " configuration states (the phase graphs of its 2 components), more than the " +
+            std::to_string(needed - 1) + " seqsim holds";
+        EXPECT_EQ(message.rfind("the spins need ", 0), 0u) << message;
+        ASSERT_GT(message.size(), tail.size());
+        EXPECT_EQ(message.substr(message.size() - tail.size()), tail) << message;
+    }
+}
+
 }  // namespace
 }  // namespace seqsim

@@ -363,6 +363,9 @@ void SpinSystem::add_signal(const ComponentState &c, const PointRun &run, const 
 
 void SpinSystem::rotate(const HardPulse &pulse)
 {
+    // Pulses alone make new states, up to three of each: the bound is checked as each component
+    // has turned, so the states held never pass it by more than one component's growth.
+    std::size_t states = state_count();
     for (ComponentState &c : components_) {
         const double detuning_rad_s = 2.0 * std::numbers::pi * pulse.detuning_hz;
         const double b1 = pulse.duration_s > 0.0 ? pulse.nutation_rad / pulse.duration_s : 0.0;
@@ -387,16 +390,17 @@ void SpinSystem::rotate(const HardPulse &pulse)
             r = product(rotation_about({0.0, 0.0, 1.0}, end),
                         product(r, rotation_about({0.0, 0.0, 1.0}, -begin)));
         }
+        states -= c.f.size() + c.z.size();
         rotate_component(c, r);
-    }
-    // Pulses alone make new states: checked here, before the next one could need far more.
-    if (const std::size_t states = state_count(); states > max_states_) {
-        const std::size_t n = components_.size();
-        throw SimulationError("the spins need " + std::to_string(states) +
-                              " configuration states (the phase graphs of " +
-                              (n == 1 ? std::string("the sample's one component")
-                                      : "its " + std::to_string(n) + " components") +
-                              "), more than the " + std::to_string(max_states_) + " seqsim holds");
+        states += c.f.size() + c.z.size();
+        if (states > max_states_) {
+            const std::size_t n = components_.size();
+            throw SimulationError("the spins need more than the " + std::to_string(max_states_) +
+                                  " configuration states seqsim holds (the phase graphs of " +
+                                  (n == 1 ? std::string("the sample's one component")
+                                          : "its " + std::to_string(n) + " components") +
+                                  ")");
+        }
     }
 }
 

@@ -441,13 +441,9 @@ TEST(Physics, SpinsThatNeedMoreStatesThanTheyMayHoldAreRefused)
         run_pass(bounded, b.pass, {}, Complex());
         ADD_FAILURE() << "held more than " << needed - 1 << " states";
     } catch (const SimulationError &e) {
-        const std::string message = e.what();
-        const std::string tail =
-            " configuration states (the phase graphs of its 2 components), more than the " +
-            std::to_string(needed - 1) + " seqsim holds";
-        EXPECT_EQ(message.rfind("the spins need ", 0), 0u) << message;
-        ASSERT_GT(message.size(), tail.size());
-        EXPECT_EQ(message.substr(message.size() - tail.size()), tail) << message;
+        EXPECT_EQ(std::string(e.what()), "the spins need more than the " + std::to_string(needed - 1) +
+                                             " configuration states seqsim holds (the phase graphs of its 2 "
+                                             "components)");
     }
 }
 

@@ -30,6 +30,11 @@ namespace seqsim {
 // A sample file is a few dozen lines; reading stops here.
 inline constexpr std::size_t kSampleFileMaxBytes = 1024 * 1024;
 
+// The most components a sample has. Each carries its own phase graph through the whole run, so
+// time and memory grow with their number (1,000 components of an imperfect CPMG train hold some
+// 200 MB); realistic samples have a few, a distribution of relaxation times a few dozen.
+inline constexpr std::size_t kMaxComponents = 1000;
+
 // "FILE:LINE: sentence." (or "FILE: sentence." when the file cannot be read at all).
 class SampleFileError : public std::runtime_error {
 public:

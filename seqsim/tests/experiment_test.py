@@ -470,6 +470,9 @@ class Experiment(unittest.TestCase):
             ("too large a data set", big, good, 1,
              "the data set would hold 307200 points; the data link takes at most 262144"),
             ("a folder for a program", self.work, good, 1, ""),
+            ("too many components", binary, good + "".join("[component c%d]\nm0 = 1\nt1_s = 1\nt2_s = 1\n" % i
+                                                          for i in range(1000)), 1,
+             ":4012: a sample may have at most 1000 components, and [component c999] is one more."),
         ]
         for what, program, sample, status, message in cases:
             with self.subTest(what):
@@ -489,7 +492,7 @@ class Experiment(unittest.TestCase):
         self.assertEqual(r.returncode, 2)
 
     def test_names_that_are_no_plain_text(self):
-        # A program file named with a line break and a sample named in Latin-1 with a CR and an
+        # A program file named with a line break and a sample named in Latin-1 with a DEL and an
         # ESC: the data set keeps one comment line each, which the data link reads, matexport
         # exports, and the drawing is XML that Python's parser reads, the Latin-1 byte as U+FFFD.
         binary, _ = self.compile("fid", NS=1)
@@ -497,25 +500,46 @@ class Experiment(unittest.TestCase):
         shutil.copyfile(binary, odd)
         sample = os.path.join(self.work, "latin1.ini")
         with open(sample, "wb") as f:
-            f.write(sample_text([("a", 1.0, 0.05, 0.05, 0, 0)]).replace("test sample", "Probe M\xfcller\r\x1b")
+            f.write(sample_text([("a", 1.0, 0.05, 0.05, 0, 0)]).replace("test sample", "Probe M\xfcller\x7f\x1b")
                     .encode("latin-1"))
         svg = os.path.join(self.work, "latin1.svg")
         r = subprocess.run([os.path.join(BIN, "seqsim"), odd, sample, "--svg", svg], capture_output=True)
         self.assertEqual(r.returncode, 0, r.stderr)
         with open(os.path.join(self.root, "!!data", "current.dat"), "rb") as f:
             lines = f.read().split(b"\n")
-        self.assertEqual(lines[0], b'# Data set simulated by seqsim: x\\x0ay on "Probe M\xfcller\\x0d\\x1b"')
+        self.assertEqual(lines[0], b'# Data set simulated by seqsim: x\\x0ay on "Probe M\xfcller\\x7f\\x1b"')
         self.assertTrue(lines[1].startswith(b"# 1024 points"))
         self.assertEqual(len(lines), 2 + 1024 + 1)
         with open(os.path.join(self.root, "!!data", "current.par"), "rb") as f:
             par = f.read().split(b"\n")
         self.assertIn(b"program x_y", par)
-        self.assertIn(b"# sample: Probe M\xfcller\\x0d\\x1b", par)
+        self.assertIn(b"# sample: Probe M\xfcller\\x7f\\x1b", par)
         r = subprocess.run([os.path.join(BIN, "matexport"), "named"], capture_output=True, text=True)
         self.assertEqual((r.returncode, r.stdout), (0, ""))
         os.remove(os.path.join(self.root, "!!data", "named.mat"))
         texts = [t.text for t in ET.parse(svg).getroot().iter("{http://www.w3.org/2000/svg}text")]
-        self.assertIn('xy on "Probe M\ufffdller"', texts)
+        self.assertIn('xy on "Probe M\ufffdller\x7f"', texts)
+
+    def test_sample_names_and_the_installation_folder(self):
+        # A folder called doped_water in the working folder is no sample file: the installed one
+        # is taken. Given as a path, the folder is refused. Without the installation folder the
+        # message names it.
+        binary, _ = self.compile("fid", NS=1)
+        here = os.path.join(self.work, "here")
+        os.makedirs(os.path.join(here, "doped_water"), exist_ok=True)
+        def seqsim(*args, env=None):
+            return subprocess.run([os.path.join(BIN, "seqsim"), binary, *args], capture_output=True, text=True,
+                                  cwd=here, env=env)
+        r = seqsim("doped_water", "--json")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(json.loads(r.stdout)["sample"], "doped water")
+        r = seqsim("./doped_water")
+        self.assertEqual((r.returncode, r.stderr),
+                         (1, "seqsim: ./doped_water: cannot read the sample file: Is a directory.\n"))
+        nowhere = os.path.join(self.work, "nowhere")
+        r = seqsim("doped_water", env=dict(os.environ, TESSORA_ROOT=nowhere))
+        self.assertEqual((r.returncode, r.stderr),
+                         (1, "seqsim: installation folder not found: %s does not exist (from TESSORA_ROOT)\n" % nowhere))
 
     def test_matexport_exports_the_simulated_set_bit_for_bit(self):
         try:

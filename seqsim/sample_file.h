@@ -7,12 +7,14 @@
  *   [component NAME]    m0, t1_s, t2_s, offset_hz, diffusion_m2_per_s   (one section per component)
  *
  * Lines are "key = value"; "#" starts a comment anywhere on a line, ";" at the start of one.
- * Section and key names ignore case. Every number is a plain decimal number without a unit. The
- * whole file is checked before anything is simulated: a line that is neither a section header nor
- * a key with a value, an unknown section or key, a key given twice, a value that is not a number or
- * lies outside what the sample can be, and a missing required key are each refused with the file
- * name, the line number and one sentence (SampleFileError). A T2 longer than twice T1 is
- * simulated as given, with a warning.
+ * Lines end in LF or CR LF; a CR inside a line (CR line ends would make one long line of the
+ * file) and a byte-order mark anywhere but at the very start are refused. Section and key names
+ * ignore case. Every number is a plain decimal number without a unit. The whole file is checked
+ * before anything is simulated: a line that is neither a section header nor a key with a value, an
+ * unknown section or key, a key given twice, a value that is not a number or lies outside what the
+ * sample can be, a missing required key and a component beyond kMaxComponents are each refused
+ * with the file name, the line number and one sentence (SampleFileError). A T2 longer than twice
+ * T1 is simulated as given, with a warning.
  */
 #ifndef SEQSIM_SAMPLE_FILE_H
 #define SEQSIM_SAMPLE_FILE_H

@@ -77,7 +77,22 @@ ScanMachine::ScanMachine(const Program &program, int64_t max_events)
 
 void ScanMachine::run(int passes, ScanObserver &observer)
 {
-    for (int p = 0; p < passes; ++p) run_pass(observer);
+    const int64_t target = int64_t{pass_} + passes;
+    for (int p = 0; p < passes; ++p) {
+        try {
+            run_pass(observer);
+        } catch (const RunLimitError &) {
+            if (pass_ == 1) throw;  // the first pass alone runs too long: its loops do
+            // The limit counts every pass: a later pass is out of reach by the passes before it.
+            throw RunLimitError(
+                "pass " + std::to_string(target) + " is beyond reach: the passes up to it run more than " +
+                std::to_string(max_events_) + " events (" + std::to_string(first_pass_events_) +
+                " in the first), so pass " + std::to_string(pass_ - 1) +
+                " is the last that can be run; the program runs NS " + std::to_string(header_.scans) +
+                " scans after DS " + std::to_string(header_.dummy_scans) + " dummy scans");
+        }
+        if (pass_ == 1) first_pass_events_ = executed_;
+    }
 }
 
 void ScanMachine::run_pass(ScanObserver &observer)

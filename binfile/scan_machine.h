@@ -36,7 +36,8 @@ public:
 
     // Runs the next `passes` passes (the first call starts at pass 1). Throws FormatError when the
     // run leaves the scan loop or plays outside the table memory, RunLimitError when it would
-    // execute more than max_events events in all.
+    // execute more than max_events events in all (its message tells whether the first pass alone
+    // is too long or the passes before the one asked for use the events up).
     void run(int passes, ScanObserver &observer);
 
     int passes_run() const { return pass_; }
@@ -63,6 +64,7 @@ private:
     std::array<int32_t, control::kMaxRfLine + 1> rf_amplitude_{};  // [line], from the header
     int pass_ = 0;
     int64_t executed_ = 0;
+    int64_t first_pass_events_ = 0;
     int64_t run_ticks_ = 0;
     int64_t setup_start_ = -1;  // start of the gradient set-up events before a playback
     uint32_t setup_axes_ = 0;

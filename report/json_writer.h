@@ -5,6 +5,8 @@
 #ifndef REPORT_JSON_WRITER_H
 #define REPORT_JSON_WRITER_H
 
+#include "report/utf8_text.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -145,36 +147,6 @@ private:
         }
         out_ << '"';
     }
-    // The length of the UTF-8 sequence that starts text, or 0 when it is not one.
-    static std::size_t utf8_length(std::string_view text)
-    {
-        const auto lead = static_cast<unsigned char>(text[0]);
-        std::size_t n = 0;
-        uint32_t code = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            n = 2;
-            code = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            n = 3;
-            code = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            n = 4;
-            code = lead & 0x07;
-        } else {
-            return 0;
-        }
-        if (text.size() < n) return 0;
-        for (std::size_t k = 1; k < n; ++k) {
-            const auto c = static_cast<unsigned char>(text[k]);
-            if ((c & 0xC0) != 0x80) return 0;
-            code = (code << 6) | (c & 0x3F);
-        }
-        const bool overlong = (n == 3 && code < 0x800) || (n == 4 && code < 0x10000);
-        const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-        if (overlong || surrogate || code > 0x10FFFF) return 0;
-        return n;
-    }
-
     std::ostream &out_;
     Layout layout_;
     std::vector<bool> first_;

@@ -42,7 +42,8 @@ std::string one_word(const std::string &text)
     std::string out;
     bool space = false;
     for (char c : text) {
-        if (std::isspace(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) < 0x20) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isspace(u) || u < 0x20 || u == 0x7f) {
             space = !out.empty();
             continue;
         }
@@ -53,12 +54,29 @@ std::string one_word(const std::string &text)
     return out.empty() ? "-" : out;
 }
 
+std::string comment_text(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\t') || u == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", u);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 std::string data_points_text(std::span<const std::complex<double>> points,
                              const std::vector<std::string> &comments)
 {
     std::string out;
     out.reserve(points.size() * 42 + 256);
-    for (const std::string &line : comments) out += "# " + line + "\n";
+    for (const std::string &line : comments) out += "# " + comment_text(line) + "\n";
     for (const std::complex<double> &p : points) {
         append_number(out, p.real());
         out += ' ';
@@ -72,7 +90,7 @@ std::string data_parameters_text(const DataSetDescription &description)
 {
     std::string out = "# Parameters of the data set simulated by seqsim: name, then value.\n";
     for (const auto &[name, value] : description.parameters) out += name + " " + one_word(value) + "\n";
-    for (const std::string &line : description.parameter_comments) out += "# " + line + "\n";
+    for (const std::string &line : description.parameter_comments) out += "# " + comment_text(line) + "\n";
     return out;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -44,8 +45,14 @@ std::vector<OutputFile> data_set_files(std::span<const std::complex<double>> poi
 // another. Throws OutputError like data_set_files.
 std::string data_folder();
 
-// A parameter value as one word: runs of white space become "_", an empty text "-".
+// A parameter value as one word: runs of white space and of control characters become "_", an
+// empty text "-".
 std::string one_word(const std::string &text);
+
+// Text for a "# " comment line of either file: each control character but the tab (a line break
+// above all, which would end the comment and leave the rest as a line the data link refuses) is
+// written as \xNN, so the text stays one line.
+std::string comment_text(std::string_view text);
 
 // The shortest decimal number in MHz that the sequence library turns into this 32-bit tuning
 // word (frequency x 10^6 / clock x (2^32 - 1), truncated): the frequency as a user would have

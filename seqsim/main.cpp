@@ -2,6 +2,7 @@
 // link serves, so that a whole experiment works without the instrument.
 #include "data_set.h"
 #include "echo_list.h"
+#include "finite_check.h"
 #include "output_file.h"
 #include "sample_file.h"
 #include "signal_plot.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -54,20 +56,23 @@ int failure(const std::string &message)
     return 1;
 }
 
-bool exists(const std::string &path)
+bool is_regular_file(const std::string &path)
 {
     struct stat info;
-    return stat(path.c_str(), &info) == 0;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// The sample file: the path as given, or a name in the installation's samples folder (with or
-// without ".ini").
+// The sample file: a path (a name with a '/') as given; a bare name is a file of that name in the
+// working folder, else one in the installation's samples folder, with or without ".ini". Only a
+// regular file is found: a folder called doped_water in the working folder is no sample file and
+// does not hide the installed one. When nothing is found the name stays, and reading it says why.
 std::string sample_path(const std::string &given)
 {
-    if (exists(given) || given.find('/') != std::string::npos) return given;
+    if (given.find('/') != std::string::npos || is_regular_file(given)) return given;
     for (const std::string &name : {given, given + ".ini"}) {
         char path[4096];
-        if (tessora_path("samples", name.c_str(), path, sizeof path) == 0 && exists(path)) return path;
+        if (tessora_path("samples", name.c_str(), path, sizeof path) == 0 && is_regular_file(path))
+            return path;
     }
     return given;
 }
@@ -132,6 +137,10 @@ int main(int argc, char **argv)
     }
     if (positional.size() != 2) return usage_error("give a compiled program and a sample");
     args.program = positional[0];
+    // Without the installation there is no sample folder to look in nor data folder to write to.
+    char root_problem[4200];
+    if (tessora_root_check(root_problem, sizeof root_problem) != 0)
+        return failure(std::string("installation folder not found: ") + root_problem);
     args.sample = sample_path(positional[1]);
     if (const std::string problem = outputs_problem(args); !problem.empty()) {
         std::fprintf(stderr, "seqsim: %s\n", problem.c_str());
@@ -146,10 +155,6 @@ int main(int argc, char **argv)
         return failure(e.what());
     }
 
-    char root_problem[4200];
-    if (tessora_root_check(root_problem, sizeof root_problem) != 0)
-        return failure(std::string("the installation folder cannot be used: ") + root_problem);
-
     seqsim::Simulation sim;
     try {
         const binfile::Program program = binfile::read_program(args.program);
@@ -160,10 +165,15 @@ int main(int argc, char **argv)
         return failure(args.program + ": " + e.what());
     } catch (const seqsim::SimulationError &e) {
         return failure(args.program + ": " + e.what());
+    } catch (const std::bad_alloc &) {
+        return failure(args.program + ": the simulation needs more memory than this machine gives it");
     }
     sim.warnings.insert(sim.warnings.begin(), warnings.begin(), warnings.end());
 
     const std::vector<seqsim::EchoPoint> echoes = seqsim::echo_points(sim);
+    if (const std::string problem = seqsim::first_non_finite(sim, echoes); !problem.empty())
+        return failure(args.program + ": the simulation gives a number that is not finite (" + problem +
+                       "); nothing is written");
     seqsim::DataSetDescription description;
     description.comments = {"Data set simulated by seqsim: " + sim.program_name + " on \"" + sim.sample_name +
                                 "\"",

@@ -15,6 +15,8 @@
 namespace seqsim {
 namespace {
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 struct Entry {
     std::string value;
     int line = 0;
@@ -113,6 +115,31 @@ std::string quoted(std::string_view text)
     return out + "\"";
 }
 
+// Whether a decimal number that no double holds (from_chars says it is out of range) lies nearer
+// to 0 than the smallest one rather than beyond the largest: the decimal exponent of its first
+// significant digit is negative. Read from the text itself, whatever the locale.
+bool nearer_to_zero_than_any_double(std::string_view text)
+{
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+    const std::size_t mark = std::min(text.find_first_of("eE"), text.size());
+    const std::string_view mantissa = text.substr(0, mark);
+    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const std::size_t first = mantissa.find_first_of("123456789");
+    if (first == std::string_view::npos) return true;  // all zeros: never out of range
+    long long exponent =
+        first < point ? static_cast<long long>(point - first) - 1 : -static_cast<long long>(first - point);
+    if (mark < text.size()) {
+        std::string_view digits = text.substr(mark + 1);
+        const bool negative = !digits.empty() && digits.front() == '-';
+        if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
+        long long e = 0;
+        for (std::size_t i = 0; i < digits.size() && std::isdigit(static_cast<unsigned char>(digits[i])); ++i)
+            e = std::min(e * 10 + (digits[i] - '0'), 1'000'000'000'000LL);
+        exponent += negative ? -e : e;
+    }
+    return exponent < 0;
+}
+
 std::string stem_of(const std::string &path)
 {
     std::string name = path.substr(path.find_last_of('/') + 1);
@@ -153,6 +180,7 @@ private:
     std::string file_;
     std::vector<std::string> *warnings_;
     std::vector<Section> sections_;
+    std::size_t components_ = 0;
     int last_line_ = 0;
 };
 
@@ -166,6 +194,11 @@ void Reader::gather(std::string_view text)
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         if (raw.find('\0') != std::string_view::npos)
             fail(line, "the line holds a NUL byte; a sample file is text.");
+        if (const std::size_t cr = raw.find('\r'); cr != std::string_view::npos && cr + 1 < raw.size())
+            fail(line, "a carriage return (CR) stands inside the line; line ends of CR alone are not "
+                       "supported: save the file with LF or CR LF line ends.");
+        if (raw.substr(0, 3) == kByteOrderMark)
+            fail(line, "the line starts with a byte-order mark; a file has at most one, at its very start.");
         const std::size_t hash = raw.find('#');
         std::string_view content = trim(raw.substr(0, hash));
         if (!content.empty() && content.front() == ';') content = {};
@@ -198,6 +231,9 @@ void Reader::open_section(std::string_view header, int line)
         section.kind = SectionKind::Component;
         section.component_name = std::string(name);
         section.title = "[component " + section.component_name + "]";
+        if (++components_ > kMaxComponents)
+            fail(line, "a sample may have at most " + std::to_string(kMaxComponents) + " components, and " +
+                           section.title + " is one more.");
         for (const Section &other : sections_) {
             if (other.kind == SectionKind::Component &&
                 lower(other.component_name) == lower(section.component_name))
@@ -282,6 +318,10 @@ double Reader::number(const Section &section, const NumberRule &rule) const
     double value = 0.0;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     const std::string unit = *rule.unit ? std::string(" ") + rule.unit : "";
+    if (result.ec == std::errc::result_out_of_range && nearer_to_zero_than_any_double(text))
+        fail(entry.line, std::string(rule.key) + " is " + quoted(entry.value) +
+                             ", nearer to 0 than any number seqsim holds (the smallest is about 5e-324); "
+                             "write 0 for 0.");
     if (result.ec == std::errc::result_out_of_range)
         fail(entry.line,
              std::string(rule.key) + " is " + quoted(entry.value) + ", beyond any number seqsim holds.");
@@ -311,9 +351,6 @@ const Section *Reader::find(SectionKind kind) const
 
 Sample Reader::read(std::string_view text)
 {
-    if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
-        static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF)
-        text.remove_prefix(3);
     gather(text);
 
     Sample sample;
@@ -378,6 +415,7 @@ Sample Reader::read(std::string_view text)
 Sample parse_sample_text(std::string_view text, const std::string &file_name,
                          std::vector<std::string> *warnings)
 {
+    if (text.substr(0, 3) == kByteOrderMark) text.remove_prefix(3);
     return Reader(file_name, warnings).read(text);
 }
 
@@ -399,7 +437,8 @@ Sample read_sample_file(const std::string &path, std::vector<std::string> *warni
     if (too_long)
         throw SampleFileError(path +
                               ": the file is larger than 1 MiB; a sample file is text of a few dozen lines.");
-    return parse_sample_text(text, path, warnings);
+    // The file reader has skipped a byte-order mark already: a second one is refused.
+    return Reader(path, warnings).read(text);
 }
 
 }  // namespace seqsim

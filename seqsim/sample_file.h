@@ -7,12 +7,14 @@
  *   [component NAME]    m0, t1_s, t2_s, offset_hz, diffusion_m2_per_s   (one section per component)
  *
  * Lines are "key = value"; "#" starts a comment anywhere on a line, ";" at the start of one.
- * Section and key names ignore case. Every number is a plain decimal number without a unit. The
- * whole file is checked before anything is simulated: a line that is neither a section header nor
- * a key with a value, an unknown section or key, a key given twice, a value that is not a number or
- * lies outside what the sample can be, and a missing required key are each refused with the file
- * name, the line number and one sentence (SampleFileError). A T2 longer than twice T1 is
- * simulated as given, with a warning.
+ * Lines end in LF or CR LF; a CR inside a line (CR line ends would make one long line of the
+ * file) and a byte-order mark anywhere but at the very start are refused. Section and key names
+ * ignore case. Every number is a plain decimal number without a unit. The whole file is checked
+ * before anything is simulated: a line that is neither a section header nor a key with a value, an
+ * unknown section or key, a key given twice, a value that is not a number or lies outside what the
+ * sample can be, a missing required key and a component beyond kMaxComponents are each refused
+ * with the file name, the line number and one sentence (SampleFileError). A T2 longer than twice
+ * T1 is simulated as given, with a warning.
  */
 #ifndef SEQSIM_SAMPLE_FILE_H
 #define SEQSIM_SAMPLE_FILE_H
@@ -29,6 +31,11 @@ namespace seqsim {
 
 // A sample file is a few dozen lines; reading stops here.
 inline constexpr std::size_t kSampleFileMaxBytes = 1024 * 1024;
+
+// The most components a sample has. Each carries its own phase graph through the whole run, so
+// time and memory grow with their number (1,000 components of an imperfect CPMG train hold some
+// 200 MB); realistic samples have a few, a distribution of relaxation times a few dozen.
+inline constexpr std::size_t kMaxComponents = 1000;
 
 // "FILE:LINE: sentence." (or "FILE: sentence." when the file cannot be read at all).
 class SampleFileError : public std::runtime_error {

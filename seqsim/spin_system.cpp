@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <string>
 
 namespace seqsim {
 namespace {
@@ -87,10 +88,19 @@ bool has_moment(const StateLabel &q)
 // is below what a sum of doubles of the size of M0 can hold.
 constexpr double kNegligibleLineExponent = 40.0;
 
+// The sweep towards earlier points carries each state back from its top by the ratio of its
+// factors at neighbouring points, whose diffusion part exp(+D |k|^2 dwell) grows. It rides along
+// while the diffusion over the points stays below this exponent (factors within 1e+-87, far inside
+// a double even with the line's and the dropped states' smallness); beyond it the ratio would
+// overflow, or lift a value that has already underflowed (infinity times 0), so the group's
+// diffusion factor exp(-D |k|^2 t), common to its states, is applied at each point instead.
+constexpr double kCarriedDiffusionExponent = 200.0;
+
 }  // namespace
 
-SpinSystem::SpinSystem(const Sample &sample, double quantum_s, double resonance_offset_hz)
-    : quantum_s_(quantum_s), line_rad_s_(std::numbers::pi * sample.line_width_hz)
+SpinSystem::SpinSystem(const Sample &sample, double quantum_s, double resonance_offset_hz,
+                       std::size_t max_states)
+    : quantum_s_(quantum_s), max_states_(max_states), line_rad_s_(std::numbers::pi * sample.line_width_hz)
 {
     const double gamma_rad_per_s_t = 2.0 * std::numbers::pi * sample.gamma_hz_per_t;
     for (int a = 0; a < kAxes; ++a) {
@@ -274,6 +284,7 @@ void SpinSystem::add_signal(const ComponentState &c, const PointRun &run, const 
                 const std::array<double, kAxes> k = moment(label_of(c, c.f[first]));
                 const double chi = sample_function(k);
                 const double dk2 = c.params.diffusion_m2_per_s * dot(k, k);
+                const bool carry_diffusion = dk2 * (last_s + run.step_s) <= kCarriedDiffusionExponent;
                 int after_from = n, before_to = -1;  // the points each sweep must cover
                 for (std::size_t i = from; i < to; ++i) {
                     const ConfigurationState &s = c.f[i];
@@ -301,7 +312,10 @@ void SpinSystem::add_signal(const ComponentState &c, const PointRun &run, const 
                             std::fill(before_.begin() + before_to + 1, before_.begin() + top, Complex());
                         before_to = std::max(before_to, top - 1);
                         const double t = run.first_s + (top - 1) * run.step_s;
-                        before_[top - 1] += s.value * std::exp(-dk2 * t - line_rad_s_ * std::fabs(tau_s + t));
+                        before_[top - 1] +=
+                            carry_diffusion
+                                ? s.value * std::exp(-dk2 * t - line_rad_s_ * std::fabs(tau_s + t))
+                                : s.value * std::exp(-line_rad_s_ * std::fabs(tau_s + t));
                     }
                 }
                 if (after_from < n) {
@@ -312,12 +326,19 @@ void SpinSystem::add_signal(const ComponentState &c, const PointRun &run, const 
                         sum_[j] += chi * carried;
                     }
                 }
-                if (before_to >= 0) {
+                if (before_to >= 0 && carry_diffusion) {
                     const double rising = std::exp((dk2 - line_rad_s_) * run.step_s);
                     Complex carried;
                     for (int j = before_to; j >= 0; --j) {
                         carried = carried * rising + before_[j];
                         sum_[j] += chi * carried;
+                    }
+                } else if (before_to >= 0) {
+                    const double rising = std::exp(-line_rad_s_ * run.step_s);
+                    Complex carried;
+                    for (int j = before_to; j >= 0; --j) {
+                        carried = carried * rising + before_[j];
+                        sum_[j] += chi * std::exp(-dk2 * (run.first_s + j * run.step_s)) * carried;
                     }
                 }
             }
@@ -342,6 +363,9 @@ void SpinSystem::add_signal(const ComponentState &c, const PointRun &run, const 
 
 void SpinSystem::rotate(const HardPulse &pulse)
 {
+    // Pulses alone make new states, up to three of each: the bound is checked as each component
+    // has turned, so the states held never pass it by more than one component's growth.
+    std::size_t states = state_count();
     for (ComponentState &c : components_) {
         const double detuning_rad_s = 2.0 * std::numbers::pi * pulse.detuning_hz;
         const double b1 = pulse.duration_s > 0.0 ? pulse.nutation_rad / pulse.duration_s : 0.0;
@@ -366,7 +390,17 @@ void SpinSystem::rotate(const HardPulse &pulse)
             r = product(rotation_about({0.0, 0.0, 1.0}, end),
                         product(r, rotation_about({0.0, 0.0, 1.0}, -begin)));
         }
+        states -= c.f.size() + c.z.size();
         rotate_component(c, r);
+        states += c.f.size() + c.z.size();
+        if (states > max_states_) {
+            const std::size_t n = components_.size();
+            throw SimulationError("the spins need more than the " + std::to_string(max_states_) +
+                                  " configuration states seqsim holds (the phase graphs of " +
+                                  (n == 1 ? std::string("the sample's one component")
+                                          : "its " + std::to_string(n) + " components") +
+                                  ")");
+        }
     }
 }
 
@@ -393,9 +427,10 @@ void SpinSystem::rotate_component(ComponentState &c, const Matrix &r) const
         c.f.begin());
     std::size_t plus_i = split, z_i = 0;
     std::ptrdiff_t minus_i = static_cast<std::ptrdiff_t>(split) - 1;
-    std::vector<ConfigurationState> f_out, z_out;
+    std::vector<ConfigurationState> f_out;
     f_out.reserve(c.f.size() + c.z.size() + 1);
-    z_out.reserve(c.f.size() + c.z.size());
+    z_out_.clear();
+    z_out_.reserve(c.f.size() + c.z.size());
     negative_.clear();
     negative_.reserve(c.f.size() + c.z.size());
     const double limit = c.epsilon * c.epsilon;
@@ -443,7 +478,7 @@ void SpinSystem::rotate_component(ComponentState &c, const Matrix &r) const
         const Complex b2 = x2 - Complex(0.0, 1.0) * y2;
         if (kept(a2)) f_out.push_back({label, a2});
         if (kept(b2)) negative_.push_back({negated(label), std::conj(b2)});
-        if (kept(z2)) z_out.push_back({label, z2});
+        if (kept(z2)) z_out_.push_back({label, z2});
     }
     // F+ of negative labels came in descending order of label; they go first.
     std::vector<ConfigurationState> f_sorted;
@@ -451,7 +486,8 @@ void SpinSystem::rotate_component(ComponentState &c, const Matrix &r) const
     f_sorted.insert(f_sorted.end(), negative_.rbegin(), negative_.rend());
     f_sorted.insert(f_sorted.end(), f_out.begin(), f_out.end());
     c.f = std::move(f_sorted);
-    c.z = std::move(z_out);
+    // Copied at their number: room for every label is about three times what the Z states take.
+    c.z.assign(z_out_.begin(), z_out_.end());
 }
 
 Complex SpinSystem::transverse_signal() const

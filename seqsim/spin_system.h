@@ -54,7 +54,8 @@ struct ConfigurationState {
 };
 
 // A run that seqsim refuses: one that leaves what the simulation holds exactly (a gradient moment
-// beyond 2^63 units), a data set beyond the data link, a scan or a run too long.
+// beyond 2^63 units), a data set beyond the data link, a scan or a run too long, spins that need
+// more configuration states than it holds.
 class SimulationError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -86,12 +87,20 @@ struct Coherence {
     double weight = 0.0;  // its magnitude there, times the sample's characteristic function
 };
 
+// The most configuration states the spins of all components hold at once: some 250 MB as they are
+// kept (a label and a value, 48 bytes, and the vectors' room), and a pulse needs room for about
+// four times one component's states while it turns them. Realistic runs stay far below: an exact
+// CPMG train keeps a handful a component, 1,000 refocusing pulses of 170 degrees breed some 6,500.
+inline constexpr std::size_t kMaxConfigurationStates = 4'000'000;
+
 class SpinSystem {
 public:
     // quantum_s: the time unit of the labels (half an event-clock tick). resonance_offset_hz: the
     // sample's resonance minus the reference frequency of the rotating frame, to which each
-    // component adds its own offset. Every component starts at equilibrium.
-    SpinSystem(const Sample &sample, double quantum_s, double resonance_offset_hz);
+    // component adds its own offset. Every component starts at equilibrium. A pulse after which
+    // the components hold more than max_states states throws SimulationError.
+    SpinSystem(const Sample &sample, double quantum_s, double resonance_offset_hz,
+               std::size_t max_states = kMaxConfigurationStates);
 
     // Free precession for `quanta` with the gradient held at `levels`. Before the step, the
     // signal at the times of `runs` (0 to the step's length from now) is added to their outputs.
@@ -154,12 +163,13 @@ private:
     void rotate_component(ComponentState &c, const std::array<std::array<double, 3>, 3> &r) const;
 
     double quantum_s_;
+    std::size_t max_states_;
     double line_rad_s_;                          // half width of the Lorentzian line
     std::array<double, kAxes> half_length_m_{};  // half the sample's length per axis
     std::array<double, kAxes> k_per_label_{};    // rad/m per label unit of each axis
     std::vector<ComponentState> components_;
-    mutable std::vector<Complex> sum_, after_, before_;  // scratch of add_signal
-    mutable std::vector<ConfigurationState> negative_;   // scratch of rotate_component
+    mutable std::vector<Complex> sum_, after_, before_;         // scratch of add_signal
+    mutable std::vector<ConfigurationState> negative_, z_out_;  // scratch of rotate_component
 };
 
 }  // namespace seqsim

@@ -302,4 +302,16 @@ TEST(ScanMachine, RunLimitsAreNoFormatErrors)
     limited.run(7, nobody);
     EXPECT_EQ(98, limited.events_run());
     EXPECT_THROW(limited.run(1, nobody), RunLimitError);
+    // Asked for a pass the limit does not reach: which pass is the last within it, and why.
+    try {
+        ScanMachine(fid, 100).run(12, nobody);
+        ADD_FAILURE() << "ran 12 passes of 14 events within 100";
+    } catch (const RunLimitError &error) {
+        EXPECT_EQ(
+            std::string("pass 12 is beyond reach: the passes up to it run more than 100 events (14 in the "
+                        "first), so pass 7 is the last that can be run; the program runs NS ") +
+                std::to_string(fid.header.scans) + " scans after DS " +
+                std::to_string(fid.header.dummy_scans) + " dummy scans",
+            error.what());
+    }
 }

@@ -7,6 +7,7 @@ usage: cli_test.py SEQDUMP WRITE_SAMPLES EXPECTED_DIR
 """
 import json
 import os
+import re
 import stat
 import subprocess
 import sys
@@ -102,6 +103,14 @@ def errors(folder):
     check("a folder", folder_itself.returncode == 1 and "is a folder" in folder_itself.stderr, folder_itself.stderr)
     not_programs(folder)
     output_is_input(folder)
+    far = run("fid.bin", "--pass", "1000000", cwd=folder)
+    one_line_refusal("a pass beyond reach", far, 1, "seqdump: fid.bin: pass 1000000 is beyond reach: the passes up "
+                     "to it run more than 1000000 events")
+    last = re.search(r"so pass (\d+) is the last that can be run; the program runs NS \d+ scans", far.stderr)
+    check("the last pass within reach is named", last is not None, far.stderr)
+    if last:
+        check("the last pass within reach runs", run("fid.bin", "--scan", "--pass", last.group(1), cwd=folder)
+              .returncode == 0)
     for args in ((), ("fid.bin", "--bogus"), ("fid.bin", "--pass", "0"), ("fid.bin", "--json", "--header"),
                  ("fid.bin", "--svg")):
         result = run(*args, cwd=folder)

@@ -54,4 +54,18 @@ with tempfile.TemporaryDirectory() as work:
             path = group(root, "gradient-x").find(f"{NS}path").get("d")
             check(f"{name}: ramp drawn row by row", path.count("L") >= 2 * 31 * 4, str(path.count("L")))
 
+    # A file name in Latin-1 with a control character: the title shows the byte as U+FFFD and
+    # leaves the control out, and the drawing stays XML.
+    odd = os.path.join(os.fsencode(work), b"M\xfcller\x1b.bin")
+    with open(os.path.join(work, "fid.bin"), "rb") as source, open(odd, "wb") as copy:
+        copy.write(source.read())
+    svg = os.path.join(work, "odd.svg")
+    result = subprocess.run([SEQDUMP, odd, "--svg", svg, "--header"], capture_output=True, check=False)
+    check("Latin-1 name: seqdump --svg", result.returncode == 0, result.stderr)
+    try:
+        title = ET.parse(svg).getroot().find(f"{NS}text").text
+        check("Latin-1 name: title", title == os.path.join(work, "M\ufffdller.bin"), title)
+    except (ET.ParseError, OSError) as error:
+        check("Latin-1 name: well-formed XML", False, str(error))
+
 finish()

@@ -2,6 +2,7 @@
 // replacement of its files, the noise and the frequency written for the host.
 #include "brova.h"
 #include "data_set.h"
+#include "finite_check.h"
 #include "noise.h"
 #include "output_file.h"
 
@@ -81,6 +82,31 @@ TEST_F(DataSetFiles, TheDataLinkReadsEveryPointBitForBit)
     int entries = 0;
     for (const auto &e : fs::directory_iterator(root_ / "!!data")) entries += e.is_regular_file() ? 1 : 0;
     EXPECT_EQ(entries, 2);
+}
+
+TEST_F(DataSetFiles, NamesWithControlCharactersStayOnTheirLines)
+{
+    // A program file named "x<LF>y.bin" and a sample named with CR, ESC and DEL: the comment lines
+    // keep them as \xNN (a tab stays), the parameter values as one word, and the link reads every
+    // point and parameter.
+    const std::vector<std::complex<double>> points{{1, 2}, {3, 4}, {5, 6}};
+    DataSetDescription d;
+    d.comments = {"seqsim: x\ny on \"a\rb\033c\177d\te\"", "3 points"};
+    d.parameters = {{"sf", "20"}, {"program", "x\ny"}, {"sample", "a\rb\033c\177d"}};
+    d.parameter_comments = {"sample: a\r\nb"};
+    write_files(data_set_files(points, d));
+    EXPECT_EQ(read(root_ / "!!data/current.dat"),
+              "# seqsim: x\\x0ay on \"a\\x0db\\x1bc\\x7fd\te\"\n# 3 points\n1 2\n3 4\n5 6\n");
+    EXPECT_EQ(read(root_ / "!!data/current.par"),
+              "# Parameters of the data set simulated by seqsim: name, then value.\nsf 20\nprogram x_y\n"
+              "sample a_b_c_d\n# sample: a\\x0d\\x0ab\n");
+    TessoraDataLink();
+    double re[8], im[8];
+    EXPECT_EQ(GetData(8, re, im), 3);
+    char value[32], kind[8];
+    ASSERT_NE(GetParameter("program", value, kind), 0);
+    EXPECT_STREQ(value, "x_y");
+    CloseNMRDataLink();
 }
 
 TEST_F(DataSetFiles, AFailedWriteKeepsTheEarlierSet)
@@ -216,6 +242,20 @@ TEST(OneWord, BlanksBecomeUnderscores)
     EXPECT_EQ(one_word("two-component test sample"), "two-component_test_sample");
     EXPECT_EQ(one_word("  a \t b  "), "a_b");
     EXPECT_EQ(one_word(""), "-");
+    EXPECT_EQ(one_word("a\177\001b"), "a_b");
+}
+
+TEST(FiniteCheck, TheFirstNumberThatIsNotFinite)
+{
+    Simulation sim;
+    sim.data = {{1, 2}, {0, -0.0}, {3, 4}};
+    std::vector<EchoPoint> echoes{{0, 0.001, 2.0}, {5, 0.002, 0.0}};
+    EXPECT_EQ(first_non_finite(sim, echoes), "");
+    echoes[1].time_s = std::nan("");
+    EXPECT_EQ(first_non_finite(sim, echoes), "echo 2 lies at time nan s with magnitude 0");
+    sim.data[2] = {3, -HUGE_VAL};
+    sim.data[1] = {std::nan(""), 0};
+    EXPECT_EQ(first_non_finite(sim, echoes), "point 1 of the data set is nan 0");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import xml.etree.ElementTree as ET
 
 BIN = SHARE = None
 GAMMA = 42.577478e6  # Hz/T, 1H
@@ -328,6 +329,35 @@ class Experiment(unittest.TestCase):
         expected = 16 * 0.5 * math.exp(-2 * d2 / t2) * math.exp(-d4 / t1) * math.exp(-points[0][0] * d)
         self.assertAlmostEqual(points[0][1] / expected, 1.0, delta=1e-4)
 
+    def test_pgste_diffusion_that_wipes_out_every_coherence(self):
+        # Diffusion at the top of its range, or a gradient 2500 times the sample installation's:
+        # exp(-b D) of the stimulated echo is far below the smallest double, and every other
+        # coherence in the window carries a gradient moment that diffusion wipes out as well. The
+        # data set is 0 where the closed form is, never infinity times 0.
+        t1, t2 = 0.15, 0.12
+        binary, par = self.compile("pgste", GSH1="ramp_up", GSH2="ramp_down")
+        _, playbacks = self.gradient_playbacks(binary)
+        (u1, u1e), (d1, _), (u2, _), _ = playbacks[-4:]
+        d2, d4 = float(par["D2"]) * 1e-6, (float(par["D4"]) + 8.5) * 1e-6
+        for d, g_t_per_m in ((1e-2, 4e-5), (1e-9, 0.1)):
+            with self.subTest(d=d, g=g_t_per_m):
+                sample = sample_text([("water", 1.0, t1, t2, 0, d)], line_width_hz=200.0, x_length_m=0.004,
+                                     y_length_m=0.004).replace("x_t_per_m = 4e-5", "x_t_per_m = %r" % g_t_per_m)
+                echoes = os.path.join(self.work, "echoes%d.txt" % Experiment.count)
+                summary, data = self.simulate(binary, sample, "--echoes", echoes)
+                b = self.trapezoid_b(g_t_per_m * float(par["G1"]), (u1e - u1) * 1e-6, (d1 - u1) * 1e-6,
+                                     (u2 - u1) * 1e-6)
+                expected = 16 * 0.5 * math.exp(-2 * d2 / t2) * math.exp(-d4 / t1) * math.exp(-b * d)
+                self.assertEqual(expected, 0.0)
+                self.assertEqual(len(data), 256)
+                for z in data:
+                    self.assertTrue(math.isfinite(z.real) and math.isfinite(z.imag), z)
+                    self.assertLess(abs(z), 1e-12)
+                with open(echoes) as f:
+                    (time, magnitude), = [tuple(map(float, line.split())) for line in f]
+                self.assertTrue(math.isfinite(time))
+                self.assertAlmostEqual(magnitude, expected, delta=1e-12)
+
     def test_bpgste_stimulated_echo_and_d(self):
         # Bipolar pairs: each gradient period is +g, 180, -g (both lobes dephase alike). The
         # stimulated echo: half, T2 over the two periods (2 D2), T1 over D4; D from the
@@ -435,6 +465,9 @@ class Experiment(unittest.TestCase):
             ("too large a data set", big, good, 1,
              "the data set would hold 307200 points; the data link takes at most 262144"),
             ("a folder for a program", self.work, good, 1, ""),
+            ("too many components", binary, good + "".join("[component c%d]\nm0 = 1\nt1_s = 1\nt2_s = 1\n" % i
+                                                          for i in range(1000)), 1,
+             ":4012: a sample may have at most 1000 components, and [component c999] is one more."),
         ]
         for what, program, sample, status, message in cases:
             with self.subTest(what):
@@ -544,6 +577,56 @@ class Experiment(unittest.TestCase):
             self.assertFalse(os.path.exists(path), path)
         self.assertTrue(os.path.exists(still_writing))
         os.remove(still_writing)
+
+    def test_names_that_are_no_plain_text(self):
+        # A program file named with a line break and a sample named in Latin-1 with a DEL and an
+        # ESC: the data set keeps one comment line each, which the data link reads, matexport
+        # exports, and the drawing is XML that Python's parser reads, the Latin-1 byte as U+FFFD.
+        binary, _ = self.compile("fid", NS=1)
+        odd = os.path.join(self.work, "x\ny.bin")
+        shutil.copyfile(binary, odd)
+        sample = os.path.join(self.work, "latin1.ini")
+        with open(sample, "wb") as f:
+            f.write(sample_text([("a", 1.0, 0.05, 0.05, 0, 0)]).replace("test sample", "Probe M\xfcller\x7f\x1b")
+                    .encode("latin-1"))
+        svg = os.path.join(self.work, "latin1.svg")
+        r = subprocess.run([os.path.join(BIN, "seqsim"), odd, sample, "--svg", svg], capture_output=True)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(os.path.join(self.root, "!!data", "current.dat"), "rb") as f:
+            lines = f.read().split(b"\n")
+        self.assertEqual(lines[0], b'# Data set simulated by seqsim: x\\x0ay on "Probe M\xfcller\\x7f\\x1b"')
+        self.assertTrue(lines[1].startswith(b"# 1024 points"))
+        self.assertEqual(len(lines), 2 + 1024 + 1)
+        with open(os.path.join(self.root, "!!data", "current.par"), "rb") as f:
+            par = f.read().split(b"\n")
+        self.assertIn(b"program x_y", par)
+        self.assertIn(b"# sample: Probe M\xfcller\\x7f\\x1b", par)
+        r = subprocess.run([os.path.join(BIN, "matexport"), "named"], capture_output=True, text=True)
+        self.assertEqual((r.returncode, r.stdout), (0, ""))
+        os.remove(os.path.join(self.root, "!!data", "named.mat"))
+        texts = [t.text for t in ET.parse(svg).getroot().iter("{http://www.w3.org/2000/svg}text")]
+        self.assertIn('xy on "Probe M\ufffdller\x7f"', texts)
+
+    def test_sample_names_and_the_installation_folder(self):
+        # A folder called doped_water in the working folder is no sample file: the installed one
+        # is taken. Given as a path, the folder is refused. Without the installation folder the
+        # message names it.
+        binary, _ = self.compile("fid", NS=1)
+        here = os.path.join(self.work, "here")
+        os.makedirs(os.path.join(here, "doped_water"), exist_ok=True)
+        def seqsim(*args, env=None):
+            return subprocess.run([os.path.join(BIN, "seqsim"), binary, *args], capture_output=True, text=True,
+                                  cwd=here, env=env)
+        r = seqsim("doped_water", "--json")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(json.loads(r.stdout)["sample"], "doped water")
+        r = seqsim("./doped_water")
+        self.assertEqual((r.returncode, r.stderr),
+                         (1, "seqsim: ./doped_water: cannot read the sample file: Is a directory.\n"))
+        nowhere = os.path.join(self.work, "nowhere")
+        r = seqsim("doped_water", env=dict(os.environ, TESSORA_ROOT=nowhere))
+        self.assertEqual((r.returncode, r.stderr),
+                         (1, "seqsim: installation folder not found: %s does not exist (from TESSORA_ROOT)\n" % nowhere))
 
     def test_matexport_exports_the_simulated_set_bit_for_bit(self):
         try:

@@ -262,6 +262,45 @@ TEST(Physics, PulsedGradientSpinAndStimulatedEchoes)
     }
 }
 
+TEST(Physics, StatesThatDiffusionWipesOutGiveNothingAndTheRestStaysExact)
+{
+    // 90x - TAU - 180y, then a short gradient pulse that leaves a moment k, and a window without
+    // gradient around the line's echo top at 2 TAU. Its one state's signal at time t from the 90's
+    // centre is M0 exp(-t/T2) sinc(k L/2) exp(-pi w |t - 2 TAU|) exp(-D k^2 (delta/3 + t - end)),
+    // end the gradient's end. The strongest diffusion leaves exp(-100) at the first point and
+    // nothing (exp(-600) a dwell) after it: the points before the echo top must be that, not
+    // infinity times 0.
+    const double tau = 1e-3, delta = 60e-6, dwell = 200e-6, t2 = 0.05, width = 200.0, g = 1.39;
+    const int points = 10;
+    for (const double d : {2.3e-9, 1e-3, 1e-2}) {
+        Sample s = one_component(1.0, 0.1, t2);
+        s.line_width_hz = width;
+        s.gradient_t_per_m = {1e-3, 0.0, 0.0};
+        s.length_m = {5e-5, 0.01, 0.01};
+        s.components[0].diffusion_m2_per_s = d;
+        TimelineBuilder b;
+        b.pulse(10e-6, 90, 0);
+        b.delay(tau - 5e-6 - 1e-6);
+        b.pulse(2e-6, 180, 1);
+        b.delay(delta, {1390 * 32767, 0, 0});
+        const double end = tau + 1e-6 + delta;  // from the 90's centre
+        b.acquire(points, dwell, 0.0);
+        const std::vector<Complex> data = receive(s, b);
+        const double k = 2 * kPi * s.gamma_hz_per_t * g * delta;
+        const double x = k * s.length_m[0] / 2;
+        for (int j = 0; j < points; ++j) {
+            const double t = end + j * dwell;
+            const double expected = std::exp(-t / t2) * std::sin(x) / x *
+                                    std::exp(-kPi * width * std::fabs(t - 2 * tau)) *
+                                    std::exp(-d * k * k * (delta / 3 + t - end));
+            ASSERT_TRUE(std::isfinite(data[j].real()) && std::isfinite(data[j].imag()))
+                << d << ", point " << j;
+            EXPECT_NEAR(data[j].real(), expected, 1e-9 * std::fabs(expected)) << d << ", point " << j;
+            EXPECT_NEAR(data[j].imag(), 0.0, 1e-9 * std::fabs(expected)) << d << ", point " << j;
+        }
+    }
+}
+
 TEST(Physics, FidInAGradientIsTheSampleProfile)
 {
     // Read out in a constant gradient: M0 sinc(k L/2) exp(-t/T2) exp(-D k^2 t/3), k = gamma G t.
@@ -378,6 +417,34 @@ TEST(Physics, GradientMomentsBeyondTheLabelsAreRefused)
     spins.rotate({10e-6, kPi / 2, 0, 0, 0});
     const GradientLevels huge{int64_t{1} << 40, 0, 0};
     EXPECT_THROW(spins.precess(int64_t{1} << 30, huge), SimulationError);
+}
+
+TEST(Physics, SpinsThatNeedMoreStatesThanTheyMayHoldAreRefused)
+{
+    // Refocusing pulses of 150 degrees breed states with every echo; two components hold
+    // theirs each. Below what the train needs, the pulse that passes the bound is refused.
+    Sample s = one_component(1.0, 0.5, 0.2);
+    s.components.push_back({"b", 0.5, 0.3, 0.1, 40.0, 0.0});
+    TimelineBuilder b;
+    b.pulse(10e-6, 90, 0);
+    b.delay(1e-3 - 15e-6);
+    for (int e = 0; e < 12; ++e) {
+        b.pulse(20e-6, 150, 1);
+        b.delay(2e-3 - 20e-6);
+    }
+    SpinSystem enough(s, kQuantumS, 0.0);
+    run_pass(enough, b.pass, {}, Complex());
+    const std::size_t needed = enough.state_count();
+    ASSERT_GT(needed, 40u);
+    SpinSystem bounded(s, kQuantumS, 0.0, needed - 1);
+    try {
+        run_pass(bounded, b.pass, {}, Complex());
+        ADD_FAILURE() << "held more than " << needed - 1 << " states";
+    } catch (const SimulationError &e) {
+        EXPECT_EQ(std::string(e.what()), "the spins need more than the " + std::to_string(needed - 1) +
+                                             " configuration states seqsim holds (the phase graphs of its 2 "
+                                             "components)");
+    }
 }
 
 }  // namespace

@@ -169,6 +169,24 @@ TEST(SampleFile, RefusesWithFileLineAndSentence)
          "s.ini:8: offset_hz must be at most 1e+08 Hz; it is 1e+300."},
         {"beyond a double", kRf + kComponent + "offset_hz = 1e999\n",
          "s.ini:8: offset_hz is \"1e999\", beyond any number seqsim holds."},
+        {"below every double", kRf + kComponent + "offset_hz = -0.0001e-320\n",
+         "s.ini:8: offset_hz is \"-0.0001e-320\", nearer to 0 than any number seqsim holds (the smallest is "
+         "about 5e-324); write 0 for 0."},
+        {"below every double, long mantissa", kRf + kComponent + "offset_hz = 12345.6e-400\n",
+         "s.ini:8: offset_hz is \"12345.6e-400\", nearer to 0 than any number seqsim holds (the smallest is "
+         "about 5e-324); write 0 for 0."},
+        {"beyond a double, small mantissa", kRf + kComponent + "offset_hz = 0.00001e320\n",
+         "s.ini:8: offset_hz is \"0.00001e320\", beyond any number seqsim holds."},
+        {"CR line ends", "[rf]\rp90_us=10\rat_rfa=500\r" + kComponent,
+         "s.ini:1: a carriage return (CR) stands inside the line; line ends of CR alone are not supported: "
+         "save the file with LF or CR LF line ends."},
+        {"a CR that hides a key in a comment", kRf + "# probe\rp90_us = 8\n",
+         "s.ini:4: a carriage return (CR) stands inside the line; line ends of CR alone are not supported: "
+         "save the file with LF or CR LF line ends."},
+        {"two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF# two\n" + kRf + kComponent,
+         "s.ini:1: the line starts with a byte-order mark; a file has at most one, at its very start."},
+        {"a byte-order mark inside", kRf + "\xEF\xBB\xBF" + kComponent,
+         "s.ini:4: the line starts with a byte-order mark; a file has at most one, at its very start."},
         {"missing required key", kRf + "[component a]\nm0=1\nt2_s=1\n",
          "s.ini:4: [component a] has no t1_s."},
         {"missing rf key", "[rf]\np90_us=1\n" + kComponent, "s.ini:1: [rf] has no at_rfa."},
@@ -189,6 +207,23 @@ TEST(SampleFile, RefusesWithFileLineAndSentence)
     }
 }
 
+TEST(SampleFile, AtMostAThousandComponents)
+{
+    std::string text = kRf;
+    for (std::size_t i = 1; i <= kMaxComponents; ++i)
+        text += "[component c" + std::to_string(i) + "]\nm0=1\nt1_s=1\nt2_s=0.5\n";
+    EXPECT_EQ(parse_sample_text(text, "s.ini", nullptr).components.size(), kMaxComponents);
+    text += "[component one more]\nm0=1\nt1_s=1\nt2_s=0.5\n";
+    try {
+        parse_sample_text(text, "s.ini", nullptr);
+        ADD_FAILURE() << "accepted";
+    } catch (const SampleFileError &e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "s.ini:4004: a sample may have at most 1000 components, and [component "
+                  "one more] is one more.");
+    }
+}
+
 TEST(SampleFile, ReadsFilesAndRefusesWhatIsNoFile)
 {
     char folder[] = "/tmp/seqsim-sample-XXXXXX";
@@ -196,6 +231,11 @@ TEST(SampleFile, ReadsFilesAndRefusesWhatIsNoFile)
     const std::string path = std::string(folder) + "/water.ini";
     std::ofstream(path) << kRf << kComponent;
     EXPECT_EQ(read_sample_file(path, nullptr).name, "water");
+    // The file reader skips one byte-order mark; the reader of the sample refuses a second.
+    const std::string marked = std::string(folder) + "/marked.ini";
+    std::ofstream(marked) << "\xEF\xBB\xBF" << kRf << kComponent;
+    EXPECT_EQ(read_sample_file(marked, nullptr).components.size(), 1u);
+    std::ofstream(marked) << "\xEF\xBB\xBF\xEF\xBB\xBF" << kRf << kComponent;
 
     auto message = [](const std::string &p) {
         try {
@@ -209,6 +249,9 @@ TEST(SampleFile, ReadsFilesAndRefusesWhatIsNoFile)
               std::string(folder) + "/none.ini: cannot read the sample file: No such file or directory.");
     EXPECT_EQ(message(folder), std::string(folder) + ": cannot read the sample file: Is a directory.");
     EXPECT_EQ(message("/dev/null"), "/dev/null: cannot read the sample file: it is not a regular file.");
+    EXPECT_EQ(message(marked),
+              marked +
+                  ":1: the line starts with a byte-order mark; a file has at most one, at its very start.");
 
     const std::string big = std::string(folder) + "/big.ini";
     {
@@ -219,6 +262,7 @@ TEST(SampleFile, ReadsFilesAndRefusesWhatIsNoFile)
     EXPECT_EQ(message(big),
               big + ": the file is larger than 1 MiB; a sample file is text of a few dozen lines.");
     std::remove(path.c_str());
+    std::remove(marked.c_str());
     std::remove(big.c_str());
     rmdir(folder);
 }

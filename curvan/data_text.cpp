@@ -107,7 +107,9 @@ void DataText::ReadPiece()
         std::size_t piece = regular_ ? std::min(pieceBytes_, RoundUpToPage(left_ + 1)) : pieceBytes_;
         piece = std::min(piece, reserved_ - present_);
         // Where the kernel cannot do it, the read faults the pages in itself.
+#ifdef MADV_POPULATE_WRITE
         ::madvise(pages_ + present_, piece, MADV_POPULATE_WRITE);
+#endif
         present_ += piece;
     }
     for (;;) {

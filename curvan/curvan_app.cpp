@@ -101,6 +101,13 @@ void PrepareFit(const std::string &fileName)
     CreateArrays();
     LoadData(fileName);
     SetDataType();
+    // Each exponential has two parameters, the constant term one (never fitted to recovery data);
+    // fewer points leave the fit undetermined. Counted before scaling, which a single point at X = 0
+    // would stop with a floating-point fault that says nothing of the cause.
+    const std::int32_t parameters = 2 * NumExp + (DCOffset && DataType != T1_DATA ? 1 : 0);
+    if (NumValues < parameters)
+        throw RunError("Too few data points: " + std::to_string(NumValues) + " for " +
+                       std::to_string(parameters) + " parameters");
     SetOptAlgo(OptAlgo);
     InitialiseBoundaryParameters();
     YScale = ScaleData();
@@ -155,13 +162,17 @@ void curvanclass::DoRun()
     }
     ReadOptionValues(options);
 
+    const bool constantAsked = DCOffset;
     PrepareFit(args_.empty() ? std::string() : args_[0]);
-    // Each exponential has two parameters, the constant term one; fewer points leave the fit
-    // undetermined.
-    const std::int32_t parameters = 2 * NumExp + (DCOffset ? 1 : 0);
-    if (NumValues < parameters)
-        throw RunError("Too few data points: " + std::to_string(NumValues) + " for " +
-                       std::to_string(parameters) + " parameters");
+    if (constantAsked && !DCOffset) {
+        // Recovery data are fitted without a constant term whatever /d says; an exponential of a
+        // rate near zero can stand in for one.
+        std::string note = "/d ignored: a Y below zero after the first point makes these recovery data, "
+                           "which are fitted without a constant term";
+        if (NumExp < MAX_EXPONENTIALS)
+            note += " (one exponential more, /e " + std::to_string(NumExp + 1) + ", can take its place)";
+        ShowNote(note + ".");
+    }
     ExpFit(XValues, YValues, 0, NumValues - 1, NumExp, DCOffset, NumIter, Tol, B, V);
     ScaleParametersBack();
     PrintResults();
@@ -175,6 +186,11 @@ void curvanclass::ShowError(const std::string &message) const
     std::printf("%s\n", line.c_str());
 }
 
+void curvanclass::ShowNote(const std::string &note) const
+{
+    std::fprintf(notes_, "%s\n", note.c_str());
+}
+
 int curvanclass::Run()
 {
     exitStatus_ = 0;
@@ -183,6 +199,7 @@ int curvanclass::Run()
     } catch (const RunError &e) {
         DestroyArrays();
         ShowError(e.what());
+        if (!e.Reason().empty()) ShowNote(e.Reason());
         exitStatus_ = 1;
     } catch (const std::bad_alloc &) {
         DestroyArrays();
@@ -190,6 +207,7 @@ int curvanclass::Run()
         exitStatus_ = 1;
     }
     std::fflush(stdout);
+    std::fflush(notes_);
     return exitStatus_;
 }
 

@@ -1,8 +1,11 @@
 // The fitting tool's application object: it checks the command line, runs the fit once and turns
-// any error of the run into one message line on standard output.
+// any error of the run into one message line on standard output. Notes that tell the user what the
+// results and messages alone do not (an option without effect, what in the data led to an error)
+// go to standard error, one line each.
 #ifndef TESSORA_CURVAN_APP_H
 #define TESSORA_CURVAN_APP_H
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,8 +13,11 @@ namespace curvan {
 
 class curvanclass {
 public:
-    // args are the arguments after the program name.
-    explicit curvanclass(std::vector<std::string> args) : args_(std::move(args)) {}
+    // args are the arguments after the program name; notes are written to the stream notes.
+    explicit curvanclass(std::vector<std::string> args, std::FILE *notes = stderr)
+        : args_(std::move(args)), notes_(notes)
+    {
+    }
 
     // Runs DoRun, catching and printing an error raised inside it. Returns the exit status:
     // 0 after a fit, the help or an option error; 1 after an error of the run.
@@ -21,8 +27,10 @@ private:
     void DoRun();
     void ReadOptionValues(const std::vector<std::string> &options);
     void ShowError(const std::string &message) const;
+    void ShowNote(const std::string &note) const;
 
     std::vector<std::string> args_;
+    std::FILE *notes_;
     int exitStatus_ = 0;
 };
 
@@ -34,7 +42,8 @@ void CreateArrays();
 void DestroyArrays();
 
 // The run up to the fit: the arrays created, the data loaded from fileName (standard input when
-// empty), the data type set, the algorithm and the bounds handed to the fitting library, X and Y
+// empty), the data type set, enough points for the parameters of the fit made sure of ("Too few
+// data points ..." otherwise), the algorithm and the bounds handed to the fitting library, X and Y
 // scaled (XScale, YScale) and the starting values in B.
 void PrepareFit(const std::string &fileName);
 

@@ -3,6 +3,7 @@
 
 #include "checked_float.h"
 #include "curvan_state.h"
+#include "run_error.h"
 
 namespace curvan {
 
@@ -38,7 +39,13 @@ double ScaleData()
     for (std::int32_t i = 0; i <= NumValues - 1; ++i) {
         if (YValues[i] > MaxY) MaxY = YValues[i];
     }
-    for (std::int32_t i = 0; i <= NumValues - 1; ++i) YValues[i] = Divide(YValues[i], MaxY);
+    try {
+        for (std::int32_t i = 0; i <= NumValues - 1; ++i) YValues[i] = Divide(YValues[i], MaxY);
+    } catch (const RunError &fault) {
+        throw RunError(fault.what(), MaxY == 0
+                                         ? "No Y is above zero, and every Y is divided by the largest Y."
+                                         : "A Y divided by the largest Y is beyond a double.");
+    }
     return MaxY;
 }
 
@@ -46,7 +53,16 @@ double ScaleTime()
 {
     const double MaxX = XValues[NumValues - 1];
     const double Factor = MaxX;
-    for (std::int32_t i = 0; i <= NumValues - 1; ++i) XValues[i] = Divide(XValues[i], Factor);
+    try {
+        for (std::int32_t i = 0; i <= NumValues - 1; ++i) XValues[i] = Divide(XValues[i], Factor);
+    } catch (const RunError &fault) {
+        // The points are taken in the order of the file: descending X ends at the smallest.
+        throw RunError(
+            fault.what(),
+            Factor == 0
+                ? "Every X is divided by the last X, which is 0: list the points in order of rising X."
+                : "An X divided by the last X is beyond a double.");
+    }
     return Factor;
 }
 
@@ -54,7 +70,14 @@ void InitFittingParameters()
 {
     if (DataType == T1_DATA) DCOffset = false;
     B[0] = DCOffset ? YValues[NumValues - 1] : 0;
-    const double InitialInt = Divide(YValues[0], NumExp);
+    double InitialInt;
+    try {
+        InitialInt = Divide(YValues[0], NumExp);
+    } catch (const RunError &fault) {
+        throw RunError(fault.what(),
+                       "The starting amplitude is the first Y divided by the number of exponentials, "
+                       "and /e 0 asks for none.");
+    }
     double InitialTC;
     if (DataType == T1_DATA) {
         InitialTC = 20;
@@ -62,7 +85,14 @@ void InitFittingParameters()
         // The first point whose Y has fallen below 1/2.718 of the first Y, or the last point.
         std::int32_t I = 0;
         while (I < NumValues - 1 && !(YValues[I] < YValues[0] / 2.718)) ++I;
-        InitialTC = Divide(1, XValues[I]);
+        try {
+            InitialTC = Divide(1, XValues[I]);
+        } catch (const RunError &fault) {
+            throw RunError(fault.what(),
+                           std::string("The starting rate is 1 over the X of the first point below "
+                                       "1/2.718 of the first Y, and that X is ") +
+                               (XValues[I] == 0 ? "0." : "too small."));
+        }
     }
     for (std::int32_t i = 1; i <= 2 * NumExp; ++i) B[i] = i % 2 == 1 ? InitialInt : InitialTC;
     B[4] = InitialTC * 0.8;

@@ -112,7 +112,7 @@ TEST_F(Cli, OptionCheckAndValueErrorsPrintOneLineAndFitNothing)
         {{"missing.txt"}, "File not found.\n", 1},
         {{"nofolder/data.txt"}, "Path not found.\n", 1},
         {{"data.txt/x"}, "Path not found.\n", 1},
-        {{"."}, "Access denied.\n", 1},
+        {{"."}, "The data file is a folder, not a regular file.\n", 1},
         // The first argument is the file name whatever it is, even an option.
         {{"/d"}, "File not found.\n", 1},
     };

@@ -104,9 +104,29 @@ TEST_F(DataFile, MalformedFilesStopWithOneMessage)
 
 TEST_F(DataFile, FewerPointsThanParametersAreRefused)
 {
-    EXPECT_EQ(Fit("0 1\n1 0.5\n2 0.3\n", {"/e", "2"}).out, "Too few data points: 3 for 4 parameters.\n");
-    EXPECT_EQ(Fit("0 1\n1 0.5\n2 0.3\n3 0.2\n", {"/e", "2", "/d"}).out,
-              "Too few data points: 4 for 5 parameters.\n");
+    const std::vector<std::tuple<const char *, std::string, std::vector<std::string>, std::string>> cases{
+        {"three points, two exponentials",
+         "0 1\n1 0.5\n2 0.3\n",
+         {"/e", "2"},
+         "Too few data points: 3 for 4 parameters.\n"},
+        {"four points, two exponentials and a constant",
+         kClean,
+         {"/e", "2", "/d"},
+         "Too few data points: 4 for 5 parameters.\n"},
+        // Counted before X is scaled, which a single point at X = 0 cannot be.
+        {"one point at X = 1", "1 1\n", {}, "Too few data points: 1 for 2 parameters.\n"},
+        {"one point at X = 0", "0 1\n", {}, "Too few data points: 1 for 2 parameters.\n"},
+        {"one point at X = 0 with a constant", "0 1\n", {"/d"}, "Too few data points: 1 for 3 parameters.\n"},
+        {"two points without a Y above zero",
+         "0 0\n1 0\n",
+         {"/e", "2"},
+         "Too few data points: 2 for 4 parameters.\n"},
+    };
+    for (const auto &[what, content, options, message] : cases) {
+        const auto o = Fit(content, options);
+        EXPECT_EQ(o.out, message) << what;
+        EXPECT_EQ(o.status, 1) << what;
+    }
     EXPECT_EQ(Fit("0 1\n1 0.5\n", {"/e", "1"}).status, 0);  // as many points as parameters fit
     // Recovery data fit no constant term, so /d does not count against them.
     EXPECT_EQ(Fit("0 -1\n1 -0.2\n2 0.6\n3 0.8\n", {"/e", "2", "/d"}).status, 0);
@@ -133,26 +153,91 @@ TEST_F(DataFile, TheVectorsHoldIndicesUpToTheirUpperIndexAndNoMore)
     EXPECT_EQ(Fit(full + "\n").out, "Invalid input.\n");
 }
 
-TEST_F(DataFile, ScalingAndStartingValuesStopOnFloatingPointFaults)
+TEST_F(DataFile, ScalingAndStartingValuesStopOnFloatingPointFaultsAndSayWhy)
 {
-    const std::vector<std::tuple<const char *, std::string, std::vector<std::string>, std::string>> cases{
-        {"no Y above zero, first Y zero", "0 0\n1 0\n2 0\n", {}, "Invalid floating point operation.\n"},
-        {"no Y above zero, first Y negative", "0 -1\n1 -0.5\n2 0\n", {}, "Division by zero.\n"},
-        {"last X zero", "1 1\n2 0.5\n0 0.3\n", {}, "Division by zero.\n"},
-        {"first and last X zero", "0 1\n2 0.5\n0 0.3\n", {}, "Invalid floating point operation.\n"},
-        {"no exponentials", kClean, {"/e", "0"}, "Division by zero.\n"},
-        {"no exponentials, first Y zero",
-         "0 0\n1 1\n2 0.5\n",
-         {"/e", "0"},
-         "Invalid floating point operation.\n"},
-        {"the 1/e point at X zero", "0 1\n0 0.1\n1 0.05\n", {}, "Division by zero.\n"},
-        {"scaled X beyond a double", "1e300 1\n2e300 0.5\n1e-300 0.3\n", {}, "Floating point overflow.\n"},
-    };
-    for (const auto &[what, content, options, message] : cases) {
+    // The message on standard output is the processor's; the cause in the data on standard error.
+    const std::string no_y = "No Y is above zero, and every Y is divided by the largest Y.\n";
+    const std::string last_x =
+        "Every X is divided by the last X, which is 0: list the points in order of rising X.\n";
+    const std::string start_x = "The starting rate is 1 over the X of the first point below 1/2.718 of the "
+                                "first Y, and that X is 0.\n";
+    const std::string no_exponentials = "The starting amplitude is the first Y divided by the number of "
+                                        "exponentials, and /e 0 asks for none.\n";
+    const std::vector<
+        std::tuple<const char *, std::string, std::vector<std::string>, std::string, std::string>>
+        cases{
+            {"no Y above zero, first Y zero",
+             "0 0\n1 0\n2 0\n",
+             {},
+             "Invalid floating point operation.\n",
+             no_y},
+            {"no Y above zero, first Y negative", "0 -1\n1 -0.5\n2 0\n", {}, "Division by zero.\n", no_y},
+            {"last X zero", "1 1\n2 0.5\n0 0.3\n", {}, "Division by zero.\n", last_x},
+            {"descending X ending at zero", "3 0.2\n2 0.3\n1 0.5\n0 1\n", {}, "Division by zero.\n", last_x},
+            {"first and last X zero",
+             "0 1\n2 0.5\n0 0.3\n",
+             {},
+             "Invalid floating point operation.\n",
+             last_x},
+            {"no exponentials", kClean, {"/e", "0"}, "Division by zero.\n", no_exponentials},
+            {"no exponentials, first Y zero",
+             "0 0\n1 1\n2 0.5\n",
+             {"/e", "0"},
+             "Invalid floating point operation.\n",
+             no_exponentials},
+            {"the 1/e point at X zero", "0 1\n0 0.1\n1 0.05\n", {}, "Division by zero.\n", start_x},
+            {"scaled X beyond a double",
+             "1e300 1\n2e300 0.5\n1e-300 0.3\n",
+             {},
+             "Floating point overflow.\n",
+             "An X divided by the last X is beyond a double.\n"},
+        };
+    for (const auto &[what, content, options, message, reason] : cases) {
         const auto o = Fit(content, options);
         EXPECT_EQ(o.out, message) << what;
+        EXPECT_EQ(o.err, reason) << what;
         EXPECT_EQ(o.status, 1) << what;
     }
+    // The same points in order of rising X fit.
+    const auto rising = Fit("0 1\n1 0.5\n2 0.3\n3 0.2\n");
+    EXPECT_EQ(rising.status, 0);
+    EXPECT_EQ(rising.err, "");
+}
+
+TEST_F(DataFile, AConstantAskedOfRecoveryDataIsNotFittedAndTheRunSaysSo)
+{
+    // A decay to a negative baseline, -50 + 1000 exp(-x/50): a Y below zero makes it recovery data,
+    // which are fitted without a constant term whatever /d says.
+    std::string decay;
+    char line[64];
+    for (int i = 0; i < 100; ++i) {
+        std::snprintf(line, sizeof line, "%d %.15g\n", 3 * i, -50 + 1000 * std::exp(-3 * i / 50.0));
+        decay += line;
+    }
+    const auto asked = Fit(decay, {"/d"});
+    const auto plain = Fit(decay);
+    ASSERT_EQ(asked.status, 0) << asked.out;
+    EXPECT_EQ(asked.out, plain.out);  // the documented result, unchanged
+    EXPECT_EQ(run_curvan::Values(asked)[0], 0.0);
+    EXPECT_EQ(asked.err,
+              "/d ignored: a Y below zero after the first point makes these recovery data, which are "
+              "fitted without a constant term (one exponential more, /e 2, can take its place).\n");
+    EXPECT_EQ(plain.err, "");
+    // With one exponential more the baseline is found: an amplitude of -50 at a rate of 0.
+    const auto two = run_curvan::Values(Fit(decay, {"/e", "2"}));
+    ASSERT_EQ(two.size(), 5u);
+    const int baseline = std::abs(two[2]) < std::abs(two[4]) ? 1 : 3, decaying = 4 - baseline;
+    EXPECT_NEAR(two[baseline], -50, 1e-6);
+    EXPECT_NEAR(two[baseline + 1], 0, 1e-9);
+    EXPECT_NEAR(two[decaying], 1000, 1e-6);
+    EXPECT_NEAR(two[decaying + 1], 1 / 50.0, 1e-9);
+    // At the most exponentials there is none more to offer; decay data fit their constant silently.
+    EXPECT_EQ(Fit(decay, {"/d", "/e", "10", "/i", "1"}).err,
+              "/d ignored: a Y below zero after the first point makes these recovery data, which are "
+              "fitted without a constant term.\n");
+    const auto offset = Fit(kClean, {"/d"});
+    EXPECT_EQ(offset.err, "");
+    EXPECT_EQ(offset.status, 0);
 }
 
 TEST(NumberText, ReadsEveryNumberAsStrtodDoesToTheLastBit)

@@ -2,7 +2,8 @@
  * options (words split at blanks, as the shell would pass them), the rest is the data file, which
  * is written to a temporary file whose path comes first on the command line. The run goes
  * through the application object, which catches and prints the errors of a run as the program
- * does; anything else escaping it, or an exit status other than 0 and 1, is a finding.
+ * does (its notes on standard error are thrown away); anything else escaping it, or an exit status
+ * other than 0 and 1, is a finding.
  *
  * The iteration limit is held to at most 5 (an "/i" value above it is replaced, and "/i 5" is
  * added when there is none) so that a run stays short; every other option, the data and the fit
@@ -24,6 +25,9 @@
 namespace {
 
 constexpr int kIterationLimit = 5;
+
+// The notes the program writes to standard error, thrown away: libFuzzer reports there.
+std::FILE *notes = nullptr;
 
 const std::string &data_path()
 {
@@ -84,6 +88,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     // The results and messages go to standard output; libFuzzer reports on standard error.
     if (freopen("/dev/null", "w", stdout) == nullptr) std::abort();
+    notes = std::fopen("/dev/null", "w");
+    if (notes == nullptr) std::abort();
     return 0;
 }
 
@@ -103,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const std::string &word : words(options)) args.push_back(word);
     hold_iterations(args);
 
-    curvan::curvanclass application(args);
+    curvan::curvanclass application(args, notes);
     const int status = application.Run();
     if (status != 0 && status != 1) __builtin_trap();
     return 0;

@@ -1,0 +1,62 @@
+// The text of the data file, read as far as the loader needs it: from the file named on the
+// command line, which must be a regular file, or from standard input, whatever that is.
+//
+// A device or a FIFO is never read by name: a device may never end (/dev/zero) and opening a FIFO
+// waits for a writer. Standard input may be a pipe or a device all the same, so every source is
+// read in pieces, only as far as the loader asks (it stops at the first point beyond what the
+// data vectors hold), and never beyond MAX_TEXT_BYTES: far more than the text of the most points
+// the vectors hold, even with long lines, and a bound on a stream of nothing but blanks.
+//
+// The text lies in pages reserved for it in one go and filled piece by piece. A file of a quarter
+// of a million points is some 7 MB; faulting its pages in one by one while the read fills them, and
+// clearing each before it is filled, cost as much as the read itself, so each piece's pages are
+// made present before it is read.
+#ifndef TESSORA_CURVAN_DATA_TEXT_H
+#define TESSORA_CURVAN_DATA_TEXT_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "data_reader.h"
+
+namespace curvan {
+
+// 64 MiB: some 250 bytes a point for the most points the data vectors hold.
+constexpr std::size_t MAX_TEXT_BYTES = std::size_t{64} << 20;
+
+class DataText : public DataReader::Source {
+public:
+    // Opens fileName, or standard input when it is empty. A RunError with the file error's text
+    // ("File not found", "Path not found", "Access denied", "Invalid filename", ...) when the file
+    // cannot be opened, and "The data file is a folder/device/FIFO/socket, not a regular file" when
+    // it is not a regular file. pieceBytes is the most read in one go (a multiple of the page size).
+    explicit DataText(const std::string &fileName, std::size_t pieceBytes = std::size_t{1} << 20);
+    ~DataText() override;
+    DataText(const DataText &) = delete;
+    DataText &operator=(const DataText &) = delete;
+
+    // Lengthens text to all that has been read and reads on when nothing more is there. A RunError
+    // "The data file is too long ..." when the text would go beyond MAX_TEXT_BYTES, or the
+    // file error's text when a read fails.
+    bool More(std::string_view &text) override;
+
+private:
+    void ReadPiece();
+
+    int fd_ = -1;
+    bool ownsFd_ = false;
+    bool regular_ = false;  // a regular file: pieces are filled whole, sized by what is left of it
+    std::size_t left_ = 0;  // of a regular file, the bytes expected after those read
+    bool ended_ = false;    // the end of the file or stream was met
+    std::size_t pieceBytes_;
+    char *pages_ = nullptr;  // MAX_TEXT_BYTES + 1 reserved: one byte beyond shows a text too long
+    std::size_t reserved_ = 0;
+    std::size_t present_ = 0;  // the pages made present, from the start
+    std::size_t read_ = 0;     // bytes read
+    std::size_t shown_ = 0;    // bytes handed to the reader
+};
+
+}  // namespace curvan
+
+#endif

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the suite and walks one experiment's road on the sample
+# Installs what is missing, builds the programs it runs and walks one experiment's road on the sample
 # installation: list a sequence's parameters, compile it, inspect the compiled program, export the
 # current data set as a MAT-file, and fit a relaxation curve; then a whole experiment without the
 # instrument: compile cpmg, simulate it on a sample with seqsim, export and fit what it gives.
@@ -7,9 +7,45 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 echo "== Installing what is missing (Debian packages)"
 scripts/install-deps.sh
-echo "== Building the suite into ${BUILD_DIR:-build}/ (a first build takes about 4 minutes on 2 cores)"
-scripts/build.sh
-bin=$(realpath "${BUILD_DIR:-build}")/bin
+
+# The demo builds only the programs it runs (not the tests, benchmarks, libraries and programs it
+# does not use), in the suite's usual build folder, so that a later full build goes on from there.
+# The compiler's output goes to a log; one line shows how far the build is.
+build_dir=${BUILD_DIR:-build}
+programs=(fid cpmg seqdump matexport seqsim curvan)
+mkdir -p "$build_dir"
+log=$(realpath "$build_dir")/demo-build.log
+werror=OFF
+[[ "${CI:-}" == "true" ]] && werror=ON
+echo "== Building the programs the demo runs (${programs[*]}) into $build_dir/"
+echo "   Only these programs and what they link (about 110 of the suite's 300 targets), not the tests and"
+echo "   benchmarks; the time it took is printed when it is done. The compiler's output: $log"
+
+# Shows ninja's "[done/all]" lines as one line that counts up (on a terminal), and keeps every line
+# in the log.
+progress() {
+  local line
+  [[ -t 1 ]] && printf '   configuring'
+  while IFS= read -r line; do
+    printf '%s\n' "$line" >>"$log"
+    if [[ -t 1 && $line =~ ^\[([0-9]+)/([0-9]+)\] ]]; then
+      printf '\r   compiling and linking: step %s of %s' "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}"
+    fi
+  done
+  [[ -t 1 ]] && printf '\r\033[K'
+  return 0
+}
+
+started=$SECONDS
+: >"$log"
+if ! { cmake --preset default -B "$build_dir" -DTESSORA_WERROR=$werror &&
+  cmake --build "$build_dir" -j "$(nproc)" --target "${programs[@]}"; } 2>&1 | progress; then
+  echo "The build failed; its log ($log):" >&2
+  cat "$log" >&2
+  exit 1
+fi
+echo "   Built in $((SECONDS - started)) s."
+bin=$(realpath "$build_dir")/bin
 
 # Work on a copy of the sample installation, so the demo never writes into the source tree.
 work=$(mktemp -d /tmp/tessora-demo.XXXXXX)

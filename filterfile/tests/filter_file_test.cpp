@@ -193,8 +193,8 @@ TEST(FilterNumbers, RealRulesAgreeOnEverythingElse)
         const auto starts = [&rest](const char *word) {
             return strncasecmp(rest.c_str(), word, std::strlen(word)) == 0;
         };
-        const auto hex_digit = [&rest](std::size_t i) {
-            return i < rest.size() && std::isxdigit(static_cast<unsigned char>(rest[i]));
+        const auto hex_digit = [&rest](std::size_t at) {
+            return at < rest.size() && std::isxdigit(static_cast<unsigned char>(rest[at]));
         };
         const bool hex =
             starts("0x") && (hex_digit(2) || (rest.size() > 2 && rest[2] == '.' && hex_digit(3)));

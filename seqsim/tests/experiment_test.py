@@ -473,12 +473,7 @@ class Experiment(unittest.TestCase):
             with self.subTest(what):
                 with open(damaged, "wb") as f:
                     f.write(image[:10000])
-                r = self.simulate(program, sample, expect=status)
-                lines = r.stderr.strip().splitlines()
-                self.assertEqual(len(lines), 1, r.stderr)
-                self.assertTrue(lines[0].startswith("seqsim: "), r.stderr)
-                self.assertIn(message, lines[0])
-                self.assertEqual(r.stdout, "")
+                self.assert_refused(program, sample, [], status, message)
                 self.assertEqual(self.data_set_bytes(), before)
                 self.assertEqual(sorted(os.listdir(os.path.join(self.root, "!!data"))), listing)
         r = subprocess.run([os.path.join(BIN, "seqsim"), binary], capture_output=True, text=True)

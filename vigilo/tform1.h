@@ -165,6 +165,7 @@ private:
     // window manager has framed the window.
     QMargins FrameMargins() const;
     // The place and size brought within the screens, with the frame counted.
+    QRect ShowableOnScreens(int left, int top, int width, int height) const;
     QRect ShowableOnScreens(const QRect &placed) const;
     // The first placement: see tform1_settings.cpp.
     void PlaceWithinScreens(bool activated);

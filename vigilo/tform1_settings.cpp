@@ -36,11 +36,16 @@ QMargins TForm1::FrameMargins() const
 
 // A place and size for the window that its screens can show, frame and all (a size no screen
 // holds would only make the window unusable, and be saved again).
-QRect TForm1::ShowableOnScreens(const QRect &placed) const
+QRect TForm1::ShowableOnScreens(int left, int top, int width, int height) const
 {
     const QScreen *shown = screen();
-    return ShowableGeometry(placed.x(), placed.y(), placed.width(), placed.height(), minimumSize(),
+    return ShowableGeometry(left, top, width, height, minimumSize(),
                             shown ? shown->availableVirtualGeometry() : QRect(), FrameMargins());
+}
+
+QRect TForm1::ShowableOnScreens(const QRect &placed) const
+{
+    return ShowableOnScreens(placed.x(), placed.y(), placed.width(), placed.height());
 }
 
 // The restored place and size are brought within the screens before the window has a frame. The
@@ -103,7 +108,8 @@ void TForm1::LoadSettings()
     const int top = ReadInteger(ini, "Layout", "Top", 100);
     const int height = ReadInteger(ini, "Layout", "Height", 400);
     const int width = ReadInteger(ini, "Layout", "Width", 500);
-    const QRect geometry = ShowableOnScreens(QRect(left, top, width, height));
+    // A saved size may be any int: it is brought within the screens before it makes a rectangle.
+    const QRect geometry = ShowableOnScreens(left, top, width, height);
     move(geometry.topLeft());
     resize(geometry.size());
     normalPlace_ = geometry;

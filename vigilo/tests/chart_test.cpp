@@ -1,5 +1,7 @@
 // The chart's axes under whatever the hardware library returns: a few dozen tick marks at most,
 // also while the axes change from one range to the next, and labels in the user's locale.
+#include <algorithm>
+#include <climits>
 #include "axis_ticks.h"
 #include "fake_spectrometer.h"
 
@@ -141,7 +143,8 @@ private slots:
             if (!readings.isEmpty()) {
                 // The channels spread: channel k reads the minute's value less 7 k.
                 for (int k = 0; k < 8; ++k)
-                    FakeSpectrometer::adcs[k] = readings[(second / 60) % readings.size()] - (k % 2) * 7 * k;
+                    FakeSpectrometer::adcs[k] = static_cast<int>(std::max<long long>(
+                        INT_MIN, static_cast<long long>(readings[(second / 60) % readings.size()]) - (k % 2) * 7 * k));
             }
             form->Timer1Timer();
             if (second % 60 == 0 || second == seconds - 1) QCoreApplication::processEvents();

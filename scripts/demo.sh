@@ -18,8 +18,11 @@ log=$(realpath "$build_dir")/demo-build.log
 werror=OFF
 [[ "${CI:-}" == "true" ]] && werror=ON
 echo "== Building the programs the demo runs (${programs[*]}) into $build_dir/"
-echo "   Only these programs and what they link (about 110 of the suite's 300 targets), not the tests and"
-echo "   benchmarks; the time it took is printed when it is done. The compiler's output: $log"
+# Measured from an empty build folder without ccache (CCACHE_DISABLE=1) on 2 otherwise quiet
+# cores: 61 and 80 s for its 109 steps (100 to 114 s of processor time), where the whole suite's
+# 296 steps took some 615 s; with other builds sharing the 2 cores it took 394 to 454 s.
+echo "   From nothing this takes about 1 to 1 1/2 minutes on 2 cores."
+echo "   The compiler's output goes to $log"
 
 # Shows ninja's "[done/all]" lines as one line that counts up (on a terminal), and keeps every line
 # in the log.

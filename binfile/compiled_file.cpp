@@ -2,7 +2,7 @@
  * and the table blocks that carry the table memory. */
 #include "binfile/compiled_file.h"
 
-#include "binfile/disk_file.h"
+#include "disk_file.h"
 
 #include <cmath>
 #include <cstdio>

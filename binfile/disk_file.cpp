@@ -1,33 +1,16 @@
 /* Reading a compiled program file from disk, bounded and without blocking. */
-#include "binfile/disk_file.h"
+#include "disk_file.h"
 
 #include "binfile/errors.h"
 #include "binfile/layout.h"
-#include "regular_file.h"
+#include "fileio/input_file.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace binfile {
 
 namespace {
-
-class OpenFile {
-public:
-    explicit OpenFile(int fd) : fd_(fd) {}
-    ~OpenFile()
-    {
-        if (fd_ >= 0) close(fd_);
-    }
-    OpenFile(const OpenFile &) = delete;
-    OpenFile &operator=(const OpenFile &) = delete;
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 std::string too_large(const std::string &size)
 {
@@ -39,33 +22,24 @@ std::string too_large(const std::string &size)
 
 std::vector<uint8_t> read_program_bytes(const std::string &path)
 {
-    struct stat info {};
-    const OpenFile file(open_regular_file(path.c_str(), &info));
-    if (file.fd() < 0) {
-        if (errno == EISDIR) throw FormatError("cannot open: it is a folder");
-        if (errno == EINVAL)
-            throw FormatError("cannot open: it is not a regular file (a pipe, a device or a socket)");
-        throw FormatError(std::string("cannot open: ") + std::strerror(errno));
-    }
-    if (info.st_size > kMaxFileBytes) throw FormatError(too_large(std::to_string(info.st_size)));
-
-    // Read one byte more than the largest program, so that a file that grew meanwhile is caught.
-    std::vector<uint8_t> bytes(static_cast<std::size_t>(info.st_size) + 1);
-    std::size_t got = 0;
-    for (;;) {
-        if (got == bytes.size()) {
-            if (bytes.size() > static_cast<std::size_t>(kMaxFileBytes))
-                throw FormatError(too_large("more than " + std::to_string(kMaxFileBytes)));
-            bytes.resize(std::min(bytes.size() * 2, static_cast<std::size_t>(kMaxFileBytes) + 1));
+    // A compiled program's first bytes are words: a byte-order mark is never skipped.
+    const FileText file = read_file(path.c_str(), static_cast<std::size_t>(kMaxFileBytes), ByteOrderMark::Keep);
+    if (!file.ok) {
+        if (!file.opened) {
+            if (file.error == EISDIR) throw FormatError("cannot open: it is a folder");
+            if (file.error == EINVAL)
+                throw FormatError("cannot open: it is not a regular file (a pipe, a device or a socket)");
+            throw FormatError(std::string("cannot open: ") + std::strerror(file.error));
         }
-        const ssize_t n = read(file.fd(), bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw FormatError("cannot read the file");
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
+        if (file.limit_reached) {
+            // Its size said so at the open, or it grew while it was read.
+            throw FormatError(too_large(file.size_at_open > static_cast<std::size_t>(kMaxFileBytes)
+                                            ? std::to_string(file.size_at_open)
+                                            : "more than " + std::to_string(kMaxFileBytes)));
+        }
+        throw FormatError("cannot read the file");
     }
-    bytes.resize(got);
-    return bytes;
+    return std::vector<uint8_t>(file.text.begin(), file.text.end());
 }
 
 }  // namespace binfile

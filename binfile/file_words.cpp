@@ -1,7 +1,7 @@
 /* The words of a compiled program file, unchecked. */
 #include "binfile/file_words.h"
 
-#include "binfile/disk_file.h"
+#include "disk_file.h"
 #include "binfile/errors.h"
 #include "binfile/layout.h"
 

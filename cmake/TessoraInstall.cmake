@@ -26,7 +26,7 @@ foreach(library IN ITEMS Sheetra Brova tpmath zyrsystem)
   set_target_properties(${library} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${TESSORA_INTERFACE_VERSION})
 endforeach()
 install(TARGETS Sheetra LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/sheetra/sheetra.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/sheetra/include/sheetra/sheetra.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 # The others are run-time dependencies of our programs only, with no header installed, so without
 # the development link (libBrova.so); zyrsystem goes with Vigilo.
 set(run_time_libraries Brova tpmath)

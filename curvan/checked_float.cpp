@@ -1,7 +1,7 @@
 // The faults of the checked divisions and products.
 #include "checked_float.h"
 
-#include "run_error.h"
+#include "curvan/run_error.h"
 
 namespace curvan {
 

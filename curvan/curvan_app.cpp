@@ -1,14 +1,14 @@
 // One run of the fitting tool: option check, help, option values, data, fit and results.
-#include "curvan_app.h"
+#include "curvan/curvan_app.h"
 
 #include <cctype>
 #include <cstdio>
 
-#include "curvan_state.h"
-#include "estimates.h"
-#include "load_data.h"
-#include "options.h"
-#include "run_error.h"
+#include "curvan/curvan_state.h"
+#include "curvan/estimates.h"
+#include "curvan/load_data.h"
+#include "curvan/options.h"
+#include "curvan/run_error.h"
 
 namespace curvan {
 namespace {

@@ -1,5 +1,5 @@
 // The fitting tool's program-wide state.
-#include "curvan_state.h"
+#include "curvan/curvan_state.h"
 
 namespace curvan {
 

@@ -1,8 +1,8 @@
 // Number and line reading over the text of a data file, whole or in pieces.
-#include "data_reader.h"
+#include "curvan/data_reader.h"
 
-#include "options.h"
-#include "run_error.h"
+#include "curvan/options.h"
+#include "curvan/run_error.h"
 
 namespace curvan {
 namespace {

@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "regular_file.h"
-#include "run_error.h"
+#include "fileio/regular_file.h"
+#include "curvan/run_error.h"
 
 namespace curvan {
 namespace {

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "data_reader.h"
+#include "curvan/data_reader.h"
 
 namespace curvan {
 

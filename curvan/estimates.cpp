@@ -1,9 +1,9 @@
 // Data type, bounds, scaling and starting values of the exponential fit.
-#include "estimates.h"
+#include "curvan/estimates.h"
 
 #include "checked_float.h"
-#include "curvan_state.h"
-#include "run_error.h"
+#include "curvan/curvan_state.h"
+#include "curvan/run_error.h"
 
 namespace curvan {
 

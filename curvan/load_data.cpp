@@ -1,10 +1,10 @@
 // Reading the data file into the data vectors.
-#include "load_data.h"
+#include "curvan/load_data.h"
 
-#include "curvan_state.h"
-#include "data_reader.h"
+#include "curvan/curvan_state.h"
+#include "curvan/data_reader.h"
 #include "data_text.h"
-#include "run_error.h"
+#include "curvan/run_error.h"
 
 namespace curvan {
 

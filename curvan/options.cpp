@@ -1,5 +1,5 @@
 // Option check, option look-up and the number conversions of the command line.
-#include "options.h"
+#include "curvan/options.h"
 
 #include <cctype>
 #include <charconv>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "run_error.h"
+#include "curvan/run_error.h"
 
 namespace curvan {
 namespace {

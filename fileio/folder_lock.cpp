@@ -1,5 +1,5 @@
 // Taking a shared or exclusive lock on a folder, waiting for it a bounded time.
-#include "folder_lock.h"
+#include "fileio/folder_lock.h"
 
 #include <cerrno>
 #include <chrono>

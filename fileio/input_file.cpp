@@ -1,11 +1,12 @@
 // Opening an input file (regular files only, byte-order mark skipped) and reading it up to a limit,
 // through the record's own buffer, with no more system calls than the reading needs.
-#include "input_file.h"
+#include "fileio/input_file.h"
 
-#include "regular_file.h"
+#include "fileio/regular_file.h"
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -49,10 +50,38 @@ void skip_byte_order_mark(InputFile *in)
 
 }  // namespace
 
-bool input_open(InputFile *in, const char *path, size_t limit_bytes)
+InputFile::~InputFile()
 {
-    in->fd = -1;
-    in->remaining = 0;
+    input_close(this);
+}
+
+InputFile::InputFile(InputFile &&other) noexcept
+{
+    *this = std::move(other);
+}
+
+InputFile &InputFile::operator=(InputFile &&other) noexcept
+{
+    if (this == &other) return *this;
+    input_close(this);
+    fd = other.fd;
+    remaining = other.remaining;
+    limit_reached = other.limit_reached;
+    failed = other.failed;
+    size_bytes = other.size_bytes;
+    keeps_mark = other.keeps_mark;
+    next = other.next;
+    end = other.end;
+    memcpy(buffer + next, other.buffer + next, end - next);  // only the bytes not yet handed out
+    other.fd = -1;
+    other.remaining = 0;
+    other.next = other.end = 0;
+    return *this;
+}
+
+bool input_open(InputFile *in, const char *path, size_t limit_bytes, ByteOrderMark mark)
+{
+    input_close(in);
     in->limit_reached = false;
     in->failed = false;
     in->next = 0;
@@ -63,7 +92,8 @@ bool input_open(InputFile *in, const char *path, size_t limit_bytes)
     in->size_bytes = static_cast<size_t>(info.st_size);
     in->fd = fd;
     in->remaining = limit_bytes;
-    skip_byte_order_mark(in);
+    in->keeps_mark = mark == ByteOrderMark::Keep;
+    if (!in->keeps_mark) skip_byte_order_mark(in);
     return true;
 }
 
@@ -136,7 +166,7 @@ bool input_rewind(InputFile *in, size_t limit_bytes)
     in->failed = false;
     in->next = 0;
     in->end = 0;
-    skip_byte_order_mark(in);
+    if (!in->keeps_mark) skip_byte_order_mark(in);
     return true;
 }
 
@@ -150,4 +180,51 @@ void input_close(InputFile *in)
     if (in->fd >= 0) close(in->fd);
     in->fd = -1;
     in->remaining = 0;
+}
+
+FileText read_file(const char *path, size_t limit_bytes, ByteOrderMark mark)
+{
+    FileText result;
+    InputFile in;
+    if (!input_open(&in, path, limit_bytes, mark)) {
+        result.error = errno;
+        return result;
+    }
+    result.opened = true;
+    result.size_at_open = in.size_bytes;
+    // The size known at the open, and one byte more so that the end shows without another read.
+    result.text.resize(in.size_bytes < limit_bytes ? in.size_bytes + 1 : limit_bytes);
+    size_t size = 0;
+    for (;;) {
+        if (size == result.text.size()) {
+            if (size >= limit_bytes) break;
+            result.text.resize(size < limit_bytes / 2 ? size * 2 + 4096 : limit_bytes);
+        }
+        const size_t got = input_read(&in, result.text.data() + size, result.text.size() - size);
+        if (got == 0) break;
+        size += got;
+    }
+    result.text.resize(size);
+    if (input_error(&in)) {
+        result.error = errno != 0 ? errno : EIO;
+        return result;
+    }
+    // At the limit: whether the file goes on is seen by asking for one byte more.
+    if (size == limit_bytes) {
+        in.remaining = 1;
+        unsigned char extra;
+        if (input_read(&in, &extra, 1) == 1) {
+            result.limit_reached = true;
+            result.error = EFBIG;
+            return result;
+        }
+    }
+    result.ok = true;
+    return result;
+}
+
+std::string file_text_reason(const FileText &file, size_t limit_bytes)
+{
+    if (file.limit_reached) return "it holds more than " + std::to_string(limit_bytes) + " bytes";
+    return strerror(file.error != 0 ? file.error : EIO);
 }

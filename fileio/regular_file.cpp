@@ -1,5 +1,5 @@
 // Opening a regular file for reading, and nothing else.
-#include "regular_file.h"
+#include "fileio/regular_file.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,8 +1,11 @@
 // Writing an output file beside its final name and renaming it into place, or straight into a
 // character device; every other kind of file in the way is refused.
-#include "replace_file.h"
+#include "fileio/replace_file.h"
 
 #include <cctype>
+#include <csignal>
+#include <mutex>
+#include <utility>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -64,6 +67,51 @@ bool refuse_kind(ReplacementFile *out, mode_t mode)
     return false;
 }
 
+// The folder of path, for the sweep: "." when path has no folder part.
+void folder_of(const char *path, char *folder, size_t size)
+{
+    const char *slash = strrchr(path, '/');
+    if (slash == nullptr) {
+        snprintf(folder, size, ".");
+    } else {
+        const int length = slash == path ? 1 : static_cast<int>(slash - path);
+        snprintf(folder, size, "%.*s", length, path);
+    }
+}
+
+void on_file_size_signal(int) {}
+
+// From the first replacement on, a write beyond the file-size limit returns EFBIG instead of ending
+// the process. A handler rather than SIG_IGN: an ignored signal would stay ignored in the programs
+// the process starts.
+void catch_file_size_signal()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction catcher = {};
+        catcher.sa_handler = on_file_size_signal;
+        sigemptyset(&catcher.sa_mask);
+        catcher.sa_flags = SA_RESTART;
+        sigaction(SIGXFSZ, &catcher, nullptr);
+    });
+}
+
+// Syncs the folder that holds path, so that a rename in it is on the disk. A file system that
+// cannot sync a folder (EINVAL) has nothing more to do; any other failure comes after the new file
+// already has its name, and the write is not failed for it.
+void sync_folder_of(const char *path)
+{
+    char folder[REPLACEMENT_PATH_CHARS];
+    folder_of(path, folder, sizeof folder);
+    const int error = errno;
+    const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        (void)fsync(fd);
+        close(fd);
+    }
+    errno = error;
+}
+
 // Gives the open descriptor to out->file with its write buffer, and ignores SIGXFSZ while it is open.
 bool attach(ReplacementFile *out, int fd)
 {
@@ -78,9 +126,7 @@ bool attach(ReplacementFile *out, int fd)
     // A compiled program (16 KB and its table blocks) leaves in one write.
     out->buffer = static_cast<char *>(malloc(kWriteBufferBytes));
     if (out->buffer != nullptr) setvbuf(out->file, out->buffer, _IOFBF, kWriteBufferBytes);
-    struct sigaction ignore = {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &out->previous_sigxfsz);
+    catch_file_size_signal();
     return true;
 }
 
@@ -120,22 +166,38 @@ bool open_device(ReplacementFile *out, const char *path)
     return attach(out, fd);
 }
 
-// The folder of path, for the sweep: "." when path has no folder part.
-void folder_of(const char *path, char *folder, size_t size)
+}  // namespace
+
+ReplacementFile::~ReplacementFile()
 {
-    const char *slash = strrchr(path, '/');
-    if (slash == nullptr) {
-        snprintf(folder, size, ".");
-    } else {
-        const int length = slash == path ? 1 : static_cast<int>(slash - path);
-        snprintf(folder, size, "%.*s", length, path);
-    }
+    replacement_discard(this);
 }
 
-}  // namespace
+ReplacementFile::ReplacementFile(ReplacementFile &&other) noexcept
+{
+    *this = std::move(other);
+}
+
+ReplacementFile &ReplacementFile::operator=(ReplacementFile &&other) noexcept
+{
+    if (this == &other) return *this;
+    replacement_discard(this);
+    file = other.file;
+    buffer = other.buffer;
+    memcpy(temp_path, other.temp_path, sizeof temp_path);
+    memcpy(target_path, other.target_path, sizeof target_path);
+    into_device = other.into_device;
+    refusal = other.refusal;
+    other.file = nullptr;
+    other.buffer = nullptr;
+    other.temp_path[0] = '\0';
+    other.into_device = false;
+    return *this;
+}
 
 bool replacement_open(ReplacementFile *out, const char *path)
 {
+    replacement_discard(out);  // a replacement opened again gives up what it held
     out->file = nullptr;
     out->buffer = nullptr;
     out->temp_path[0] = '\0';
@@ -205,7 +267,6 @@ bool replacement_close(ReplacementFile *out)
     if (fclose(file) != 0 && error == 0) error = errno;
     free(out->buffer);
     out->buffer = nullptr;
-    sigaction(SIGXFSZ, &out->previous_sigxfsz, nullptr);
     if (error == 0) return true;
     replacement_discard(out);
     errno = error;
@@ -234,6 +295,7 @@ bool replacement_commit(ReplacementFile *out)
         return false;
     }
     out->temp_path[0] = '\0';
+    sync_folder_of(out->target_path);
     return true;
 }
 
@@ -243,7 +305,6 @@ void replacement_discard(ReplacementFile *out)
     if (out->file != nullptr) {
         fclose(out->file);
         out->file = nullptr;
-        sigaction(SIGXFSZ, &out->previous_sigxfsz, nullptr);
     }
     free(out->buffer);
     out->buffer = nullptr;

@@ -1,7 +1,7 @@
 // Comparing two names by the file they lead to.
-#include "same_file.h"
+#include "fileio/same_file.h"
 
-#include "replace_file.h"
+#include "fileio/replace_file.h"
 
 #include <filesystem>
 #include <sys/stat.h>

@@ -1,9 +1,9 @@
 // Reading a digital-filter file (filter_file.h).
-#include "filter_file.h"
+#include "filterfile/filter_file.h"
 
-#include "filter_numbers.h"
-#include "input_file.h"
-#include "install_path.h"
+#include "filterfile/filter_numbers.h"
+#include "fileio/input_file.h"
+#include "install/install_path.h"
 
 #include <cstring>
 #include <strings.h>

@@ -1,5 +1,5 @@
 // The number rules of filter-file values (filter_numbers.h).
-#include "filter_numbers.h"
+#include "filterfile/filter_numbers.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // Element writers of the MAT-file (level 5) image.
-#include "mat_image.h"
+#include "matexport/mat_image.h"
 
 #include <bit>
 #include <cstring>

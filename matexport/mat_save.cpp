@@ -1,7 +1,7 @@
 // Saves a MAT-file image through a replacement file: written beside the target, flushed, renamed.
-#include "mat_save.h"
+#include "matexport/mat_save.h"
 
-#include "replace_file.h"
+#include "fileio/replace_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -13,9 +13,7 @@ const char *mat_save(const MatImage &image, const char *path)
     if (!replacement_open(&out, path)) return replacement_reason(&out, errno);
     // The whole image in one write.
     if (fwrite(image.bytes.data(), 1, image.position, out.file) != image.position) {
-        const int error = errno;
-        replacement_discard(&out);
-        return replacement_reason(&out, error);
+        return replacement_reason(&out, errno);
     }
     errno = 0;
     if (!replacement_close(&out) || !replacement_commit(&out)) return replacement_reason(&out, errno);

@@ -6,12 +6,13 @@
 // parameter, the spectrometer frequency from its "sf" parameter. Exit status: 1 when the name is
 // missing, 2 when the name is refused, the installation folder is missing, the data link hands
 // over an impossible point count, or the file cannot be written; 0 otherwise.
-#include "brova.h"
-#include "filter_file.h"
-#include "filter_numbers.h"
-#include "install_path.h"
-#include "mat_image.h"
-#include "mat_save.h"
+#include "brova/brova.h"
+#include "brova/data_set_format.h"
+#include "filterfile/filter_file.h"
+#include "filterfile/filter_numbers.h"
+#include "install/install_path.h"
+#include "matexport/mat_image.h"
+#include "matexport/mat_save.h"
 
 #include <cstdio>
 #include <cstring>
@@ -22,12 +23,12 @@ namespace {
 constexpr int kExitMissingName = 1;
 constexpr int kExitFailed = 2;
 
-constexpr int32_t kReceiveCapacity = 262144;  // points the data link may hand over
+constexpr int32_t kReceiveCapacity = static_cast<int32_t>(kDataSetMaxPoints);  // points the link may hand over
 double receive_real[kReceiveCapacity];
 double receive_imag[kReceiveCapacity];
 MatImage image;
 
-const char kDataFolder[] = "!!data";
+const char *const kDataFolder = kDataSetFolder;
 const char kDefaultFilter[] = "1MHZ";
 constexpr double kDefaultFrequencyMHz = 20.0;
 

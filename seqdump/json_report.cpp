@@ -1,5 +1,5 @@
 /* Writing the header, event table and scan timeline of a compiled program as JSON. */
-#include "json_report.h"
+#include "seqdump/json_report.h"
 
 #include "report/json_writer.h"
 

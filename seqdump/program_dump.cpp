@@ -1,5 +1,5 @@
 /* Loading a compiled program into everything the reports show. */
-#include "program_dump.h"
+#include "seqdump/program_dump.h"
 
 #include "binfile/program.h"
 

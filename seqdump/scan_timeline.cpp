@@ -1,5 +1,5 @@
 /* The timeline of one pass of the scan loop, recorded from what the scan machine reports. */
-#include "scan_timeline.h"
+#include "seqdump/scan_timeline.h"
 
 #include "binfile/scan_machine.h"
 

@@ -1,5 +1,5 @@
 /* Drawing one scan of a compiled program as an SVG timing diagram. */
-#include "svg_diagram.h"
+#include "seqdump/svg_diagram.h"
 
 #include "format_text.h"
 #include "report/xml_text.h"

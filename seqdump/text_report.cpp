@@ -1,5 +1,5 @@
 /* Printing the header, the event table and the scan timeline of a compiled program as text. */
-#include "text_report.h"
+#include "seqdump/text_report.h"
 
 #include "format_text.h"
 

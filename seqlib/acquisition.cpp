@@ -1,14 +1,14 @@
 // Data points, filter files, acquisition timing and the acquisition event.
-#include "acquisition.h"
+#include "seqlib/acquisition.h"
 
-#include "channels.h"
-#include "config.h"
-#include "control_bits.h"
-#include "errors.h"
+#include "seqlib/channels.h"
+#include "seqlib/config.h"
+#include "seqlib/control_bits.h"
+#include "seqlib/error_codes.h"
 #include "event_writer.h"
-#include "filter_file.h"
+#include "filterfile/filter_file.h"
 #include "image.h"
-#include "scan_structure.h"
+#include "seqlib/scan_structure.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 // The enabled channels and the receiving channel.
-#include "channels.h"
+#include "seqlib/channels.h"
 
 ChannelState seq_channels;
 

@@ -1,9 +1,9 @@
 // Reading of the hardware configuration file, each value checked against its range as it is read.
-#include "config.h"
+#include "seqlib/config.h"
 
-#include "errors.h"
-#include "install_path.h"
-#include "profile.h"
+#include "seqlib/error_codes.h"
+#include "install/install_path.h"
+#include "profile/profile.h"
 
 #include <climits>
 #include <cmath>

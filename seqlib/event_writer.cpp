@@ -1,10 +1,10 @@
 // The event writer: quantisation, checks, pending controls, type 3 translation, the reference.
 #include "event_writer.h"
 
-#include "channels.h"
-#include "config.h"
-#include "control_bits.h"
-#include "errors.h"
+#include "seqlib/channels.h"
+#include "seqlib/config.h"
+#include "seqlib/control_bits.h"
+#include "seqlib/error_codes.h"
 #include "image.h"
 #include "whole_numbers.h"
 

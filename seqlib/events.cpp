@@ -1,9 +1,9 @@
 // Appending a sequence's events: add_event and the controls it carries.
-#include "events.h"
+#include "seqlib/events.h"
 
-#include "config.h"
+#include "seqlib/config.h"
 #include "event_writer.h"
-#include "shaped_pulse.h"
+#include "seqlib/shaped_pulse.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Gradient specs, axis selection and the gradient pulse with its table rows and events.
-#include "gradient_pulse.h"
+#include "seqlib/gradient_pulse.h"
 
-#include "control_bits.h"
-#include "errors.h"
+#include "seqlib/control_bits.h"
+#include "seqlib/error_codes.h"
 #include "event_writer.h"
-#include "events.h"
+#include "seqlib/events.h"
 #include "table_memory.h"
 
 #include <climits>

@@ -1,8 +1,8 @@
 // Shim check and the logical-to-physical gradient axis map.
-#include "gradients.h"
+#include "seqlib/gradients.h"
 
-#include "config.h"
-#include "errors.h"
+#include "seqlib/config.h"
+#include "seqlib/error_codes.h"
 #include "image.h"
 
 #include <cstdlib>

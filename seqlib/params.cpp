@@ -1,9 +1,9 @@
 // The parameter registry: reading the parameter file, the getters and the listing.
-#include "params.h"
+#include "seqlib/params.h"
 
-#include "errors.h"
-#include "input_file.h"
-#include "replace_file.h"
+#include "seqlib/error_codes.h"
+#include "fileio/input_file.h"
+#include "fileio/replace_file.h"
 #include "run_mode.h"
 
 #include <cctype>

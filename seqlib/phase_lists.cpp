@@ -1,10 +1,10 @@
 // Packing of the phase lists and the controls that use them.
-#include "phase_lists.h"
+#include "seqlib/phase_lists.h"
 
-#include "config.h"
-#include "errors.h"
+#include "seqlib/config.h"
+#include "seqlib/error_codes.h"
 #include "event_writer.h"
-#include "events.h"
+#include "seqlib/events.h"
 #include "image.h"
 
 #include <cstring>

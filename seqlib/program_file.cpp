@@ -1,15 +1,15 @@
 // Finishing the header and writing the compiled program file.
 #include "program_file.h"
 
-#include "acquisition.h"
-#include "channels.h"
-#include "errors.h"
+#include "seqlib/acquisition.h"
+#include "seqlib/channels.h"
+#include "seqlib/error_codes.h"
 #include "event_writer.h"
 #include "image.h"
-#include "replace_file.h"
-#include "rf_settings.h"
+#include "fileio/replace_file.h"
+#include "seqlib/rf_settings.h"
 #include "run_mode.h"
-#include "scan_structure.h"
+#include "seqlib/scan_structure.h"
 #include "table_memory.h"
 
 #include <cerrno>

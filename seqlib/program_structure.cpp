@@ -1,18 +1,18 @@
 // Prologue, scan-loop closing and epilogue.
-#include "program_structure.h"
+#include "seqlib/program_structure.h"
 
-#include "acquisition.h"
-#include "channels.h"
-#include "config.h"
-#include "errors.h"
+#include "seqlib/acquisition.h"
+#include "seqlib/channels.h"
+#include "seqlib/config.h"
+#include "seqlib/error_codes.h"
 #include "event_writer.h"
-#include "gradients.h"
+#include "seqlib/gradients.h"
 #include "image.h"
-#include "phase_lists.h"
+#include "seqlib/phase_lists.h"
 #include "program_file.h"
 #include "run_mode.h"
-#include "scan_structure.h"
-#include "shaped_pulse.h"
+#include "seqlib/scan_structure.h"
+#include "seqlib/shaped_pulse.h"
 
 #include <cstdint>
 #include <initializer_list>

@@ -1,11 +1,11 @@
 // Tuning words, amplitudes and receiver gains in the header registers.
-#include "rf_settings.h"
+#include "seqlib/rf_settings.h"
 
-#include "config.h"
-#include "errors.h"
+#include "seqlib/config.h"
+#include "seqlib/error_codes.h"
 #include "image.h"
-#include "input_file.h"
-#include "install_path.h"
+#include "fileio/input_file.h"
+#include "install/install_path.h"
 #include "whole_numbers.h"
 
 #include <cmath>

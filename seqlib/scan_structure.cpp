@@ -1,7 +1,7 @@
 // The counted loops and acquisitions of a scan, and the data transfer they decide.
-#include "scan_structure.h"
+#include "seqlib/scan_structure.h"
 
-#include "errors.h"
+#include "seqlib/error_codes.h"
 #include "event_writer.h"
 #include "image.h"
 

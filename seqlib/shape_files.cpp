@@ -1,8 +1,8 @@
 // Shape files in the folder "shapes" and loading a gradient shape by name.
-#include "shape_files.h"
+#include "seqlib/shape_files.h"
 
-#include "errors.h"
-#include "install_path.h"
+#include "seqlib/error_codes.h"
+#include "install/install_path.h"
 
 #include <cmath>
 #include <cstdlib>

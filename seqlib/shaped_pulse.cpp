@@ -1,11 +1,11 @@
 // The shaped RF pulse: loading its samples into the table memory and its events.
-#include "shaped_pulse.h"
+#include "seqlib/shaped_pulse.h"
 
-#include "config.h"
-#include "control_bits.h"
-#include "errors.h"
+#include "seqlib/config.h"
+#include "seqlib/control_bits.h"
+#include "seqlib/error_codes.h"
 #include "event_writer.h"
-#include "shape_files.h"
+#include "seqlib/shape_files.h"
 #include "table_memory.h"
 #include "whole_numbers.h"
 

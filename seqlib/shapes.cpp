@@ -1,5 +1,5 @@
 // The built-in shapes.
-#include "shapes.h"
+#include "seqlib/shapes.h"
 
 #include <strings.h>
 

@@ -1,7 +1,7 @@
 // Gradient value tables.
-#include "table_gradients.h"
+#include "seqlib/table_gradients.h"
 
-#include "errors.h"
+#include "seqlib/error_codes.h"
 
 TableGradientList seq_table_gradients;
 

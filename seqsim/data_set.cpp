@@ -1,22 +1,15 @@
 // The data set files that the data link serves (data_set.h).
 #include "data_set.h"
 
-#include "install_path.h"
+#include "brova/data_set_format.h"
+#include "install/install_path.h"
 
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
 namespace seqsim {
 namespace {
-
-void append_number(std::string &out, double v)
-{
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
-    out.append(buffer, result.ptr);
-}
 
 std::string data_path(const char *name)
 {
@@ -24,7 +17,7 @@ std::string data_path(const char *name)
     if (tessora_root_check(check, sizeof check) != 0)
         throw OutputError(std::string("cannot write the data set: ") + check);
     char path[4096];
-    if (tessora_path("!!data", name, path, sizeof path) != 0)
+    if (tessora_path(kDataSetFolder, name, path, sizeof path) != 0)
         throw OutputError(std::string("cannot write the data set: the path of ") + name + " is too long");
     return path;
 }
@@ -78,9 +71,9 @@ std::string data_points_text(std::span<const std::complex<double>> points,
     out.reserve(points.size() * 42 + 256);
     for (const std::string &line : comments) out += "# " + comment_text(line) + "\n";
     for (const std::complex<double> &p : points) {
-        append_number(out, p.real());
+        append_data_set_number(out, p.real());
         out += ' ';
-        append_number(out, p.imag());
+        append_data_set_number(out, p.imag());
         out += '\n';
     }
     return out;

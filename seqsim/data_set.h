@@ -1,12 +1,15 @@
 /* The data set that the data link serves as the host's current one: the complex points in
  * "current.dat" and the parameters in "current.par", both in the installation's data folder
- * "!!data" (the format is described in matexport/README.md). Points are written in the shortest
- * decimal form that reads back as the same double, so that the exporter gets them bit for bit.
+ * "!!data" (brova/data_set_format.h, whose names, point cap and number format are used here).
+ * Points are written in the shortest decimal form that reads back as the same double, so that the
+ * exporter gets them bit for bit.
  */
 #ifndef SEQSIM_DATA_SET_H
 #define SEQSIM_DATA_SET_H
 
-#include "output_file.h"
+#include "result_files.h"
+
+#include "brova/data_set_format.h"
 
 #include <complex>
 #include <cstdint>
@@ -19,7 +22,7 @@
 namespace seqsim {
 
 // The most points the data link hands over.
-inline constexpr std::size_t kDataLinkMaxPoints = 262144;
+inline constexpr std::size_t kDataLinkMaxPoints = kDataSetMaxPoints;
 
 struct DataSetDescription {
     std::vector<std::string> comments;                            // "# " lines at the head of current.dat
@@ -32,7 +35,7 @@ std::string data_points_text(std::span<const std::complex<double>> points,
 std::string data_parameters_text(const DataSetDescription &description);
 
 // The names of the data set's two files in the data folder: the points, then the parameters.
-inline constexpr const char *kDataSetFileNames[] = {"current.dat", "current.par"};
+inline constexpr const char *kDataSetFileNames[] = {kDataSetPointsFile, kDataSetParametersFile};
 
 // The two files in the data folder of the installation; throws OutputError when the folder or
 // the names cannot be formed.

@@ -8,7 +8,7 @@
 #ifndef SEQSIM_ECHO_LIST_H
 #define SEQSIM_ECHO_LIST_H
 
-#include "simulation.h"
+#include "seqsim/simulation.h"
 
 #include <string>
 #include <vector>

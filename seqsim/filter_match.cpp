@@ -1,8 +1,8 @@
 // Finding the filter file whose values give a program's filter words (filter_match.h).
-#include "filter_match.h"
+#include "seqsim/filter_match.h"
 
-#include "filter_file.h"
-#include "install_path.h"
+#include "filterfile/filter_file.h"
+#include "install/install_path.h"
 
 #include "binfile/layout.h"
 

@@ -8,7 +8,7 @@
 #define SEQSIM_FINITE_CHECK_H
 
 #include "echo_list.h"
-#include "simulation.h"
+#include "seqsim/simulation.h"
 
 #include <string>
 #include <vector>

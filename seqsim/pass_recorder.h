@@ -15,8 +15,8 @@
 #ifndef SEQSIM_PASS_RECORDER_H
 #define SEQSIM_PASS_RECORDER_H
 
-#include "sample.h"
-#include "timeline.h"
+#include "seqsim/sample.h"
+#include "seqsim/timeline.h"
 
 #include "binfile/scan_observer.h"
 

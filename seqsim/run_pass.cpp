@@ -1,5 +1,5 @@
 // Playing one pass on the spins and receiving its windows (run_pass.h).
-#include "run_pass.h"
+#include "seqsim/run_pass.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 // Reading and checking the sample file (sample_file.h): the lines are first gathered into
 // sections of "key = value" entries, then each section is read by its table of keys.
-#include "sample_file.h"
+#include "seqsim/sample_file.h"
 
-#include "input_file.h"
+#include "fileio/input_file.h"
 
 #include <algorithm>
 #include <cctype>
@@ -421,24 +421,16 @@ Sample parse_sample_text(std::string_view text, const std::string &file_name,
 
 Sample read_sample_file(const std::string &path, std::vector<std::string> *warnings)
 {
-    InputFile in;
-    if (!input_open(&in, path.c_str(), kSampleFileMaxBytes)) {
-        const int error = errno;
+    const FileText file = read_file(path.c_str(), kSampleFileMaxBytes);
+    if (!file.opened)
         throw SampleFileError(path + ": cannot read the sample file: " +
-                              (error == EINVAL ? "it is not a regular file" : std::strerror(error)) + ".");
-    }
-    std::string text;
-    char buffer[8192];
-    while (const std::size_t got = input_read(&in, buffer, sizeof buffer)) text.append(buffer, got);
-    const bool failed = input_error(&in);
-    const bool too_long = in.limit_reached;
-    input_close(&in);
-    if (failed) throw SampleFileError(path + ": cannot read the sample file: a read error occurred.");
-    if (too_long)
+                              (file.error == EINVAL ? "it is not a regular file" : std::strerror(file.error)) + ".");
+    if (file.limit_reached)
         throw SampleFileError(path +
                               ": the file is larger than 1 MiB; a sample file is text of a few dozen lines.");
+    if (!file.ok) throw SampleFileError(path + ": cannot read the sample file: a read error occurred.");
     // The file reader has skipped a byte-order mark already: a second one is refused.
-    return Reader(path, warnings).read(text);
+    return Reader(path, warnings).read(file.text);
 }
 
 }  // namespace seqsim

@@ -7,7 +7,7 @@
 #define SEQSIM_SIGNAL_PLOT_H
 
 #include "echo_list.h"
-#include "simulation.h"
+#include "seqsim/simulation.h"
 
 #include <string>
 #include <vector>

@@ -1,10 +1,10 @@
 // Running a whole simulated experiment (simulation.h).
-#include "simulation.h"
+#include "seqsim/simulation.h"
 
 #include "data_set.h"
 #include "noise.h"
 #include "pass_recorder.h"
-#include "spin_system.h"
+#include "seqsim/spin_system.h"
 
 #include "binfile/layout.h"
 #include "binfile/scan_machine.h"

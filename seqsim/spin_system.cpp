@@ -1,5 +1,5 @@
 // Extended phase graphs of the simulated sample (spin_system.h).
-#include "spin_system.h"
+#include "seqsim/spin_system.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #define SEQSIM_SUMMARY_H
 
 #include "echo_list.h"
-#include "simulation.h"
+#include "seqsim/simulation.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 // gradient pulse; between the periods two 90° pulses store and recall the magnetisation; then the
 // echo is acquired. Every scan first runs C1 pre-cycles with the same timing and the gradients
 // played but no RF and no receiver.
-#include "seqlib.h"
+#include "seqlib/seqlib.h"
 
 namespace {
 

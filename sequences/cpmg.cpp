@@ -6,7 +6,7 @@
 //   echo delay   X = TAU - (AQ / 2 + P90 + DEAD + LEAD)
 //   return delay Y = 2 TAU - (AQ + X + LEAD + DEAD + 2 P90) - TXE  (= TAU - AQ / 2 - P90 - TXE)
 // Phase lists: 1 = "0213" (90-degree pulse), 2 = "1122" (refocusing pulses), 3 = "0213" (receiver).
-#include "seqlib.h"
+#include "seqlib/seqlib.h"
 
 int main(int argc, char *argv[])
 {

@@ -1,6 +1,6 @@
 // fid: single-pulse acquisition. One RF pulse on RF channel 1, a dead time and the acquisition of
 // the free-induction decay, repeated NS times with the four-step phase cycle 0, 2, 1, 3.
-#include "seqlib.h"
+#include "seqlib/seqlib.h"
 
 int main(int argc, char *argv[])
 {

@@ -4,7 +4,7 @@
 // samples the recovered magnetisation with a 90-degree pulse and acquires the free-induction
 // decay. Phase list 1 ("0213") cycles the 90-degree pulse and the receiver; list 2 ("0") holds the
 // inversion pulse.
-#include "seqlib.h"
+#include "seqlib/seqlib.h"
 
 int main(int argc, char *argv[])
 {

@@ -4,7 +4,7 @@
 // and no acquisition; RF amplitude and receiver gain get the fixed values the library requires.
 // MagTemp, P90 and DEAD are read and not used (they are the parameters of magtempset too).
 #include "modbus_crc16.h"
-#include "seqlib.h"
+#include "seqlib/seqlib.h"
 #include "serial_transfer.h"
 
 namespace {

@@ -10,7 +10,7 @@
 // sent as some other, wrapped value; so is a MagTemp that is not wholly a number ("abc", "25,5",
 // or none at all), which would otherwise read as 0 degrees, or 25.
 #include "modbus_crc16.h"
-#include "seqlib.h"
+#include "seqlib/seqlib.h"
 #include "serial_transfer.h"
 
 #include <cstdio>

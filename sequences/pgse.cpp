@@ -1,7 +1,7 @@
 // pgse: pulsed-field-gradient spin echo for diffusion measurements. A 90° pulse, a gradient pulse
 // (ramp up, plateau, ramp down on logical axis X), a 180° pulse D4 after the 90° pulse (centre to
 // centre), a second gradient pulse of the same shape, and the acquisition of the echo.
-#include "seqlib.h"
+#include "seqlib/seqlib.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // pulse after the third, and the acquisition of the stimulated echo. Every scan first runs C1
 // pre-cycles with the same timing and the gradients played but no RF and no receiver, so that the
 // gradient system is in the same state at every measured cycle.
-#include "seqlib.h"
+#include "seqlib/seqlib.h"
 
 namespace {
 

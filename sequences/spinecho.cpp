@@ -4,7 +4,7 @@
 // brings the point LEAD + AQ / 2 into the acquisition event to TAU + LEAD after the refocusing
 // centre. Phase lists: 1 = "2013" (90-degree pulse), 2 = "0" (refocusing pulse), 3 = "0213"
 // (receiver).
-#include "seqlib.h"
+#include "seqlib/seqlib.h"
 
 int main(int argc, char *argv[])
 {

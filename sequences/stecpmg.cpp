@@ -2,7 +2,7 @@
 // pulse after the first and after the second prepare the magnetisation; a train of Echoes 180°
 // pulses, 2 x TAU apart, then acquires an echo between each pair. The pulses carry the RF gate
 // alone, and the enable leads of the 180° pulses carry no control bit.
-#include "seqlib.h"
+#include "seqlib/seqlib.h"
 
 namespace {
 

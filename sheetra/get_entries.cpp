@@ -2,7 +2,7 @@
 // outside the table yields empty texts, so no memory beyond the tables is ever read.
 #include <cstdint>
 
-#include "sheetra.h"
+#include "sheetra/sheetra.h"
 #include "sheetra_tables.h"
 
 extern "C" {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "record_stream.h"
-#include "sheetra.h"
+#include "sheetra/sheetra.h"
 #include "sheetra_tables.h"
 
 namespace sheetra {

@@ -2,7 +2,7 @@
 // static buffer serves every call and nothing is allocated.
 #include "record_stream.h"
 
-#include "regular_file.h"
+#include "fileio/regular_file.h"
 
 #include <unistd.h>
 

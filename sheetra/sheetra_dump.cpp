@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "sheetra.h"
+#include "sheetra/sheetra.h"
 #include "tessora/version.h"
 
 namespace {

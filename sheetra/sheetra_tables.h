@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "sheetra.h"
+#include "sheetra/sheetra.h"
 
 namespace sheetra {
 

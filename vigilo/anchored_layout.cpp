@@ -1,5 +1,5 @@
 // Keeps controls at their designed places as their container is resized.
-#include "anchored_layout.h"
+#include "vigilo/anchored_layout.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 // Binds the monitor to the entries of the linked hardware-access library.
-#include "hardware_link.h"
+#include "vigilo/hardware_link.h"
 
-#include "zyrsystem.h"
+#include "zyrsystem/zyrsystem.h"
 
 namespace vigilo {
 

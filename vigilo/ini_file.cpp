@@ -1,8 +1,8 @@
 // An INI text file that can be read and changed without disturbing what the user wrote in it.
-#include "ini_file.h"
+#include "vigilo/ini_file.h"
 
-#include "regular_file.h"
-#include "replace_file.h"
+#include "fileio/input_file.h"
+#include "fileio/replace_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -65,34 +65,14 @@ IniFile IniFile::FromText(const std::string &text)
 
 IniFile IniFile::Load(const std::string &path)
 {
+    // Read as it is, a byte-order mark included: the file is written back with it.
+    const FileText file = read_file(path.c_str(), MaxFileBytes, ByteOrderMark::Keep);
+    if (file.ok) return FromText(file.text);
+    if (!file.opened && (file.error == ENOENT || file.error == ENOTDIR)) return IniFile();
     IniFile failed;
-    failed.readFailure_ = kCouldNotRead;
-    struct stat info;
-    const int fd = open_regular_file(path.c_str(), &info);
-    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? IniFile() : failed;
-    IniFile tooLarge;
-    tooLarge.readFailure_ = "the file is larger than 1 MiB, so it is left as it is";
-    if (static_cast<std::size_t>(info.st_size) > MaxFileBytes) {
-        ::close(fd);
-        return tooLarge;
-    }
-    std::string content;
-    bool ok = true;
-    // Read to the end, but never more than the limit (a file may grow, or report no size).
-    char buffer[65536];
-    while (ok && content.size() <= MaxFileBytes) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count > 0)
-            content.append(buffer, static_cast<size_t>(count));
-        else if (count == 0)
-            break;
-        else if (errno != EINTR)
-            ok = false;
-    }
-    ::close(fd);
-    if (!ok) return failed;
-    if (content.size() > MaxFileBytes) return tooLarge;
-    return FromText(content);
+    failed.readFailure_ =
+        file.limit_reached ? "the file is larger than 1 MiB, so it is left as it is" : kCouldNotRead;
+    return failed;
 }
 
 IniFile::Parsed IniFile::Parse(size_t index) const
@@ -217,9 +197,7 @@ bool IniFile::Save(const std::string &path, std::string *error) const
     // A text file ends with a line end, so that the last line is a whole line to every reader.
     if (!lines_.empty() && lines_.back().ending.empty()) text += NewLine();
     if (std::fwrite(text.data(), 1, text.size(), out.file) != text.size()) {
-        const int failure = errno;
-        replacement_discard(&out);
-        return fail(replacement_reason(&out, failure));
+        return fail(replacement_reason(&out, errno));
     }
     if (!replacement_close(&out) || !replacement_commit(&out)) return fail(replacement_reason(&out, errno));
     return true;

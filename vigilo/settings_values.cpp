@@ -1,5 +1,5 @@
 // How the monitor reads numbers and switches from its settings file.
-#include "settings_values.h"
+#include "vigilo/settings_values.h"
 
 #include <charconv>
 

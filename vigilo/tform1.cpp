@@ -1,6 +1,6 @@
 // The monitor window: its controls and their places, start and stop, the one-second cycle, the
 // trace history and the chart's time window.
-#include "tform1.h"
+#include "vigilo/tform1.h"
 
 #include <QChartView>
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 // The magnet trace is drawn against the right-hand axis, whose range is the left axis's range
 // seen through the linear transform, so that a temperature T lands where T * Scale + Offset lies
 // on the left axis and the right axis labels its marks in degrees.
-#include "tform1.h"
+#include "vigilo/tform1.h"
 
 #include "axis_ticks.h"
 

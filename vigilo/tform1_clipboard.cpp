@@ -1,5 +1,5 @@
 // Copying the logged values of the monitor window to the clipboard as text, one line a sample.
-#include "tform1.h"
+#include "vigilo/tform1.h"
 
 #include "number_format.h"
 

@@ -1,10 +1,10 @@
 // The monitor window's settings file beside the program: window place and size, chart range and
 // channel selection are restored at start and saved at the end; the status labels and texts and
 // the channel captions may be renamed in it. Everything else in the file is left as it is.
-#include "tform1.h"
+#include "vigilo/tform1.h"
 
-#include "ini_file.h"
-#include "settings_values.h"
+#include "vigilo/ini_file.h"
+#include "vigilo/settings_values.h"
 #include "window_geometry.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 // The status read-out of the monitor window (RF amplifier, fault, DC power, mismatch, heater,
 // magnet temperature) and the vertical scaling of the traces.
-#include "tform1.h"
+#include "vigilo/tform1.h"
 
 #include "number_format.h"
 

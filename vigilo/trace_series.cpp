@@ -1,5 +1,5 @@
 // One trace of the monitor's chart.
-#include "trace_series.h"
+#include "vigilo/trace_series.h"
 
 #include <QLineSeries>
 #include <QPen>

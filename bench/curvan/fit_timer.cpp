@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "curvan_app.h"
-#include "curvan_state.h"
-#include "estimates.h"
-#include "load_data.h"
-#include "run_error.h"
+#include "curvan/curvan_app.h"
+#include "curvan/curvan_state.h"
+#include "curvan/estimates.h"
+#include "curvan/load_data.h"
+#include "curvan/run_error.h"
 
 using namespace curvan;
 

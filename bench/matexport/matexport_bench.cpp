@@ -5,8 +5,8 @@
 // their median, with the quartiles as the spread. Times are the medians of the repetitions.
 //
 // Usage: matexport_bench folder [repetitions]
-#include "mat_image.h"
-#include "mat_save.h"
+#include "matexport/mat_image.h"
+#include "matexport/mat_save.h"
 
 #include <algorithm>
 #include <chrono>

@@ -3,8 +3,8 @@
 // case, the median computing time against the time the experiment lasts on the instrument (every
 // pass, dummy scans included), with the largest number of coherence states the spins held and the
 // cost per acquisition window simulated (all scans); then one BENCH line per case.
-#include "sample_file.h"
-#include "simulation.h"
+#include "seqsim/sample_file.h"
+#include "seqsim/simulation.h"
 
 #include "binfile/program.h"
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "biff2_writer.h"
-#include "sheetra.h"
+#include "sheetra/sheetra.h"
 
 namespace {
 

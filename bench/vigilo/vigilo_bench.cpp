@@ -7,8 +7,8 @@
 //    against its memory once the window was up, after the first minute and at three hours;
 //  - the first chart update after Start (processor time and memory) with all eight channels
 //    logged, against the same with one channel: the axes take their first range then.
-#include "tform1.h"
-#include "zyrsystem_simulator.h"
+#include "vigilo/tform1.h"
+#include "zyrsystem/zyrsystem_simulator.h"
 
 #include <QApplication>
 #include <QChartView>

@@ -1,9 +1,10 @@
 /* Reading compiled program files from disk: regular files only, never more than the largest sound
  * program, and a one-line error for everything else, without blocking on a pipe. */
 #include "binfile/compiled_file.h"
-#include "binfile/disk_file.h"
+#include "disk_file.h"
 #include "binfile/file_words.h"
 #include "sample_programs.h"
+#include "scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,18 +22,6 @@ namespace {
 
 class DiskFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "binfile.XXXXXX").string();
-        ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-        folder_ = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-
     std::string path(const std::string &name) const { return (folder_ / name).string(); }
 
     std::string write(const std::string &name, const std::vector<uint8_t> &bytes) const
@@ -60,7 +49,9 @@ protected:
         return "";
     }
 
-    fs::path folder_;
+    ScratchFolder scratch_;
+
+    const fs::path folder_ = scratch_.path();
 };
 
 }  // namespace

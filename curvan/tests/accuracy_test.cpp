@@ -16,8 +16,8 @@
 #include <random>
 
 #include "run_curvan.h"
+#include "scratch_folder.h"
 
-using run_curvan::FreshDir;
 using run_curvan::RunCurvan;
 using run_curvan::Values;
 using run_curvan::WriteFile;
@@ -88,8 +88,6 @@ Points Synthetic(const std::vector<double> &x, const std::vector<double> &truth,
 
 class Accuracy : public ::testing::Test {
 protected:
-    void SetUp() override { dir = FreshDir(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
     std::vector<double> Fit(const Points &p, std::vector<std::string> options)
     {
         WriteFile(dir + "/d.txt", Text(p));
@@ -98,7 +96,8 @@ protected:
         EXPECT_EQ(o.status, 0) << o.out;
         return Values(o);
     }
-    std::string dir;
+    ScratchFolder scratch;
+    std::string dir = scratch.path().string();
 };
 
 struct CertifiedCase {

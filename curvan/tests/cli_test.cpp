@@ -5,8 +5,8 @@
 #include <regex>
 
 #include "run_curvan.h"
+#include "scratch_folder.h"
 
-using run_curvan::FreshDir;
 using run_curvan::RunCurvan;
 using run_curvan::Values;
 using run_curvan::WriteFile;
@@ -31,12 +31,11 @@ class Cli : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = FreshDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
         WriteFile(dir + "/data.txt", DecayData());
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
     run_curvan::Outcome Curvan(const std::vector<std::string> &args) { return RunCurvan(args, dir); }
-    std::string dir;
+    ScratchFolder scratch;
+    std::string dir = scratch.path().string();
 };
 
 TEST_F(Cli, HelpPrintsExactlyTheTwentySixLinesAndNeedsNoFile)

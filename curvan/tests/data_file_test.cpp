@@ -9,10 +9,10 @@
 #include <cstring>
 #include <random>
 
-#include "options.h"
+#include "curvan/options.h"
+#include "scratch_folder.h"
 #include "run_curvan.h"
 
-using run_curvan::FreshDir;
 using run_curvan::RunCurvan;
 using run_curvan::WriteFile;
 
@@ -23,15 +23,14 @@ const std::string kClean = "0 1\n1 0.5\n2 0.3\n3 0.2\n";
 
 class DataFile : public ::testing::Test {
 protected:
-    void SetUp() override { dir = FreshDir(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
     run_curvan::Outcome Fit(const std::string &content, std::vector<std::string> options = {})
     {
         WriteFile(dir + "/d.txt", content);
         options.insert(options.begin(), "d.txt");
         return RunCurvan(options, dir);
     }
-    std::string dir;
+    ScratchFolder scratch;
+    std::string dir = scratch.path().string();
 };
 
 struct SameAs {

@@ -10,15 +10,15 @@
 
 #include <cstring>
 
-#include "curvan_app.h"
-#include "curvan_state.h"
-#include "data_reader.h"
+#include "curvan/curvan_app.h"
+#include "scratch_folder.h"
+#include "curvan/curvan_state.h"
+#include "curvan/data_reader.h"
 #include "data_text.h"
-#include "load_data.h"
+#include "curvan/load_data.h"
 #include "run_curvan.h"
-#include "run_error.h"
+#include "curvan/run_error.h"
 
-using run_curvan::FreshDir;
 using run_curvan::RunCurvan;
 using run_curvan::RunCurvanFed;
 using run_curvan::WriteFile;
@@ -40,8 +40,6 @@ std::string Repeat(const std::string &text, int times)
 
 class DataSource : public ::testing::Test {
 protected:
-    void SetUp() override { dir = FreshDir(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
     // A run with nothing on standard input, killed at the deadline should it wait.
     run_curvan::Outcome RunWithDeadline(const std::vector<std::string> &args)
     {
@@ -54,7 +52,8 @@ protected:
         WriteFile(dir + "/" + name, text);
         ASSERT_EQ(truncate((dir + "/" + name).c_str(), size), 0);
     }
-    std::string dir;
+    ScratchFolder scratch;
+    std::string dir = scratch.path().string();
 };
 
 TEST_F(DataSource, OnlyARegularFileIsReadByName)

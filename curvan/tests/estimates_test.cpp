@@ -3,10 +3,10 @@
 
 #include <vector>
 
-#include "curvan_app.h"
-#include "curvan_state.h"
-#include "estimates.h"
-#include "run_error.h"
+#include "curvan/curvan_app.h"
+#include "curvan/curvan_state.h"
+#include "curvan/estimates.h"
+#include "curvan/run_error.h"
 
 using namespace curvan;
 

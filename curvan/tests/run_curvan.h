@@ -157,16 +157,6 @@ inline Outcome RunCurvanFed(const std::vector<std::string> &args, const std::str
     return Collect(dir, status);
 }
 
-// A fresh empty folder for one test's files.
-inline std::string FreshDir(const std::string &name)
-{
-    const auto d =
-        std::filesystem::temp_directory_path() / ("curvan_test_" + std::to_string(getpid()) + "_" + name);
-    std::filesystem::remove_all(d);
-    std::filesystem::create_directories(d);
-    return d.string();
-}
-
 inline void WriteFile(const std::string &path, const std::string &content)
 {
     std::ofstream(path, std::ios::binary) << content;

@@ -1,6 +1,6 @@
 // Locks on a folder: readers share it, a writer has it alone, a wait that runs out fails instead
 // of hanging, and the lock ends with its object.
-#include "folder_lock.h"
+#include "fileio/folder_lock.h"
 #include "scratch_folder.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,13 @@
 // Input files: only regular files open, a byte-order mark is skipped, reading stops at the limit,
 // and lines come out as the C library's fgets gives them.
-#include "input_file.h"
+#include "fileio/input_file.h"
 #include "scratch_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -117,6 +119,86 @@ TEST(InputFile, OnlyRegularFilesOpen)
     const auto target = folder.write("target", "x\n");
     std::filesystem::create_symlink(target, folder / "link");
     EXPECT_EQ(lines_of(folder / "link", 128), (std::vector<std::string>{"x\n"}));
+}
+
+bool descriptor_open(int fd)
+{
+    return fcntl(fd, F_GETFD) != -1;
+}
+
+TEST(InputFile, ClosesItselfAndMovesWithItsPlaceInTheFile)
+{
+    ScratchFolder folder;
+    const auto path = folder.write("text", "\xEF\xBB\xBF" "first\nsecond\n");
+    int fd = -1;
+    {
+        InputFile in;
+        ASSERT_TRUE(input_open(&in, path.c_str(), 1 << 20));
+        fd = in.fd;
+        char line[64];
+        ASSERT_NE(input_gets(line, sizeof line, &in), nullptr);
+        InputFile moved(std::move(in));
+        EXPECT_EQ(in.fd, -1) << "the file went with the move";
+        EXPECT_EQ(input_gets(line, sizeof line, &in), nullptr);
+        ASSERT_NE(input_gets(line, sizeof line, &moved), nullptr);
+        EXPECT_STREQ(line, "second\n") << "the move keeps the place and the buffered bytes";
+        EXPECT_TRUE(descriptor_open(fd));
+    }
+    EXPECT_FALSE(descriptor_open(fd)) << "the descriptor is closed when the file goes out of scope";
+
+    // Opening again on the same record closes the file it held first.
+    InputFile in;
+    ASSERT_TRUE(input_open(&in, path.c_str(), 100));
+    const int first = in.fd;
+    ASSERT_TRUE(input_open(&in, path.c_str(), 100));
+    EXPECT_TRUE(first == in.fd || !descriptor_open(first));
+}
+
+TEST(ReadFile, WholeFileOrTheReason)
+{
+    ScratchFolder folder;
+    struct Case {
+        const char *name;
+        std::string content;
+        size_t limit;
+        ByteOrderMark mark;
+        bool ok;
+        std::string text;
+        int error;
+    };
+    const std::string marked = "\xEF\xBB\xBF" "abc\n";
+    const Case cases[] = {
+        {"plain", "NS 16\nDS 4\n", 100, ByteOrderMark::Skip, true, "NS 16\nDS 4\n", 0},
+        {"empty", "", 100, ByteOrderMark::Skip, true, "", 0},
+        {"marked", marked, 100, ByteOrderMark::Skip, true, "abc\n", 0},
+        {"marked-kept", marked, 100, ByteOrderMark::Keep, true, marked, 0},
+        // The limit counts the bytes after a skipped mark: exactly at it is whole, one more is not.
+        {"at-limit", marked, 4, ByteOrderMark::Skip, true, "abc\n", 0},
+        {"over-limit", marked, 3, ByteOrderMark::Skip, false, "abc", EFBIG},
+        {"kept-over-limit", marked, 4, ByteOrderMark::Keep, false, marked.substr(0, 4), EFBIG},
+    };
+    for (const Case &c : cases) {
+        const auto path = folder.write(c.name, c.content);
+        const FileText file = read_file(path.c_str(), c.limit, c.mark);
+        EXPECT_EQ(file.ok, c.ok) << c.name;
+        EXPECT_TRUE(file.opened) << c.name;
+        EXPECT_EQ(file.text, c.text) << c.name;
+        EXPECT_EQ(file.error, c.error) << c.name;
+        EXPECT_EQ(file.limit_reached, c.error == EFBIG) << c.name;
+        EXPECT_EQ(file.size_at_open, c.content.size()) << c.name;
+    }
+    // A file larger than the first guess of its size: it grew since it was looked at, or /proc.
+    const std::string big(300000, 'x');
+    EXPECT_EQ(read_file(folder.write("big", big).c_str(), big.size()).text, big);
+
+    const FileText missing = read_file((folder / "missing").c_str(), 100);
+    EXPECT_FALSE(missing.opened);
+    EXPECT_EQ(missing.error, ENOENT);
+    EXPECT_EQ(read_file(folder.path().c_str(), 100).error, EISDIR);
+    EXPECT_EQ(read_file("/dev/zero", 100).error, EINVAL) << "a device is never read";
+    const FileText over = read_file(folder.write("over", "abcdef").c_str(), 2);
+    EXPECT_EQ(file_text_reason(over, 2), "it holds more than 2 bytes");
+    EXPECT_EQ(file_text_reason(missing, 100), std::strerror(ENOENT));
 }
 
 }  // namespace

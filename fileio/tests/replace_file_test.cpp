@@ -2,7 +2,7 @@
 // decides how (a regular file is replaced whole with its permissions, a character device is
 // written into, a link is followed, anything else is refused and left as it was); the temporary
 // files of processes that died are removed while those of running processes stay.
-#include "replace_file.h"
+#include "fileio/replace_file.h"
 #include "scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -11,12 +11,15 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -294,6 +297,84 @@ TEST(ReplaceFile, EveryReplacementSweepsTheFolderItWritesTo)
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{".run.bin.partial-" + alive + "-7", "run.bin"}));
     EXPECT_TRUE(fs::exists(folder / (".top.partial-" + dead + "-1")));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> names_in(const fs::path &folder)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(ReplaceFile, AReplacementLeftUncommittedLeavesNothingBehind)
+{
+    ScratchFolder folder;
+    const fs::path target = folder / "result";
+    ASSERT_TRUE(write_whole(target, "old\n"));
+    {
+        // Given up while open, and once closed but not committed.
+        ReplacementFile open_one;
+        ASSERT_TRUE(replacement_open(&open_one, target.c_str()));
+        fputs("new\n", open_one.file);
+        ReplacementFile closed_one;
+        ASSERT_TRUE(replacement_open(&closed_one, target.c_str()));
+        fputs("newer\n", closed_one.file);
+        ASSERT_TRUE(replacement_close(&closed_one));
+        EXPECT_EQ(names_in(folder.path()).size(), 3u) << "two temporary files beside the target";
+    }
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"result"});
+    EXPECT_EQ(content_of(target), "old\n");
+
+    // A replacement moves: the moved-to one commits, the moved-from one has nothing to remove.
+    {
+        ReplacementFile first;
+        ASSERT_TRUE(replacement_open(&first, target.c_str()));
+        fputs("moved\n", first.file);
+        std::vector<ReplacementFile> held;
+        held.push_back(std::move(first));
+        EXPECT_EQ(first.file, nullptr);
+        EXPECT_STREQ(first.temp_path, "");
+        ASSERT_TRUE(replacement_close(&held[0]));
+        ASSERT_TRUE(replacement_commit(&held[0]));
+    }
+    EXPECT_EQ(content_of(target), "moved\n");
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"result"});
+}
+
+TEST(ReplaceFile, AWriteBeyondTheFileSizeLimitFailsAndTheProcessLivesOn)
+{
+    ScratchFolder folder;
+    const fs::path target = folder / "big";
+    // In a child, whose limit and signal handling the test runner does not share.
+    const pid_t child = fork();
+    if (child == 0) {
+        struct rlimit limit = {4096, 4096};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(10);
+        const std::string content(100000, 'x');
+        for (int round = 0; round < 2; ++round) {  // the second after the first has closed
+            ReplacementFile out;
+            if (!replacement_open(&out, target.c_str())) _exit(11);
+            fwrite(content.data(), 1, content.size(), out.file);
+            if (replacement_close(&out) || errno != EFBIG) _exit(12);
+        }
+        // The signal stays caught for the process, by a handler: a program it starts gets the
+        // default again (an ignored signal would stay ignored there).
+        struct sigaction now {};
+        sigaction(SIGXFSZ, nullptr, &now);
+        if (now.sa_handler == SIG_DFL || now.sa_handler == SIG_IGN) _exit(13);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(names_in(folder.path()).empty()) << "no temporary file left";
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Two names for one file: by device and inode when the file exists, by the resolved path when it
 // does not (yet), links of the last part followed as the replacement writer follows them.
-#include "same_file.h"
+#include "fileio/same_file.h"
 #include "scratch_folder.h"
 
 #include <gtest/gtest.h>

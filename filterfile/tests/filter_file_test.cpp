@@ -1,7 +1,7 @@
 // The filter-file reader: the shipped filters and the documented example against their numbers,
 // and the two rules that read a real (the sequence programs' and matexport's) side by side.
-#include "filter_file.h"
-#include "filter_numbers.h"
+#include "filterfile/filter_file.h"
+#include "filterfile/filter_numbers.h"
 
 #include "scratch_folder.h"
 

@@ -7,7 +7,7 @@
  *   - a quoted line that is not one line of printable text, or overruns its buffer;
  *   - a parameter value longer than its room or not terminated. */
 #include "../../platform/brova/tests/strtod_point_line.h"
-#include "data_set_text.h"
+#include "brova/data_set_text.h"
 
 #include <cctype>
 #include <cstdint>

@@ -8,11 +8,11 @@
  * The iteration limit is held to at most 5 (an "/i" value above it is replaced, and "/i 5" is
  * added when there is none) so that a run stays short; every other option, the data and the fit
  * itself are as given. */
-#include "curvan_app.h"
-#include "options.h"
-#include "run_error.h"
+#include "curvan/curvan_app.h"
+#include "curvan/options.h"
+#include "curvan/run_error.h"
 
-#include "../common/scratch_folder.h"
+#include "../common/fast_scratch_folder.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -8,10 +8,10 @@
 #include "binfile/errors.h"
 #include "binfile/program.h"
 #include "binfile/scan_machine.h"
-#include "json_report.h"
-#include "program_dump.h"
-#include "svg_diagram.h"
-#include "text_report.h"
+#include "seqdump/json_report.h"
+#include "seqdump/program_dump.h"
+#include "seqdump/svg_diagram.h"
+#include "seqdump/text_report.h"
 
 #include <cstddef>
 #include <cstdint>

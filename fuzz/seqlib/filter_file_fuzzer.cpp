@@ -3,9 +3,9 @@
  * lead, the filter's header words) in a program that is written and must be read by binfile. The
  * first line of the input is also tried as a filter name: a name may find a file in the filters
  * folder and nowhere else. */
-#include "install_path.h"
+#include "install/install_path.h"
 #include "install_tree.h"
-#include "seqlib.h"
+#include "seqlib/seqlib.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,7 +2,7 @@
  * and beyond the table's range (and ones that are not numbers) are looked up, and one is set for
  * all four receivers. A gain within 0 to 100 percent lies between the codes of its two table lines. */
 #include "install_tree.h"
-#include "seqlib.h"
+#include "seqlib/seqlib.h"
 
 #include <cmath>
 #include <limits>

@@ -1,10 +1,10 @@
 // The temporary installation tree and the guarded runs of the sequence library's fuzz targets.
 #include "install_tree.h"
 
-#include "../common/scratch_folder.h"
+#include "../common/fast_scratch_folder.h"
 #include "binfile/program.h"
 #include "binfile/scan_machine.h"
-#include "seqlib.h"
+#include "seqlib/seqlib.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -6,7 +6,7 @@
  * 34 characters, the last line of a name winning, error 22 beyond 100 lines, error 34 for an
  * integer beyond the 32-bit range. */
 #include "install_tree.h"
-#include "seqlib.h"
+#include "seqlib/seqlib.h"
 
 #include <cctype>
 #include <cerrno>

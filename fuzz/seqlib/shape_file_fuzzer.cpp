@@ -3,7 +3,7 @@
  * pulse (amplitude and phase a line). A gradient shape holds 1 to 4095 samples within
  * -32767 to 32767, the largest magnitude exactly 32767 unless all are 0. */
 #include "install_tree.h"
-#include "seqlib.h"
+#include "seqlib/seqlib.h"
 
 #include <cstdlib>
 #include <dirent.h>
@@ -12,9 +12,9 @@
 
 namespace {
 
-// The library raises a bad-line error (28) while it holds the shape file open; a sequence
-// program ends there, which closes the file, but a fuzz run goes on. The descriptors a run leaves
-// open are closed after it, so that the runs never run out of them.
+// The library raises a bad-line error (28) while it holds the shape file open; in a fuzz run the
+// error leaves the run by an exception, and the file must be closed on the way out (the readers
+// hold their files as objects that close themselves). A run that leaves a descriptor open fails.
 std::set<int> open_descriptors()
 {
     std::set<int> fds;
@@ -28,11 +28,9 @@ std::set<int> open_descriptors()
     return fds;
 }
 
-void close_descriptors_left_open(const std::set<int> &before)
+void require_no_descriptor_left_open(const std::set<int> &before)
 {
-    for (int fd : open_descriptors()) {
-        if (before.count(fd) == 0) close(fd);
-    }
+    seqfuzz::require(open_descriptors() == before);
 }
 
 void gradient_from_shape(void *)
@@ -76,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     seqfuzz::write_install_file("shapes/FuzzShape.txt", data, size);
     const std::set<int> before = open_descriptors();
     seqfuzz::guarded_run(gradient_from_shape, nullptr);
-    close_descriptors_left_open(before);
+    require_no_descriptor_left_open(before);
     seqfuzz::guarded_run(rf_pulse_from_shape, nullptr);
-    close_descriptors_left_open(before);
+    require_no_descriptor_left_open(before);
     return 0;
 }

@@ -5,8 +5,8 @@
  * section and key the input names is looked up directly with buffers of several sizes: a value is
  * always terminated, fits its buffer, and its length is the count returned. */
 #include "install_tree.h"
-#include "profile.h"
-#include "seqlib.h"
+#include "profile/profile.h"
+#include "seqlib/seqlib.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,9 +3,9 @@
 // holds only values in their ranges, and a short experiment on it (pulses, a gradient pair held
 // during a pulse, free precession, an acquisition in a gradient and one without) gives finite
 // numbers only.
-#include "run_pass.h"
-#include "sample_file.h"
-#include "spin_system.h"
+#include "seqsim/run_pass.h"
+#include "seqsim/sample_file.h"
+#include "seqsim/spin_system.h"
 
 #include <cmath>
 #include <cstdint>

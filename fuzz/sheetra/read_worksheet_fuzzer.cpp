@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "../common/scratch_folder.h"
-#include "sheetra.h"
+#include "../common/fast_scratch_folder.h"
+#include "sheetra/sheetra.h"
 
 namespace {
 

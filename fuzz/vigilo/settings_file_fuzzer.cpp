@@ -7,10 +7,10 @@
  * line end when it had none. Every other line stays byte for byte. Saving must write exactly the
  * text, with a line end added when its last line has none (the file's first line end, or "\n"),
  * and reading it again must give the values set. A file beyond the size limit is not read. */
-#include "ini_file.h"
-#include "settings_values.h"
+#include "vigilo/ini_file.h"
+#include "vigilo/settings_values.h"
 
-#include "../common/scratch_folder.h"
+#include "../common/fast_scratch_folder.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The element writers against the bytes the MAT-file format prescribes, spelled out by hand.
-#include "mat_image.h"
+#include "matexport/mat_image.h"
 
 #include <gtest/gtest.h>
 

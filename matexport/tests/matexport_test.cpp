@@ -1,6 +1,7 @@
 // Runs the matexport program against data sets served by the data-link stand-in from a scratch
 // installation folder, and checks its files byte for byte, its messages and its exit status.
 #include "write_faults.h"
+#include "scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -214,10 +215,6 @@ class MatexportTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '_');  // parameterised tests: "Test/Case"
-        root_ = fs::temp_directory_path() / ("matexport_test_" + std::to_string(getpid()) + "_" + name);
-        fs::remove_all(root_);
         fs::create_directories(root_ / "!!data");
         fs::create_directories(root_ / "filters");
         setenv("TESSORA_ROOT", root_.c_str(), 1);
@@ -225,7 +222,6 @@ protected:
     void TearDown() override
     {
         unsetenv("TESSORA_ROOT");
-        fs::remove_all(root_);
     }
 
     fs::path data() const { return root_ / "!!data"; }
@@ -255,7 +251,8 @@ protected:
         return names;
     }
 
-    fs::path root_;
+    ScratchFolder scratch_;
+    const fs::path root_ = scratch_.path();
 };
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Stand-in for the host's data link: serves the current data set from the installation's data
-// folder, where it is kept as two text files (the format is described in matexport/README.md):
+// folder, where it is kept as two text files (brova/data_set_format.h; described in README.md):
 //   current.dat  one complex point a line: the real part, white space, the imaginary part
 //   current.par  one parameter a line: the name, white space, the value (one word)
 // Both are opened as regular files only and read up to a bound that no valid data set reaches.
@@ -14,12 +14,13 @@
 // own words on standard output, where the host reads them. What only the stand-in knows (which
 // file, which line and why it refused a data set) it says on standard error, one line each time,
 // so that the exporter's own output stays as it is with either library.
-#include "brova.h"
+#include "brova/brova.h"
 
-#include "data_set_text.h"
-#include "folder_lock.h"
-#include "input_file.h"
-#include "install_path.h"
+#include "brova/data_set_format.h"
+#include "brova/data_set_text.h"
+#include "fileio/folder_lock.h"
+#include "fileio/input_file.h"
+#include "install/install_path.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -27,12 +28,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace {
 
-const char kDataFolder[] = "!!data";
-const char kPointsFile[] = "current.dat";
-const char kParametersFile[] = "current.par";
+const char *const kDataFolder = kDataSetFolder;
+const char *const kPointsFile = kDataSetPointsFile;
+const char *const kParametersFile = kDataSetParametersFile;
 
 // Bounds on what is read of each file. A data set of the most points the exporter takes
 // (262,144), written with 17 significant digits, is about 13 MiB; 64 MiB leaves 256 bytes a
@@ -94,42 +97,6 @@ OpenResult open_data_set_file(const char *name, size_t limit, InputFile *in, cha
     return OpenResult::Opened;
 }
 
-// Grows *bytes from room to a larger room, at most limit + 1; false when memory runs out.
-bool grow(Bytes *bytes, size_t *room, size_t limit)
-{
-    const size_t larger = *room > limit / 2 ? limit + 1 : 2 * *room;
-    char *grown = static_cast<char *>(realloc(bytes->get(), larger));
-    if (grown == nullptr) return false;
-    bytes->release();
-    bytes->reset(grown);
-    *room = larger;
-    return true;
-}
-
-// Reads the file opened with `limit` whole into *bytes (*size bytes, limit + 1 when the file is
-// longer than the limit); false on a read error (*error set).
-bool read_whole(InputFile *in, size_t limit, Bytes *bytes, size_t *size, int *error)
-{
-    size_t room = 64 * 1024;
-    if (in->size_bytes > 0) room = in->size_bytes + 1;  // + 1: the end shows without another read
-    bytes->reset(static_cast<char *>(malloc(room)));
-    *size = 0;
-    for (;;) {
-        if (bytes->get() == nullptr || (*size == room && !grow(bytes, &room, limit))) {
-            *error = ENOMEM;
-            return false;
-        }
-        const size_t got = input_read(in, bytes->get() + *size, room - *size);
-        if (got == 0) break;
-        *size += got;
-    }
-    if (input_error(in)) {
-        *error = errno;
-        return false;
-    }
-    return true;
-}
-
 // The data set the link serves: the files as they were opened with the link.
 struct PinnedPoints {
     OpenResult opened = OpenResult::Missing;
@@ -140,8 +107,7 @@ struct PinnedPoints {
 struct PinnedParameters {
     OpenResult opened = OpenResult::Missing;
     bool read_error = false;
-    Bytes text;  // the whole file when it was read
-    size_t size = 0;
+    std::string text;  // the whole file when it was read
     char path[4096] = "";
     int error = 0;
 };
@@ -154,8 +120,40 @@ void unpin()
     if (pinned_points.opened == OpenResult::Opened) input_close(&pinned_points.file);
     pinned_points.opened = OpenResult::Missing;
     pinned_parameters.opened = OpenResult::Missing;
-    pinned_parameters.text.reset();
-    pinned_parameters.size = 0;
+    pinned_parameters.text.clear();
+}
+
+// Grows *bytes from room to a larger room, at most limit + 1; false when memory runs out.
+bool grow(Bytes *bytes, size_t *room, size_t limit)
+{
+    const size_t larger = *room > limit / 2 ? limit + 1 : 2 * *room;
+    char *grown = static_cast<char *>(realloc(bytes->get(), larger));
+    if (grown == nullptr) return false;
+    bytes->release();
+    bytes->reset(grown);
+    *room = larger;
+    return true;
+}
+
+// Reads current.par whole (at most kParametersFileLimit bytes after a byte-order mark).
+void pin_parameters()
+{
+    PinnedParameters &pinned = pinned_parameters;
+    pinned.read_error = false;
+    if (tessora_path(kDataFolder, kParametersFile, pinned.path, sizeof pinned.path) != 0) {
+        pinned.opened = OpenResult::Missing;
+        return;
+    }
+    FileText file = read_file(pinned.path, kParametersFileLimit);
+    pinned.error = file.error;
+    if (!file.opened)
+        pinned.opened = file.error == ENOENT ? OpenResult::Missing : OpenResult::CannotOpen;
+    else if (file.limit_reached)
+        pinned.opened = OpenResult::TooLong;
+    else
+        pinned.opened = OpenResult::Opened;
+    pinned.read_error = file.opened && !file.ok && !file.limit_reached;
+    if (file.ok) pinned.text = std::move(file.text);
 }
 
 // Opens current.dat and reads current.par whole, both under a shared lock on the data folder.
@@ -173,16 +171,7 @@ void pin_data_set()
     pinned_points.opened =
         open_data_set_file(kPointsFile, kPointsFileLimit, &pinned_points.file, pinned_points.path,
                            sizeof pinned_points.path, &pinned_points.error);
-    InputFile in;
-    pinned_parameters.opened =
-        open_data_set_file(kParametersFile, kParametersFileLimit, &in, pinned_parameters.path,
-                           sizeof pinned_parameters.path, &pinned_parameters.error);
-    if (pinned_parameters.opened == OpenResult::Opened) {
-        pinned_parameters.read_error = !read_whole(&in, kParametersFileLimit, &pinned_parameters.text,
-                                                   &pinned_parameters.size, &pinned_parameters.error);
-        if (pinned_parameters.size > kParametersFileLimit) pinned_parameters.opened = OpenResult::TooLong;
-        input_close(&in);
-    }
+    pin_parameters();
 }
 
 }  // namespace
@@ -307,7 +296,7 @@ extern "C" int32_t GetParameter(const char *name, char *value, char *kind)
     }
 
     char found[kValueRoom];  // the caller's buffer is no larger
-    if (!find_parameter(pinned_parameters.text.get(), pinned_parameters.size, name, found, sizeof found))
+    if (!find_parameter(pinned_parameters.text.data(), pinned_parameters.text.size(), name, found, sizeof found))
         return 0;
     memcpy(value, found, strlen(found) + 1);
     if (kind != nullptr) {

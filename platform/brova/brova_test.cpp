@@ -1,7 +1,8 @@
 // The data-link stand-in: what it serves from the data folder, what it says on standard error
 // when it cannot serve it, and that it never writes past the buffer sizes its callers give.
-#include "brova.h"
-#include "folder_lock.h"
+#include "brova/brova.h"
+#include "scratch_folder.h"
+#include "fileio/folder_lock.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,6 @@ class BrovaTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root_ = fs::temp_directory_path() / ("brova_test_" + std::to_string(getpid()));
         fs::create_directories(root_ / "!!Data");
         setenv("TESSORA_ROOT", root_.c_str(), 1);
     }
@@ -96,14 +96,14 @@ protected:
     {
         CloseNMRDataLink();
         unsetenv("TESSORA_ROOT");
-        fs::remove_all(root_);
     }
     void write(const char *name, const std::string &text)
     {
         std::ofstream(root_ / "!!Data" / name, std::ios::binary) << text;
     }
     std::string path(const char *name) const { return (root_ / "!!Data" / name).string(); }
-    fs::path root_;
+    ScratchFolder scratch_;
+    const fs::path root_ = scratch_.path();
 };
 
 TEST_F(BrovaTest, ServesPointsSkippingCommentsAndBlankLines)

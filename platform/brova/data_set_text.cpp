@@ -5,7 +5,7 @@
 // differ, strtod's value is kept, as the link has always served it: a value beyond the range of a
 // double (from_chars reports it, strtod gives an infinity or a zero) and a NaN with a payload
 // ("nan(123)", whose bits strtod keeps).
-#include "data_set_text.h"
+#include "brova/data_set_text.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Reading the data set's text: every number the points file can hold reads bit for bit as C's
 // strtod reads it (the reference here), on a table of tricky lines and on a large randomized set
 // of number texts; and the lines outside the format are refused.
-#include "data_set_text.h"
+#include "brova/data_set_text.h"
 #include "tests/strtod_point_line.h"
 
 #include <gtest/gtest.h>

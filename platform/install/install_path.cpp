@@ -1,5 +1,5 @@
 // Resolves names inside the fixed installation folder without regard to case.
-#include "install_path.h"
+#include "install/install_path.h"
 
 #include <dirent.h>
 #include <stdio.h>

@@ -1,4 +1,4 @@
-#include "install_path.h"
+#include "install/install_path.h"
 
 #include <gtest/gtest.h>
 

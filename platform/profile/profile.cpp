@@ -1,7 +1,7 @@
 // Reads one value from a sectioned initialisation file (see profile.h for the rules).
-#include "profile.h"
+#include "profile/profile.h"
 
-#include "input_file.h"
+#include "fileio/input_file.h"
 
 #include <ctype.h>
 #include <stdio.h>
@@ -50,11 +50,12 @@ bool next_line(const char *text, size_t length, size_t *at, char *buf, size_t si
 
 extern "C" long profile_load(const char *path, char *buffer, size_t capacity)
 {
-    InputFile in;
-    if (path == nullptr || !input_open(&in, path, capacity)) return -1;
-    const size_t length = input_read(&in, buffer, capacity);
-    input_close(&in);
-    return static_cast<long>(length);
+    if (path == nullptr || buffer == nullptr) return -1;
+    // A longer file counts as ending at the capacity; a read error counts as its end.
+    const FileText file = read_file(path, capacity);
+    if (!file.opened) return -1;
+    memcpy(buffer, file.text.data(), file.text.size());
+    return static_cast<long>(file.text.size());
 }
 
 extern "C" uint32_t profile_lookup(const char *text, long length, const char *section, const char *key,

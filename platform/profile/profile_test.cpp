@@ -1,4 +1,5 @@
-#include "profile.h"
+#include "profile/profile.h"
+#include "scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ class ProfileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        path_ = std::filesystem::temp_directory_path() / ("profile_" + std::to_string(::getpid()) + ".cfg");
+        path_ = scratch_ / "system.cfg";
         std::ofstream(path_) << "; hardware of this spectrometer\n"
                                 "[Hardware]\n"
                                 "Type=2\n"
@@ -31,7 +32,6 @@ protected:
                                     "[hardware]\n"
                                     "Extra=1\n";
     }
-    void TearDown() override { std::filesystem::remove(path_); }
     std::string get(const char *section, const char *key, const char *def, uint32_t size = 128)
     {
         char out[512] = "?";
@@ -39,6 +39,7 @@ protected:
         EXPECT_EQ(std::string(out).size(), n);
         return out;
     }
+    ScratchFolder scratch_;
     std::filesystem::path path_;
 };
 

@@ -10,7 +10,7 @@
 
 #include "exp_problem.h"
 #include "optimisers.h"
-#include "tpmath.h"
+#include "tpmath/tpmath.h"
 #include "vectors.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "optimisers.h"
 #include "param_map.h"
 #include "rate_objective.h"
-#include "tpmath.h"
+#include "tpmath/tpmath.h"
 
 namespace tpmath {
 namespace {

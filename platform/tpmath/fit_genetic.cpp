@@ -17,7 +17,7 @@
 #include "param_map.h"
 #include "rate_grid.h"
 #include "rate_objective.h"
-#include "tpmath.h"
+#include "tpmath/tpmath.h"
 
 namespace tpmath {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "optimisers.h"
 #include "rate_grid.h"
-#include "tpmath.h"
+#include "tpmath/tpmath.h"
 
 namespace tpmath {
 namespace {

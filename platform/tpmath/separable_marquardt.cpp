@@ -4,7 +4,7 @@
 
 #include "optimisers.h"
 #include "small_systems.h"
-#include "tpmath.h"
+#include "tpmath/tpmath.h"
 
 namespace tpmath {
 namespace {

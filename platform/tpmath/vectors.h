@@ -2,7 +2,7 @@
 #ifndef TESSORA_TPMATH_VECTORS_H
 #define TESSORA_TPMATH_VECTORS_H
 
-#include "tpmath.h"
+#include "tpmath/tpmath.h"
 
 namespace tpmath {
 

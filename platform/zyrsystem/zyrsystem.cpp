@@ -1,6 +1,6 @@
 // The exported entries of libzyrsystem.so over one simulated spectrometer per process.
-#include "zyrsystem.h"
-#include "zyrsystem_simulator.h"
+#include "zyrsystem/zyrsystem.h"
+#include "zyrsystem/zyrsystem_simulator.h"
 
 #include "spectrometer_model.h"
 

@@ -1,7 +1,7 @@
 // Checks the simulated spectrometer through the library's exported entries: ranges, repeatable
 // runs, the thermostat, the status bits and the buffer limits.
-#include "zyrsystem.h"
-#include "zyrsystem_simulator.h"
+#include "zyrsystem/zyrsystem.h"
+#include "zyrsystem/zyrsystem_simulator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 /* A program whose RF channel 1 lies on line 2 (RF1=2 in system.cfg), compiled by the sequence
  * library, and its pulses on the timeline: a phase taken from a list for line 2 starts a new pulse
  * on line 2 and leaves the pulse that goes on at the same time on line 1 (RF channel 2) whole. */
-#include "program_dump.h"
-#include "seqlib.h"
+#include "seqdump/program_dump.h"
+#include "seqlib/seqlib.h"
 #include "sequence_run.h"
 
 #include <gtest/gtest.h>

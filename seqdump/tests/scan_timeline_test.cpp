@@ -1,6 +1,6 @@
 /* The timeline of one pass: pulse centres, acquisition windows, loop expansion, phase stepping and
  * gradient pulses, checked against the timing the sample programs were laid out with. */
-#include "program_dump.h"
+#include "seqdump/program_dump.h"
 #include "sample_programs.h"
 
 #include <gtest/gtest.h>

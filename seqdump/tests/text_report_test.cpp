@@ -1,7 +1,7 @@
 /* The event listing of the text report: loops opened with their passes and cells, bodies indented. */
-#include "program_dump.h"
+#include "seqdump/program_dump.h"
 #include "sample_programs.h"
-#include "text_report.h"
+#include "seqdump/text_report.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // ("return": ends without seq_end; "text": a program error with its own message; anything else:
 // a short program), SETTINGS which required settings it makes (1 frequency, 2 RF amplitude,
 // 4 gain).
-#include "seqlib.h"
+#include "seqlib/seqlib.h"
 
 #include <cstring>
 

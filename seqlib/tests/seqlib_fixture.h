@@ -8,7 +8,7 @@
 #include "image.h"
 #include "program_file.h"
 #include "run_mode.h"
-#include "seqlib.h"
+#include "seqlib/seqlib.h"
 #include "sequence_run.h"
 #include "table_memory.h"
 

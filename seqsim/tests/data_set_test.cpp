@@ -1,10 +1,11 @@
 // The data set as the data link reads it back (the stand-in Brova is the reader), the safe
 // replacement of its files, the noise and the frequency written for the host.
-#include "brova.h"
+#include "brova/brova.h"
+#include "scratch_folder.h"
 #include "data_set.h"
 #include "finite_check.h"
 #include "noise.h"
-#include "output_file.h"
+#include "result_files.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +28,6 @@ class DataSetFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/seqsim-data-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
         fs::create_directories(root_ / "!!data");
         setenv("TESSORA_ROOT", root_.c_str(), 1);
     }
@@ -37,7 +35,6 @@ protected:
     {
         unsetenv("TESSORA_ROOT");
         fs::permissions(root_ / "!!data", fs::perms::owner_all);
-        fs::remove_all(root_);
     }
     std::string read(const fs::path &p)
     {
@@ -46,7 +43,8 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
-    fs::path root_;
+    ScratchFolder scratch_;
+    const fs::path root_ = scratch_.path();
 };
 
 TEST_F(DataSetFiles, TheDataLinkReadsEveryPointBitForBit)

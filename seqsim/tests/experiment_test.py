@@ -602,6 +602,26 @@ class Experiment(unittest.TestCase):
         texts = [t.text for t in ET.parse(svg).getroot().iter("{http://www.w3.org/2000/svg}text")]
         self.assertIn('xy on "Probe M\ufffdller\x7f"', texts)
 
+    def test_the_picture_is_xml_and_shows_what_the_summary_says(self):
+        # A cpmg train: the title names the program and the sample, the line below gives the
+        # summary's scans, acquisitions, points and dwell, and every acquisition window is drawn.
+        binary, _ = self.compile("cpmg")
+        svg = os.path.join(self.work, "train.svg")
+        summary, _ = self.simulate(binary, sample_text([("a", 1.0, 0.1, 0.05, 0, 0)]), "--svg", svg)
+        root = ET.parse(svg).getroot()
+        ns = "{http://www.w3.org/2000/svg}"
+        self.assertEqual(root.tag, ns + "svg")
+        texts = [t.text for t in root.iter(ns + "text")]
+        self.assertEqual(texts[0], '%s on "%s"' % (summary["program"], summary["sample"]))
+        self.assertEqual(texts[1], "%d scans after %d dummy, %d acquisitions of %d points, dwell %g us%s" % (
+            summary["scans"], summary["dummy_scans"], summary["acquisitions"], summary["points_per_acquisition"],
+            summary["dwell_us"], ", filter %s (group delay %g us)" % (summary["filter"], summary["group_delay_us"])
+            if summary["filter"] else ""))
+        # Window bands span the plot's height; the legend's swatch of their colour has a stroke.
+        windows = [r for r in root.iter(ns + "rect") if r.get("fill") == "#e3ecf7" and r.get("stroke") is None]
+        self.assertEqual(len(windows), summary["acquisitions"])
+        self.assertEqual(summary["files"]["svg"], svg)
+
     def test_sample_names_and_the_installation_folder(self):
         # A folder called doped_water in the working folder is no sample file: the installed one
         # is taken. Given as a path, the folder is refused. Without the installation folder the

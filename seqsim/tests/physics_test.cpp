@@ -1,7 +1,7 @@
 // The spins and the receiver against closed forms of NMR and against independent simulations
 // (the Bloch equations integrated step by step; an ensemble of isochromats).
-#include "run_pass.h"
-#include "spin_system.h"
+#include "seqsim/run_pass.h"
+#include "seqsim/spin_system.h"
 #include "timeline_builder.h"
 
 #include <gtest/gtest.h>

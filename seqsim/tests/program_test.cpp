@@ -2,7 +2,8 @@
 // test-side writer lays out: a shaped RF pulse, a gradient line held through an acquisition, the
 // group delay of a filter file found by its words, and points beyond the data set.
 #include "program_builder.h"
-#include "simulation.h"
+#include "scratch_folder.h"
+#include "seqsim/simulation.h"
 
 #include "binfile/program.h"
 
@@ -25,9 +26,6 @@ class Programs : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/seqsim-programs-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
         fs::create_directories(root_ / "filters");
         // The builder's filter words: CIC 50, FilterControl 3, DropPoints 8, dwell 10 us.
         std::ofstream(root_ / "filters" / "test") << "CIC 50\nFilterControl 3\nDropPoints 8\nGroupDelay 20\n"
@@ -39,9 +37,9 @@ protected:
     void TearDown() override
     {
         unsetenv("TESSORA_ROOT");
-        fs::remove_all(root_);
     }
-    fs::path root_;
+    ScratchFolder scratch_;
+    const fs::path root_ = scratch_.path();
 };
 
 Sample probe()

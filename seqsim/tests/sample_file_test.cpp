@@ -1,5 +1,6 @@
 // The sample file: what it reads, its defaults, and each refusal with its line and sentence.
-#include "sample_file.h"
+#include "seqsim/sample_file.h"
+#include "scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -226,8 +227,8 @@ TEST(SampleFile, AtMostAThousandComponents)
 
 TEST(SampleFile, ReadsFilesAndRefusesWhatIsNoFile)
 {
-    char folder[] = "/tmp/seqsim-sample-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    const ScratchFolder scratch;
+    const std::string folder = scratch.path().string();
     const std::string path = std::string(folder) + "/water.ini";
     std::ofstream(path) << kRf << kComponent;
     EXPECT_EQ(read_sample_file(path, nullptr).name, "water");
@@ -261,10 +262,6 @@ TEST(SampleFile, ReadsFilesAndRefusesWhatIsNoFile)
     }
     EXPECT_EQ(message(big),
               big + ": the file is larger than 1 MiB; a sample file is text of a few dozen lines.");
-    std::remove(path.c_str());
-    std::remove(marked.c_str());
-    std::remove(big.c_str());
-    rmdir(folder);
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #ifndef SEQSIM_TESTS_TIMELINE_BUILDER_H
 #define SEQSIM_TESTS_TIMELINE_BUILDER_H
 
-#include "sample.h"
-#include "timeline.h"
+#include "seqsim/sample.h"
+#include "seqsim/timeline.h"
 
 #include <cmath>
 #include <numbers>

@@ -2,7 +2,7 @@
  * C code. Prints the read result and the four counts of the worksheet named on the command line. */
 #include <stdio.h>
 
-#include "sheetra.h"
+#include "sheetra/sheetra.h"
 
 int main(int argc, char **argv)
 {

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "biff2_writer.h"
-#include "sheetra.h"
+#include "scratch_folder.h"
+#include "sheetra/sheetra.h"
 
 namespace sheetra_test {
 
@@ -35,11 +36,7 @@ class SheetraTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/sheetra-test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     std::string path(const std::string &name) const { return dir_ + "/" + name; }
 
@@ -91,7 +88,8 @@ private:
                 std::string(value, strnlen(value, sizeof value))};
     }
 
-    std::string dir_;
+    ScratchFolder scratch_;
+    const std::string dir_ = scratch_.path().string();
 };
 
 }  // namespace sheetra_test

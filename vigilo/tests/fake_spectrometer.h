@@ -3,8 +3,8 @@
 #ifndef VIGILO_TESTS_FAKE_SPECTROMETER_H
 #define VIGILO_TESTS_FAKE_SPECTROMETER_H
 
-#include "hardware_link.h"
-#include "tform1.h"
+#include "vigilo/hardware_link.h"
+#include "vigilo/tform1.h"
 
 #include <QString>
 #include <QTimer>

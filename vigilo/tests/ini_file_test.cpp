@@ -1,5 +1,6 @@
 // The INI file: reading rules, and changes that leave every other byte of the file alone.
-#include "ini_file.h"
+#include "vigilo/ini_file.h"
+#include "scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -105,12 +106,6 @@ TEST(IniFileTest, AddedLinesKeepTheirPlaceWhenTheFileIsReadAgain)
 
 class IniFileOnDiskTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir_ = fs::temp_directory_path() / ("vigilo_ini_" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     static std::string ReadAll(const fs::path &path)
     {
         std::ifstream in(path, std::ios::binary);
@@ -118,7 +113,8 @@ protected:
         text << in.rdbuf();
         return text.str();
     }
-    fs::path dir_;
+    ScratchFolder scratch_;
+    const fs::path dir_ = scratch_.path();
 };
 
 TEST_F(IniFileOnDiskTest, SavesByteForByteAndEndsTheLastLine)

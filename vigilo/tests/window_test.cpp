@@ -1,7 +1,7 @@
 // The monitor window: controls and their places, start and stop, the one-second cycle, the trace
 // history with its cap, and the chart's time window.
 #include "fake_spectrometer.h"
-#include "zyrsystem_simulator.h"
+#include "zyrsystem/zyrsystem_simulator.h"
 
 #include <QChartView>
 #include <QCheckBox>

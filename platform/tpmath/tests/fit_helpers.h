@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "tpmath.h"
+#include "tpmath/tpmath.h"
 
 namespace fit_helpers {
 

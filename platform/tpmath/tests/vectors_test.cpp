@@ -1,7 +1,7 @@
 // Vectors and matrices of the fitting library: index ranges, zeroing and release.
 #include <gtest/gtest.h>
 
-#include "tpmath.h"
+#include "tpmath/tpmath.h"
 
 TEST(Vectors, HoldIndicesZeroToTheUpperIndexAllZero)
 {

@@ -13,9 +13,6 @@ namespace fs = std::filesystem;
 
 TempInstall::TempInstall()
 {
-    std::string pattern = (fs::temp_directory_path() / "seqtest.XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    base_ = pattern;
     root_ = base_ / "root";
     work_ = base_ / "work";
     for (const char *folder : {"system", "filters", "shapes", "!!data"})
@@ -23,11 +20,7 @@ TempInstall::TempInstall()
     fs::create_directories(work_);
 }
 
-TempInstall::~TempInstall()
-{
-    std::error_code ignored;
-    fs::remove_all(base_, ignored);
-}
+TempInstall::~TempInstall() = default;
 
 void TempInstall::use_sample_installation()
 {

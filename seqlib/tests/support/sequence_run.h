@@ -3,6 +3,8 @@
 #ifndef SEQLIB_TEST_SEQUENCE_RUN_H
 #define SEQLIB_TEST_SEQUENCE_RUN_H
 
+#include "scratch_folder.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -51,7 +53,8 @@ public:
                   const RunOptions &options = {}) const;
 
 private:
-    std::filesystem::path base_, root_, work_;
+    ScratchFolder scratch_;
+    std::filesystem::path base_ = scratch_.path(), root_, work_;
 };
 
 #endif

@@ -20,9 +20,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 # The long description below the summary, one line of the control file a line.
 string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Tessora works beside a pulsed NMR spectrometer and its host application, for\n"
-    "relaxometry and diffusion: ten sequence programs that compile an\n"
+    "relaxometry and diffusion: twelve sequence programs that compile an\n"
     "experiment's parameter file into the pulse programmer's program file (fid,\n"
-    "invrec, spinecho, cpmg, pgse, stecpmg, pgste, bpgste, magtemp, magtempset),\n"
+    "invrec, spinecho, cpmg, pgse, stecpmg, pgste, bpgste, ircpmg, pgsecpmg,\n"
+    "magtemp, magtempset),\n"
     "the worksheet reader library libSheetra that the host loads, matexport (the\n"
     "current data set as a MAT-file), curvan (fits of decaying exponentials),\n"
     "Vigilo (the ADC monitor window), seqdump (reads compiled program files) and\n"

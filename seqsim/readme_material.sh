@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes what seqsim/README.md shows, with seqsim itself: the table of where each program's echo
 # top (or the start of its FID) lies in its data, and the two pictures cpmg.svg and pgse.svg. Each
-# of the ten programs is compiled from its sample parameter file (share/examples/NAME.par) on a
+# of the twelve programs is compiled from its sample parameter file (share/examples/NAME.par) on a
 # copy of the sample installation and simulated on the doped-water sample; the CPMG picture on the
 # two-component sample. Prints the table (Markdown) and writes the pictures into seqsim/.
 # usage: BUILD_DIR=build seqsim/readme_material.sh
@@ -15,7 +15,7 @@ cp -r "$repo/share/tessora" "$work/root"
 cp "$repo"/share/examples/*.par "$work/"
 export TESSORA_ROOT=$work/root
 
-for program in fid invrec spinecho cpmg pgse stecpmg pgste bpgste magtemp magtempset; do
+for program in fid invrec spinecho cpmg pgse stecpmg pgste bpgste ircpmg pgsecpmg magtemp magtempset; do
   "$bin/$program" "$work/$program.par" >/dev/null
   "$bin/seqsim" "$work/$program.bin" doped_water --json >"$work/$program.json" 2>/dev/null
 done
@@ -27,7 +27,7 @@ import json, sys
 work = sys.argv[1]
 print("| program | filter (dwell, group delay) | acquisitions x points | where the echo top lies | points from the window's centre | points from its start |")
 print("|---|---|---|---|---:|---:|")
-for program in "fid invrec spinecho cpmg pgse stecpmg pgste bpgste magtemp magtempset".split():
+for program in "fid invrec spinecho cpmg pgse stecpmg pgste bpgste ircpmg pgsecpmg magtemp magtempset".split():
     s = json.load(open("%s/%s.json" % (work, program)))
     windows = s["windows"]
     shape = "%d x %d" % (len(windows), s["points_per_acquisition"]) if windows else "none"

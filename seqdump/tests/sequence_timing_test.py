@@ -381,7 +381,83 @@ def check_bpgste(p, docs):
                                         (pulses[3], "0213"), (pulses[4], "1100")], acqs[0], "0213")
 
 
-CHECKS.update({"pgse": check_pgse, "stecpmg": check_stecpmg, "pgste": check_pgste, "bpgste": check_bpgste})
+def check_train(name, k, refocusing, acqs, tau, tick):
+    """A CPMG train: the refocusing pulses 2 x TAU apart, each echo point TAU after its
+    refocusing centre and TAU before the next; every pulse of a pass from "1122", every receiver
+    phase from "0213"."""
+    for e, refocus in enumerate(refocusing):
+        near(f"{name} echo {e + 1} TAU after its refocusing centre", acqs[e]["centre_us"] - refocus["centre_us"],
+             tau, 2 * tick)
+        if e + 1 < len(refocusing):
+            near(f"{name} echo {e + 1} TAU before the next refocusing centre",
+                 refocusing[e + 1]["centre_us"] - acqs[e]["centre_us"], tau, 2 * tick)
+        check_pass_phases(name, k, [(refocus, "1122")], acqs[e], "0213")
+
+
+def check_ircpmg(p, docs):
+    """invrec's inversion (2 x P90, D1 from its end to the start of the 90-degree pulse) read by
+    cpmg's train: the first refocusing centre TAU after the 90-degree centre, the next 2 x TAU
+    apart, every echo point centred between two refocusing pulses. The inversion takes its phase
+    from "00002222", so it turns by 180 degrees in passes 5 to 8 while nothing else does."""
+    check_header_lists(p, docs, {1: "0213", 2: "1122", 3: "0213", 4: "00002222"})
+    tick = timeline.tick_us(docs[0])
+    echoes, si = int(p["ECHOES"]), int(p["SI"])
+    p90, tau = float(p["P90"]), float(p["TAU"])
+    check("points per scan", docs[0]["header"]["points_per_scan"] == echoes * si)
+    for k, doc in enumerate(docs):
+        scan = doc["scan"]
+        pulses, acqs = scan["rf_pulses"], scan["acquisitions"]
+        if not check(f"pass {k + 1}: 2 + {echoes} pulses, {echoes} acquisitions",
+                     len(pulses) == 2 + echoes and len(acqs) == echoes, f"{len(pulses)}, {len(acqs)}"):
+            continue
+        inversion, read, refocusing = pulses[0], pulses[1], pulses[2:]
+        near("inversion pulse", inversion["duration_us"], 2 * p90, tick)
+        near("90-degree pulse", read["duration_us"], p90, tick)
+        near("relaxation delay", inversion["start_us"] - inversion["enable_lead_us"],
+             2601 + float(p["RD"]) * 1000, tick)
+        near("recovery delay D1", read["start_us"] - inversion["end_us"], float(p["D1"]), 2 * tick)
+        near("first refocusing centre TAU after the 90-degree centre",
+             refocusing[0]["centre_us"] - read["centre_us"], tau, 2 * tick)
+        check("refocusing pulses 2 x P90", all(abs(r["duration_us"] - 2 * p90) <= tick for r in refocusing))
+        check_train("ircpmg", k, refocusing, acqs, tau, tick)
+        check_pass_phases("ircpmg", k, [(inversion, "00002222"), (read, "0213")], acqs[0], "0213")
+
+
+def check_pgsecpmg(p, docs):
+    """pgse's preparation (90° and 180° pulses D4 apart, a gradient pair after each) whose
+    gradient echo, D4 + D5 after the 180° pulse's centre, is the first echo of the train: then
+    Echoes - 1 further 180° pulses, the first TAU after the gradient echo, each echo TAU after
+    its 180° pulse. Every data window is centred on its echo (D5 = 0 in the sample)."""
+    check_header_lists(p, docs, {1: "0213", 2: "1122", 3: "0213"})
+    tick = timeline.tick_us(docs[0])
+    echoes, tau, d4, d5 = int(p["ECHOES"]), float(p["TAU"]), float(p["D4"]), float(p["D5"])
+    g1, g2 = int(float(p["G1"])), int(float(p["G2"]))
+    check("points per scan", docs[0]["header"]["points_per_scan"] == echoes * int(p["SI"]))
+    for k, doc in enumerate(docs):
+        scan = doc["scan"]
+        pulses, acqs, grads = scan["rf_pulses"], scan["acquisitions"], scan["gradient_pulses"]
+        if not check(f"pass {k + 1}: 1 + {echoes} pulses, {echoes} acquisitions, four gradient ramps",
+                     len(pulses) == 1 + echoes and len(acqs) == echoes and len(grads) == 4):
+            continue
+        p90, p180 = pulses[0], pulses[1]
+        near("P90", p90["duration_us"], float(p["P90"]), tick)
+        check("every 180° pulse P180", all(abs(r["duration_us"] - float(p["P180"])) <= tick for r in pulses[1:]))
+        near("relaxation delay", p90["start_us"] - p90["enable_lead_us"], 2601 + float(p["RD"]) * 1000, tick)
+        near("D4 between the 90° and the first 180° pulse", p180["centre_us"] - p90["centre_us"], d4, tick)
+        check_gradient_pair("first gradient", p90, grads[0:2], p, g1, tick)
+        check_gradient_pair("second gradient", p180, grads[2:4], p, g2, tick)
+        near("gradient echo D4 + D5 after the 180° pulse", acqs[0]["centre_us"] - p180["centre_us"], d4 + d5, 2 * tick)
+        check("acquisition after the last ramp and DEAD", acqs[0]["start_us"] - grads[3]["end_us"]
+              >= float(p["DEAD"]) + 0.2 - tick)
+        if echoes > 1:
+            near("the train's first 180° pulse TAU after the gradient echo",
+                 pulses[2]["centre_us"] - (acqs[0]["centre_us"] - d5), tau, 2 * tick)
+        check_pass_phases("pgsecpmg", k, [(p90, "0213"), (p180, "1122")], acqs[0], "0213")
+        check_train("pgsecpmg", k, pulses[2:], acqs[1:], tau, tick)
+
+
+CHECKS.update({"pgse": check_pgse, "stecpmg": check_stecpmg, "pgste": check_pgste, "bpgste": check_bpgste,
+               "ircpmg": check_ircpmg, "pgsecpmg": check_pgsecpmg})
 
 name = os.path.splitext(os.path.basename(PROGRAM))[0]
 if not os.path.exists(PROGRAM) or not os.path.exists(PARAMETERS) or name not in CHECKS:

@@ -444,6 +444,82 @@ class Experiment(unittest.TestCase):
         for j in range(0, len(data), 37):
             self.assertLess(abs(data[j] - other[j]), 1e-3)
 
+    # ---- two-dimensional relaxometry ---------------------------------------------------------
+
+    def window_value(self, summary, data, n, width):
+        """Window n's value at its echo top: the point nearest to it, its magnitude corrected for
+        the line's fall over the part of a dwell between them."""
+        w = summary["windows"][n]
+        offset_s = (w["echo_point"] - w["top_from_start_points"]) * summary["dwell_us"] * 1e-6
+        z = data[n * summary["points_per_acquisition"] + w["echo_point"]]
+        return z, abs(z) * math.exp(math.pi * width * abs(offset_s))
+
+    def test_ircpmg_first_echo_follows_the_recovery_times_the_t2_decay(self):
+        # Each echo n of the train: NS M0 (1 - 2 exp(-TI/T1)) exp(-2 n TAU / T2), TI = D1 + 1.5 P90
+        # between the centres of the inversion and the 90-degree pulse. The sign is the one of the
+        # echo's real part along the phase of the fully recovered train (D1 = 1 s).
+        t1, t2, width = 0.12, 0.1, 300.0
+        sample = sample_text([("a", 1.0, t1, t2, 0, 0)], line_width_hz=width)
+        runs = []
+        for d1 in (1e6, 2e3, 2e4, 6e4, 1e5, 3e5):
+            binary, par = self.compile("ircpmg", D1=d1)
+            summary, data = self.simulate(binary, sample)
+            runs.append((d1, summary, data))
+        ns, tau = int(par["NS"]), float(par["TAU"]) * 1e-6
+        reference = self.window_value(runs[0][1], runs[0][2], 0, width)[0]
+        for d1, summary, data in runs:
+            ti = (d1 + 1.5 * 8.5) * 1e-6
+            for n in (0, 1, 10, 100):
+                z, magnitude = self.window_value(summary, data, n, width)
+                signed = math.copysign(magnitude, (z * reference.conjugate()).real)
+                expected = ns * (1 - 2 * math.exp(-ti / t1)) * math.exp(-2 * (n + 1) * tau / t2)
+                self.assertAlmostEqual(signed / ns, expected / ns, delta=1e-4, msg=(d1, n))
+
+    def test_ircpmg_phase_cycle_cancels_what_an_imperfect_inversion_leaves_transverse(self):
+        # Pulses 10 % short (81 and 162 degrees), D1 well within T2: over the eight scans of the
+        # cycle every echo is cpmg's from the magnetisation the inversion leaves along the field,
+        # 1 - (1 - cos 162) exp(-TI/T1) of it, with nothing of its transverse part; four scans
+        # keep what the inversion's transverse part gives, and the receiver offset cancels in
+        # both.
+        t1, t2, width, d1 = 0.12, 0.1, 300.0, 2000.0
+        sample = sample_text([("a", 1.0, t1, t2, 0, 0)], line_width_hz=width, receiver_offset=0.01)
+        common = dict(RFA=720, RD=2000, D1=d1)
+        ratio = 1 - (1 - math.cos(math.radians(162))) * math.exp(-(d1 + 1.5 * 8.5) * 1e-6 / t1)
+        worst = {}
+        for ns in (8, 4):
+            binary, _ = self.compile("ircpmg", NS=ns, **common)
+            _, data = self.simulate(binary, sample)
+            binary, _ = self.compile("cpmg", NS=ns, RFA=720, RD=2000)
+            _, train = self.simulate(binary, sample)
+            self.assertEqual(len(data), len(train))
+            worst[ns] = max(abs(a - ratio * b) for a, b in zip(data, train)) / ns
+        self.assertLess(worst[8], 1e-6)
+        self.assertGreater(worst[4], 1e-3)
+
+    def test_pgsecpmg_echoes_follow_stejskal_tanner_times_the_t2_decay(self):
+        # Echo 0 is the gradient echo, 2 D4 after the 90 pulse; echo n follows 2 n TAU later:
+        # NS M0 exp(-b D) exp(-(2 D4 + 2 n TAU) / T2), b of two trapezoids (Price) from seqdump's
+        # playbacks. D from the gradient echoes over six amplitudes within 2 %, and the whole
+        # train against its closed form.
+        d, t2, width = 2.3e-9, 0.08, 100.0
+        sample = sample_text([("a", 1.0, 0.1, t2, 0, d)], line_width_hz=width, x_length_m=1.0)
+        points = []
+        for g in (0, 2000, 4000, 6000, 8000, 10000):
+            binary, par = self.compile("pgsecpmg", G1=g, G2=g)
+            summary, data = self.simulate(binary, sample)
+            _, playbacks = self.gradient_playbacks(binary)
+            (u1, u1e), (d1, _), (u2, _), _ = playbacks
+            b = self.trapezoid_b(4e-5 * g, (u1e - u1) * 1e-6, (d1 - u1) * 1e-6, (u2 - u1) * 1e-6)
+            ns, d4, tau = int(par["NS"]), float(par["D4"]) * 1e-6, float(par["TAU"]) * 1e-6
+            echoes = int(par["Echoes"])
+            self.assertEqual(len(summary["windows"]), echoes)
+            for n in (0, 1, 2, 50, echoes - 1):
+                expected = ns * math.exp(-b * d) * math.exp(-(2 * d4 + 2 * n * tau) / t2)
+                got = self.window_value(summary, data, n, width)[1]
+                self.assertAlmostEqual(got / expected, 1.0, delta=1e-4, msg=(g, n))
+            points.append((b, self.window_value(summary, data, 0, width)[1]))
+        self.assertLess(abs(self.fit_d(points) / d - 1), 0.02)
+
     # ---- refusals -----------------------------------------------------------------------------
 
     def test_refusals_leave_the_data_set_alone(self):

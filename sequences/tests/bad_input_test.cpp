@@ -104,6 +104,19 @@ TEST_F(BadInput, ValuesTheirRegisterOrCountCannotHoldAreRefusedNamingTheParamete
          {{"Echoes", "2147483647"}},
          34,
          "Parameter out of range: SI = 32 (with the loop counts, more than 2147483647 points per scan)"},
+        {"ircpmg",
+         {{"Echoes", "2147483647"}},
+         34,
+         "Parameter out of range: SI = 32 (with the loop counts, more than 2147483647 points per scan)"},
+        {"pgsecpmg",
+         {{"Echoes", "2147483647"}},
+         34,
+         "Parameter out of range: SI = 32 (with the loop counts, more than 2147483647 points per scan)"},
+        {"pgsecpmg",
+         {{"G2", "-3e9"}},
+         34,
+         "Parameter out of range: G2 = -3e+09 (beyond the 32-bit integer range)"},
+        {"ircpmg", {{"D1", "nan"}}, 2, "Event too short"},
     };
     for (const Refusal &r : refusals) {
         const std::string what =

@@ -13,7 +13,7 @@
 // four scans while nothing else does: the longitudinal magnetisation it leaves does not depend on
 // its phase, whatever an imperfect inversion leaves transverse (its FID, and the echoes the later
 // pulses make of it) changes sign and cancels over the eight scans.
-#include "seqlib.h"
+#include "seqlib/seqlib.h"
 
 int main(int argc, char *argv[])
 {

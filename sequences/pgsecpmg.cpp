@@ -14,7 +14,7 @@
 //   Y = TAU - (AQ / 2 + P180 / 2) - TXE               return delay in the train
 // Phase lists: 1 = "0213" (90° pulse), 2 = "1122" (every 180° pulse, the gradient echo's one
 // included), 3 = "0213" (receiver).
-#include "seqlib.h"
+#include "seqlib/seqlib.h"
 
 namespace {
 

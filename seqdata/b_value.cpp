@@ -35,10 +35,11 @@ double b_value(const ProgramTiming &timing, double echo_s, const std::array<doub
         if (next_pulse < timing.pulses.size()) end_us = std::min(end_us, timing.pulses[next_pulse].centre_us());
         end_us = std::max(end_us, now_us);
         const double dt = (end_us - now_us) * 1e-6;
-        if (transverse && dt > 0.0) {
+        if (dt > 0.0) {
+            // A stored coherence keeps its pattern (no dephasing) and diffuses all the same.
             double k0k0 = 0.0, k0dk = 0.0, dkdk = 0.0;
             for (std::size_t a = 0; a < 3; ++a) {
-                const double dk = gamma * timing.gradient[step].output[a] * t_per_m[a] * dt;
+                const double dk = transverse ? gamma * timing.gradient[step].output[a] * t_per_m[a] * dt : 0.0;
                 k0k0 += k[a] * k[a];
                 k0dk += k[a] * dk;
                 dkdk += dk * dk;

@@ -4,8 +4,10 @@
  * b = gamma^2 x the integral, from the excitation to the echo top, of k(t)^2, where k(t) is the
  * integral of the gradient G(t') dt' along the coherence pathway that forms the echo: a
  * refocusing pulse (135 degrees or more) turns the sign of the dephasing; a pulse of 45 to 135
- * degrees after the excitation stores the coherence along the field (it dephases no further) and
- * the next such pulse brings it back with its sign turned, as a stimulated echo is formed.
+ * degrees after the excitation stores the coherence along the field (gradients dephase it no
+ * further) and
+ * the next such pulse brings it back with its sign turned, as a stimulated echo is formed; while
+ * stored, its pattern keeps diffusing, so that the storage counts with the k it holds.
  * Gradients are taken as played: each table row a step of its length, ramps and shapes as they
  * are stored, so that a staircase ramp counts as the staircase it is.
  */

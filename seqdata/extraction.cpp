@@ -11,6 +11,9 @@ namespace {
 
 constexpr int kPhaseNeighbours = 4;
 constexpr double kMadToDeviation = 1.4826;  // a Gaussian's deviation / its median absolute deviation
+constexpr double kClip = 3.0;
+// The variance of a unit Gaussian cut at +-3: 1 - 2 x 3 x phi(3) / erf(3 / sqrt 2).
+constexpr double kClippedVariance = 0.97333;
 
 std::complex<double> turn(double phase_deg)
 {
@@ -85,9 +88,24 @@ double noise_deviation(const DataSet &data, const ProgramWindows &windows, doubl
     std::vector<double> imag;
     for (const Window &w : windows.windows)
         for (int j = 0; j < w.points; ++j) imag.push_back((data[w.data_offset + static_cast<std::size_t>(j)] * t).imag());
+    // A first, robust estimate from the median absolute deviation; then the deviation of the
+    // points within 3 of it (the signal's outliers left out), corrected for the Gaussian's tails
+    // beyond 3, which is as steady as the plain deviation of pure noise.
     const double centre = median(imag);
-    for (double &v : imag) v = std::abs(v - centre);
-    return kMadToDeviation * median(std::move(imag));
+    std::vector<double> distance(imag.size());
+    for (std::size_t i = 0; i < imag.size(); ++i) distance[i] = std::abs(imag[i] - centre);
+    const double robust = kMadToDeviation * median(std::move(distance));
+    if (robust == 0.0) return 0.0;
+    double sum = 0.0, squares = 0.0;
+    std::size_t n = 0;
+    for (double v : imag)
+        if (std::abs(v - centre) <= kClip * robust) {
+            sum += v;
+            squares += v * v;
+            ++n;
+        }
+    const double mean = sum / static_cast<double>(n);
+    return std::sqrt(std::max(0.0, squares / static_cast<double>(n) - mean * mean) / kClippedVariance);
 }
 
 std::vector<double> pick_values(const DataSet &data, const std::vector<Pick> &picks, double phase_deg, Part part)

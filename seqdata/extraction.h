@@ -7,9 +7,9 @@
  * halved; squaring makes points of either sign pull the same way, so that an inversion-recovery
  * series keeps its sign. Of the two angles half a turn apart, the one that makes the strongest
  * point read positive is taken. The noise deviation: the spread of the imaginary part of every
- * point of every window after the phase is applied, by the median absolute deviation (x 1.4826),
- * which the points that carry signal in the imaginary part (an offset resonance's FID) move
- * little.
+ * point of every window after the phase is applied: the points further than 3 robust deviations
+ * (from the median absolute deviation) from the median are left out, which keeps the points that
+ * carry signal in the imaginary part (an offset resonance's FID) from counting as noise.
  */
 #ifndef SEQDATA_EXTRACTION_H
 #define SEQDATA_EXTRACTION_H

@@ -88,6 +88,16 @@ SeriesTable assemble_series(const std::vector<Run> &runs, XKind x_kind, const Ex
         } else if (picks.size() != picks_per_run) {
             throw run_error(run, "the run gives " + std::to_string(picks.size()) + " points where the first gave " +
                                      std::to_string(picks_per_run) + "; a series takes runs of one shape");
+        } else if (table.train) {
+            // One line of echo times heads the table: every train must share it (to a tenth of a dwell).
+            for (std::size_t p = 0; p < picks.size(); ++p) {
+                const double dwell = run.windows.windows[picks[p].window].dwell_s;
+                if (std::abs(picks[p].x_s - table.echo_times_s[p]) > 0.1 * dwell)
+                    throw run_error(run, "echo " + std::to_string(p + 1) + " of the train lies at " +
+                                             number_text(picks[p].x_s) + " s where the first run's lies at " +
+                                             number_text(table.echo_times_s[p]) +
+                                             " s; a two-dimensional table takes trains of the same echo times");
+            }
         }
         double x = run.value;
         if (x_kind == XKind::InversionTime) {

@@ -20,18 +20,22 @@ std::string ProcessResult::describe() const
     return "exited with status " + std::to_string(status);
 }
 
-std::string ProcessResult::first_line() const
+std::string ProcessResult::said() const
 {
+    std::string text;
+    int lines = 0;
     std::size_t at = 0;
-    while (at < output.size()) {
+    while (at < output.size() && lines < 3) {
         std::size_t end = output.find('\n', at);
         if (end == std::string::npos) end = output.size();
         std::string line = output.substr(at, end - at);
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-        if (!line.empty()) return line;
+        if (!line.empty()) {
+            text += (lines++ ? " / " : "") + line;
+        }
         at = end + 1;
     }
-    return "";
+    return text;
 }
 
 ProcessResult run_process(const std::vector<std::string> &argv, const std::string &folder)

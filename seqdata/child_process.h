@@ -20,8 +20,8 @@ struct ProcessResult {
     bool ok() const { return started && status == 0; }
     // "exited with status 3", "was ended by signal 9 (Killed)" or "could not be started (...)".
     std::string describe() const;
-    // The first line of the program's output that says something, or "".
-    std::string first_line() const;
+    // What the program said: its lines that hold something, at most three, joined by " / ".
+    std::string said() const;
 };
 
 // Runs argv[0] (a path) with the arguments argv[1...], in the working folder `folder` ("" for

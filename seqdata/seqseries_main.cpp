@@ -197,9 +197,9 @@ std::vector<seqdata::Run> simulated_runs(const Arguments &args, const std::strin
         const std::string bin = folder + "/" + stem + ".bin";
         write_text_file(par, seqdata::with_parameters(par_text, args.names, value));
         seqdata::ProcessResult r = seqdata::run_process({sequence, par});
-        if (!r.ok()) throw fail(args.program + " " + r.describe() + (r.first_line().empty() ? "" : ": " + r.first_line()));
+        if (!r.ok()) throw fail(args.program + " " + r.describe() + (r.said().empty() ? "" : ": " + r.said()));
         r = seqdata::run_process({seqsim, bin, sample_arg, "--seed", std::to_string(args.seed + i)});
-        if (!r.ok()) throw fail("seqsim " + r.describe() + (r.first_line().empty() ? "" : ": " + r.first_line()));
+        if (!r.ok()) throw fail("seqsim " + r.describe() + (r.said().empty() ? "" : ": " + r.said()));
         seqdata::DataSet data;
         try {
             data = seqdata::read_data_link();
@@ -215,7 +215,7 @@ std::vector<seqdata::Run> simulated_runs(const Arguments &args, const std::strin
             const std::string mat = seqsim::data_folder() + "/" + name + ".mat";
             if (!r.ok() || access(mat.c_str(), R_OK) != 0) {
                 std::remove(mat.c_str());
-                throw fail("matexport " + r.describe() + (r.first_line().empty() ? "" : ": " + r.first_line()));
+                throw fail("matexport " + r.describe() + (r.said().empty() ? "" : ": " + r.said()));
             }
             copy_into(mat, folder, stem + ".mat");
             std::remove(mat.c_str());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <random>
 
@@ -35,7 +36,7 @@ seqdata::ProgramWindows train(int windows, int points, int top)
 // Signal amplitude(n) at the given phase on every point of window n, with noise of deviation
 // sigma on each part.
 seqdata::DataSet data_of(const seqdata::ProgramWindows &w, double phase_deg, double sigma, unsigned seed,
-                         double (*amplitude)(int))
+                         const std::function<double(int)> &amplitude)
 {
     std::mt19937_64 random(seed);
     std::normal_distribution<double> noise(0.0, sigma);
@@ -111,9 +112,8 @@ TEST(Series, OnePhaseForTheSeriesKeepsTheSignOfInversionRecovery)
         run.value_text = std::to_string(t);
         run.value = t;
         run.windows = train(1, 256, 0);
-        static double m;
-        m = 1 - 2 * std::exp(-t / t1);
-        run.data = data_of(run.windows, phase, 0.01, static_cast<unsigned>(t * 1000) + 1, [](int) { return m; });
+        const double m = 1 - 2 * std::exp(-t / t1);
+        run.data = data_of(run.windows, phase, 0.01, static_cast<unsigned>(t * 1000) + 1, [m](int) { return m; });
         runs.push_back(std::move(run));
     }
     const seqdata::SeriesTable table = seqdata::assemble_series(runs, seqdata::XKind::Value, {}, {});

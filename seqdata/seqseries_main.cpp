@@ -14,6 +14,7 @@
 #include "replace_file.h"
 #include "report/json_writer.h"
 #include "sample_file.h"
+#include "sample_lookup.h"
 #include "tessora/version.h"
 
 #include "binfile/program.h"

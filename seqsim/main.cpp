@@ -5,6 +5,7 @@
 #include "finite_check.h"
 #include "output_file.h"
 #include "sample_file.h"
+#include "sample_lookup.h"
 #include "signal_plot.h"
 #include "simulation.h"
 #include "summary.h"

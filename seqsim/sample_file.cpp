@@ -3,7 +3,6 @@
 #include "sample_file.h"
 
 #include "input_file.h"
-#include "install_path.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,7 +11,6 @@
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <sys/stat.h>
 
 namespace seqsim {
 namespace {
@@ -441,27 +439,6 @@ Sample read_sample_file(const std::string &path, std::vector<std::string> *warni
                               ": the file is larger than 1 MiB; a sample file is text of a few dozen lines.");
     // The file reader has skipped a byte-order mark already: a second one is refused.
     return Reader(path, warnings).read(text);
-}
-
-namespace {
-
-bool is_regular_file(const std::string &path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-}  // namespace
-
-std::string find_sample_file(const std::string &given)
-{
-    if (given.find('/') != std::string::npos || is_regular_file(given)) return given;
-    for (const std::string &name : {given, given + ".ini"}) {
-        char path[4096];
-        if (tessora_path("samples", name.c_str(), path, sizeof path) == 0 && is_regular_file(path))
-            return path;
-    }
-    return given;
 }
 
 }  // namespace seqsim

@@ -43,13 +43,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Where a sample given on a command line lies: a path (a name with a '/') as given; a bare name is
-// a file of that name in the working folder, else one in the installation's samples folder, with
-// or without ".ini". Only a regular file is found: a folder called doped_water in the working
-// folder is no sample file and does not hide the installed one. When nothing is found the name
-// stays, and reading it says why.
-std::string find_sample_file(const std::string &given);
-
 // Reads the sample file at path; warnings ("FILE:LINE: warning: ...") are appended to *warnings.
 Sample read_sample_file(const std::string &path, std::vector<std::string> *warnings);
 

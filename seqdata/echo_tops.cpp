@@ -8,6 +8,13 @@
 #include <cstring>
 
 namespace seqdata {
+namespace {
+
+constexpr double kReferenceLineHz = 200.0;
+constexpr double kReferenceTPerM = 4e-5;  // per unit of gradient output
+constexpr double kReferenceRelaxationS = 1.0;
+
+}  // namespace
 
 ProgramWindows echo_top_points(const binfile::Program &program, const ProgramTiming &timing)
 {
@@ -15,10 +22,17 @@ ProgramWindows echo_top_points(const binfile::Program &program, const ProgramTim
     reference.name = "reference";
     reference.p90_us = timing.p90_us > 0.0 ? timing.p90_us : 1.0;
     reference.at_rfa = timing.p90_amplitude > 0 ? timing.p90_amplitude : 1.0;
+    // A line and gradients, so that among the coherences in a window the one that refocuses there
+    // wins over an FID's tail or a coherence a gradient has dephased, as in any real sample: the
+    // sample installation's magnet (200 Hz) and gradients (1.31 T/m at full scale) over 1 cm.
+    reference.line_width_hz = kReferenceLineHz;
+    reference.gradient_t_per_m = {kReferenceTPerM, kReferenceTPerM, kReferenceTPerM};
     seqsim::Component spins;
     spins.name = "reference";
     spins.m0 = 1.0;
-    spins.t1_s = spins.t2_s = 1e6;  // the longest the simulator holds: no relaxation to speak of
+    // T1 lets the magnetisation recover between pulses, which is all that a coherence encoded
+    // and never decoded leaves to read (stecpmg's train); a T2 as long does not favour any echo.
+    spins.t1_s = spins.t2_s = kReferenceRelaxationS;
     reference.components.push_back(spins);
 
     // One scan tells where the echoes lie; they lie there in every scan.

@@ -1,9 +1,15 @@
 /* Where the echo top of each acquisition window of a program lies, from the program's timing
  * alone (never from the data): seqsim runs a reference spin system through one scan of the
- * program - one on-resonance component without relaxation, diffusion or line, its RF calibrated
- * so that the program's own 90-degree pulse turns 90 degrees - and each window's top is where its
+ * program - its RF calibrated so that the program's own 90-degree pulse (the pulse of least
+ * length x amplitude) turns 90 degrees - and each window's top is where its
  * strongest coherence refocuses, as the simulator finds it for its echo list. Every extraction of
  * the suite takes its echo points from here.
+ *
+ * The reference is a sample as plain as can choose among coherences as a real one does: one
+ * on-resonance component without diffusion, T1 and T2 of 1 s, the sample installation's magnet
+ * line (200 Hz) and gradients (1.31 T/m at full scale) over 1 cm. The line makes a coherence that
+ * refocuses in the window outweigh an FID's tail, the gradients dephase what a program leaves
+ * encoded, and T1 brings back the magnetisation that a train reads after such an encoding.
  */
 #ifndef SEQDATA_ECHO_TOPS_H
 #define SEQDATA_ECHO_TOPS_H

@@ -106,6 +106,24 @@ class Series(unittest.TestCase):
         for (_, y), (_, ey) in zip(real, expected):
             self.assertAlmostEqual(y, ey, delta=5 * 0.008)
 
+    def test_every_program_finds_the_echo_tops_of_the_echo_list(self):
+        # The echo tops from the program's timing alone fall on the points the simulator takes
+        # for each sample's own echo list, for every program that acquires.
+        programs = ("fid", "invrec", "spinecho", "cpmg", "pgse", "stecpmg", "pgste", "bpgste", "magtempset")
+        binaries = {p: self.compile(p) for p in programs}
+        for sample in ("doped_water", "two_component", "water_and_oil"):
+            for program, binary in binaries.items():
+                with self.subTest(sample=sample, program=program):
+                    echoes = self.path("echoes_%s.txt" % program)
+                    self.run_tool("seqsim", binary, sample, "--echoes", echoes)
+                    got = self.xy(self.run_tool("seqdata", binary, "--part", "magnitude").stdout)
+                    with open(echoes) as f:
+                        expected = self.xy(f.read())
+                    self.assertEqual(len(got), len(expected))
+                    for (x, y), (ex, ey) in zip(got, expected):
+                        self.assertAlmostEqual(x, ex, delta=1e-12)
+                        self.assertEqual(y, ey)
+
     def test_noise_deviation_and_phase_in_json(self):
         # 16 scans of noise 0.01 each: a deviation of 0.04 per point of the sum.
         binary = self.compile("cpmg")

@@ -24,6 +24,7 @@ echo "== Building the programs the demo runs (${programs[*]}) into $build_dir/"
 # Measured from an empty build folder without ccache (CCACHE_DISABLE=1) on 2 otherwise quiet
 # cores: 61 and 80 s for its 109 steps (100 to 114 s of processor time), where the whole suite's
 # 296 steps took some 615 s; with other builds sharing the 2 cores it took 394 to 454 s.
+# (Measured before invrec, pgse, seqdata and seqseries joined the list, which adds some 20 steps.)
 echo "   From nothing this takes about 1 to 1 1/2 minutes on 2 cores."
 echo "   The compiler's output goes to $log"
 

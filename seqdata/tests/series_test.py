@@ -256,6 +256,11 @@ class Series(unittest.TestCase):
         r = self.run_tool("seqseries", "cpmg", "cpmg.par", "--vary", "NS=4,8,16", "--sample", sample)
         lines = [list(map(float, l.split())) for l in r.stdout.splitlines()]
         self.assertEqual(len(lines), 4)
+        summary = json.loads(self.run_tool("seqseries", "cpmg", "cpmg.par", "--vary", "NS=4,8,16", "--sample", sample,
+                                           "--json").stdout)
+        self.assertTrue(summary["train"])
+        self.assertEqual(summary["echo_times_s"], lines[0])
+        self.assertEqual([run["y"] for run in summary["runs"]], [row[1:] for row in lines[1:]])
         times = lines[0]
         self.assertEqual(len(times), 200)
         for a, b in zip(times, times[1:]):  # echoes 2 TAU apart

@@ -2,7 +2,8 @@
 # Installs what is missing, builds the programs it runs and walks one experiment's road on the sample
 # installation: list a sequence's parameters, compile it, inspect the compiled program, export the
 # current data set as a MAT-file, and fit a relaxation curve; then a whole experiment without the
-# instrument: compile cpmg, simulate it on a sample with seqsim, export and fit what it gives.
+# instrument: compile cpmg, simulate it on a sample with seqsim, export and fit what it gives; then
+# T1, D and T1-T2 by series of runs (seqseries), each fit beside the sample's own values.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 echo "== Installing what is missing (Debian packages)"
@@ -12,7 +13,9 @@ scripts/install-deps.sh
 # does not use), in the suite's usual build folder, so that a later full build goes on from there.
 # The compiler's output goes to a log; one line shows how far the build is.
 build_dir=${BUILD_DIR:-build}
-programs=(fid cpmg seqdump matexport seqsim curvan)
+programs=(fid cpmg invrec pgse seqdump matexport seqsim seqdata seqseries curvan)
+# The T1-T2 program, where this tree builds it.
+grep -qw ircpmg CMakeLists.txt && programs+=(ircpmg)
 mkdir -p "$build_dir"
 log=$(realpath "$build_dir")/demo-build.log
 werror=OFF
@@ -21,6 +24,7 @@ echo "== Building the programs the demo runs (${programs[*]}) into $build_dir/"
 # Measured from an empty build folder without ccache (CCACHE_DISABLE=1) on 2 otherwise quiet
 # cores: 61 and 80 s for its 109 steps (100 to 114 s of processor time), where the whole suite's
 # 296 steps took some 615 s; with other builds sharing the 2 cores it took 394 to 454 s.
+# (Measured before invrec, pgse, seqdata and seqseries joined the list, which adds some 20 steps.)
 echo "   From nothing this takes about 1 to 1 1/2 minutes on 2 cores."
 echo "   The compiler's output goes to $log"
 
@@ -123,6 +127,51 @@ if [[ -x "$bin/seqsim" && -x "$bin/cpmg" && -x "$bin/matexport" && -x "$bin/curv
          for (i = 1; i <= 2; i++)
            printf "%-12s %10.4f s %10.4f s %+9.2f %%\n", (i == 1 ? "shorter T2" : "longer T2"), s[i], t2[i], 100 * (t2[i] / s[i] - 1)
        }' <<<"$fit"
+fi
+
+# The sample's value of a key (the first component's), for the comparisons.
+sample_value() { awk -F'=' -v key="$2" '$1 ~ "^"key" *$" { split($2, v, "#"); print v[1] + 0; exit }' "$TESSORA_ROOT/samples/$1.ini"; }
+
+if [[ -x "$bin/seqseries" && -x "$bin/invrec" && -x "$bin/curvan" ]]; then
+  step "10. T1 by an inversion-recovery series: seqseries invrec invrec.par --vary D1=... --sample doped_water --x ti"
+  "$bin/seqseries" invrec invrec.par --vary D1=5000,20000,50000,100000,200000,300000,450000,700000,1000000 \
+    --sample doped_water --x ti --out t1.txt
+  cat t1.txt
+  echo "curvan t1.txt /e 2 /a sa   (M0 (1 - 2 exp(-t/T1)): the negative exponential's rate is 1/T1)"
+  fit=$("$bin/curvan" t1.txt /e 2 /a sa)
+  awk -v sample="$(sample_value doped_water t1_s)" 'NR > 1 { v[NR] = $1 }
+       END {
+         # Amplitude and rate pairs on lines 2-3 and 4-5: the negative amplitude carries 1/T1.
+         rate = (v[2] < v[4]) ? v[3] : v[5]
+         printf "\n%-12s %10.4f s\n%-12s %10.4f s %+9.2f %%\n", "sample T1", sample, "fitted T1", 1 / rate, 100 * (1 / rate / sample - 1)
+       }' <<<"$fit"
+fi
+
+if [[ -x "$bin/seqseries" && -x "$bin/pgse" && -x "$bin/curvan" ]]; then
+  step "11. D by a pulsed-gradient series: seqseries pgse pgse.par --vary G1,G2=... --sample doped_water --x b"
+  "$bin/seqseries" pgse pgse.par --vary G1,G2=0,2000,4000,6000,8000,10000,12000 --sample doped_water --x b --out d.txt
+  echo "b (s/m^2) and echo amplitude:"
+  cat d.txt
+  # exp(-b D): with b in units of 1e9 s/m^2, curvan's rate is D in 1e-9 m^2/s.
+  awk '{ printf "%.17g %.17g\n", $1 * 1e-9, $2 }' d.txt >d_scaled.txt
+  fit=$("$bin/curvan" d_scaled.txt /e 1)
+  awk -v sample="$(sample_value doped_water diffusion_m2_per_s)" 'NR == 3 { d = $1 * 1e-9 }
+       END { printf "\n%-12s %12.4g m^2/s\n%-12s %12.4g m^2/s %+9.2f %%\n", "sample D", sample, "fitted D", d, 100 * (d / sample - 1) }' <<<"$fit"
+fi
+
+if [[ -x "$bin/seqseries" && -x "${bin}/ircpmg" && -f ircpmg.par && -x "$bin/curvan" ]]; then
+  step "12. T1-T2 by inversion recovery with a CPMG read-out: seqseries ircpmg ircpmg.par --vary D1=... --x ti --out t1t2.txt"
+  "$bin/seqseries" ircpmg ircpmg.par --vary D1=5000,20000,50000,100000,200000,400000,800000 \
+    --sample doped_water --x ti --out t1t2.txt
+  echo "t1t2.txt: the first line the echo times, then one line per inversion time: $(($(wc -l <t1t2.txt) - 1)) lines of $(($(head -1 t1t2.txt | wc -w) + 1)) numbers"
+  # T1 from the first echo of each train, T2 from the train of the longest inversion time.
+  awk 'NR > 1 { print $1, $2 }' t1t2.txt >t1t2_t1.txt
+  head -1 t1t2.txt | tr ' ' '\n' >t1t2_times.txt
+  tail -1 t1t2.txt | cut -d' ' -f2- | tr ' ' '\n' | paste -d' ' t1t2_times.txt - >t1t2_t2.txt
+  t1=$("$bin/curvan" t1t2_t1.txt /e 2 /a sa | awk 'NR > 1 { v[NR] = $1 } END { print 1 / ((v[2] < v[4]) ? v[3] : v[5]) }')
+  t2=$("$bin/curvan" t1t2_t2.txt /e 1 | awk 'NR == 3 { print 1 / $1 }')
+  printf "\n%-6s %10s %10s\n" "" "sample" "fitted"
+  printf "%-6s %8.4f s %8.4f s\n" T1 "$(sample_value doped_water t1_s)" "$t1" T2 "$(sample_value doped_water t2_s)" "$t2"
 fi
 
 printf '\nDemo files are in %s\n' "$work"

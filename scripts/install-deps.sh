@@ -10,6 +10,7 @@ packages=(
   xvfb xauth                                        # a display for Vigilo's tests
   clang libclang-rt-14-dev                          # fuzzers and sanitizer builds
   python3 python3-xlrd python3-scipy python3-numpy  # independent readers of our worksheets and MAT-files
+  libmatio-dev                                      # seqdata and seqseries read the exported MAT-files
   dpkg-dev file                                     # the Debian package's dependencies (dpkg-shlibdeps)
 )
 

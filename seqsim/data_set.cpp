@@ -1,5 +1,5 @@
 // The data set files that the data link serves (data_set.h).
-#include "data_set.h"
+#include "seqsim/data_set.h"
 
 #include "brova/data_set_format.h"
 #include "install/install_path.h"

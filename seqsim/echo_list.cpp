@@ -1,5 +1,5 @@
 // The echo tops of a simulated experiment as X-Y text (echo_list.h).
-#include "echo_list.h"
+#include "seqsim/echo_list.h"
 
 #include <algorithm>
 #include <charconv>

@@ -7,7 +7,7 @@
 #ifndef SEQSIM_FINITE_CHECK_H
 #define SEQSIM_FINITE_CHECK_H
 
-#include "echo_list.h"
+#include "seqsim/echo_list.h"
 #include "seqsim/simulation.h"
 
 #include <string>

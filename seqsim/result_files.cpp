@@ -1,5 +1,5 @@
 // Writing files beside their final names and renaming them into place (result_files.h).
-#include "result_files.h"
+#include "seqsim/result_files.h"
 
 #include "fileio/folder_lock.h"
 #include "fileio/replace_file.h"

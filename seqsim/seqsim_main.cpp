@@ -1,10 +1,11 @@
 // seqsim: runs a compiled program on a simulated sample and writes the data set that the data
 // link serves, so that a whole experiment works without the instrument.
-#include "data_set.h"
-#include "echo_list.h"
+#include "seqsim/data_set.h"
+#include "seqsim/echo_list.h"
 #include "finite_check.h"
-#include "result_files.h"
+#include "seqsim/result_files.h"
 #include "seqsim/sample_file.h"
+#include "seqsim/sample_lookup.h"
 #include "signal_plot.h"
 #include "seqsim/simulation.h"
 #include "summary.h"
@@ -22,7 +23,6 @@
 #include <iterator>
 #include <new>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -54,27 +54,6 @@ int failure(const std::string &message)
 {
     std::fprintf(stderr, "seqsim: %s\n", message.c_str());
     return 1;
-}
-
-bool is_regular_file(const std::string &path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// The sample file: a path (a name with a '/') as given; a bare name is a file of that name in the
-// working folder, else one in the installation's samples folder, with or without ".ini". Only a
-// regular file is found: a folder called doped_water in the working folder is no sample file and
-// does not hide the installed one. When nothing is found the name stays, and reading it says why.
-std::string sample_path(const std::string &given)
-{
-    if (given.find('/') != std::string::npos || is_regular_file(given)) return given;
-    for (const std::string &name : {given, given + ".ini"}) {
-        char path[4096];
-        if (tessora_path("samples", name.c_str(), path, sizeof path) == 0 && is_regular_file(path))
-            return path;
-    }
-    return given;
 }
 
 // Why the outputs cannot be written as the command line names them, or "": checked before
@@ -141,7 +120,7 @@ int main(int argc, char **argv)
     char root_problem[4200];
     if (tessora_root_check(root_problem, sizeof root_problem) != 0)
         return failure(std::string("installation folder not found: ") + root_problem);
-    args.sample = sample_path(positional[1]);
+    args.sample = seqsim::find_sample_file(positional[1]);
     if (const std::string problem = outputs_problem(args); !problem.empty()) {
         std::fprintf(stderr, "seqsim: %s\n", problem.c_str());
         return 2;

@@ -6,7 +6,7 @@
 #ifndef SEQSIM_SIGNAL_PLOT_H
 #define SEQSIM_SIGNAL_PLOT_H
 
-#include "echo_list.h"
+#include "seqsim/echo_list.h"
 #include "seqsim/simulation.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 // Running a whole simulated experiment (simulation.h).
 #include "seqsim/simulation.h"
 
-#include "data_set.h"
+#include "seqsim/data_set.h"
 #include "noise.h"
 #include "pass_recorder.h"
 #include "seqsim/spin_system.h"

@@ -5,7 +5,7 @@
 #ifndef SEQSIM_SUMMARY_H
 #define SEQSIM_SUMMARY_H
 
-#include "echo_list.h"
+#include "seqsim/echo_list.h"
 #include "seqsim/simulation.h"
 
 #include <string>

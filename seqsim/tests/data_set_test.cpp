@@ -2,10 +2,10 @@
 // replacement of its files, the noise and the frequency written for the host.
 #include "brova/brova.h"
 #include "scratch_folder.h"
-#include "data_set.h"
+#include "seqsim/data_set.h"
 #include "finite_check.h"
 #include "noise.h"
-#include "result_files.h"
+#include "seqsim/result_files.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #ifndef SEQSIM_DATA_SET_H
 #define SEQSIM_DATA_SET_H
 
-#include "result_files.h"
+#include "seqsim/result_files.h"
 
 #include "brova/data_set_format.h"
 

@@ -1,6 +1,8 @@
 // Extended phase graphs of the simulated sample (spin_system.h).
 #include "spin_system.h"
 
+#include "distribution.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -107,14 +109,19 @@ SpinSystem::SpinSystem(const Sample &sample, double quantum_s, double resonance_
         half_length_m_[a] = 0.5 * sample.length_m[a];
         k_per_label_[a] = gamma_rad_per_s_t * sample.gradient_t_per_m[a] / kFullScaleSample * quantum_s;
     }
-    for (const Component &params : sample.components) {
-        ComponentState c;
-        c.params = params;
-        c.omega_rad_s = 2.0 * std::numbers::pi * (resonance_offset_hz + params.offset_hz);
-        c.epsilon = kDroppedFraction * params.m0;
-        c.z0 = Complex(params.m0, 0.0);
-        components_.push_back(std::move(c));
+    for (const Component &component : sample.components) {
+        // A component with distributions is a phase graph per quadrature node; states are dropped
+        // relative to the whole component's M0, as for a component without.
+        for (const Component &params : component_nodes(component)) {
+            ComponentState c;
+            c.params = params;
+            c.omega_rad_s = 2.0 * std::numbers::pi * (resonance_offset_hz + params.offset_hz);
+            c.epsilon = kDroppedFraction * component.m0;
+            c.z0 = Complex(params.m0, 0.0);
+            components_.push_back(std::move(c));
+        }
     }
+    sample_components_ = sample.components.size();
 }
 
 std::array<double, kAxes> SpinSystem::moment(const StateLabel &label) const
@@ -394,12 +401,16 @@ void SpinSystem::rotate(const HardPulse &pulse)
         rotate_component(c, r);
         states += c.f.size() + c.z.size();
         if (states > max_states_) {
-            const std::size_t n = components_.size();
+            const std::size_t n = sample_components_;
+            const std::string nodes = components_.size() == n
+                                          ? std::string()
+                                          : ", " + std::to_string(components_.size()) +
+                                                " with the nodes of their distributions";
             throw SimulationError("the spins need more than the " + std::to_string(max_states_) +
                                   " configuration states seqsim holds (the phase graphs of " +
                                   (n == 1 ? std::string("the sample's one component")
                                           : "its " + std::to_string(n) + " components") +
-                                  ")");
+                                  nodes + ")");
         }
     }
 }

@@ -258,6 +258,37 @@ class Experiment(unittest.TestCase):
         self.assertLess(abs(t2[0] / 0.02 - 1), 0.02)
         self.assertLess(abs(t2[1] / 0.3 - 1), 0.02)
 
+    def test_shipped_samples_with_distributions(self):
+        # The rock core's bimodal T2 distribution: its CPMG echoes against the integral over both
+        # peaks, taken here on a fine grid of log T2, at the time of each listed point (16 scans;
+        # the noise of the shipped file is left out, and exact pulses on no line). The polymer
+        # solution reads without a word.
+        binary, _ = self.compile("cpmg")
+        with open(os.path.join(self.root, "samples", "rock_core.ini")) as f:
+            text = f.read().replace("noise = 0.002", "noise = 0").replace("line_width_hz = 200",
+                                                                        "line_width_hz = 0")
+        path = os.path.join(self.work, "echoes-rock.txt")
+        summary, _ = self.simulate(binary, text, "--echoes", path)
+        self.assertEqual(summary["warnings"], [])
+        with open(path) as f:
+            echoes = [tuple(map(float, line.split())) for line in f]
+
+        def integral(t, median, spread):
+            n, total = 4000, 0.0
+            for i in range(n + 1):
+                z = -10 + 20 * i / n
+                w = (0.5 if i in (0, n) else 1.0) * 20 / n * math.exp(-z * z / 2) / math.sqrt(2 * math.pi)
+                total += w * math.exp(-t / (median * 10 ** (spread * z)))
+            return total
+
+        for n in range(0, len(echoes), 9):
+            t = echoes[n][0]
+            expected = 16 * (0.333333 * integral(t, 0.003, 0.1) + 0.666667 * integral(t, 0.1, 0.3))
+            self.assertAlmostEqual(echoes[n][1] / expected, 1.0, delta=1e-6, msg=n)
+        r = subprocess.run([os.path.join(BIN, "seqsim"), binary, "polymer_solution"], capture_output=True,
+                           text=True)
+        self.assertEqual((r.returncode, r.stderr), (0, ""))
+
     def test_invrec_t1_from_curvan(self):
         # The first point's real part over D1: NS M0 (1 - 2 exp(-t/T1)), t = D1 + 1.5 P90 between
         # the pulses' centres; curvan's recovery fit (two exponentials, annealing) gives T1.

@@ -221,7 +221,10 @@ void SpinSystem::precess(int64_t quanta, const GradientLevels &levels, std::span
         c.z_scale *= e1;
         c.z0 = c.z0 * e1 + Complex(c.params.m0 * (1.0 - e1), 0.0);
         // Long relaxation: fold the scales in before they leave the range of a double.
-        if (std::abs(c.f_scale) < 1e-200 || c.z_scale < 1e-200) settle(c);
+        // (|f_scale| is at least the larger of its parts: the square root is taken only near the
+        // bound.)
+        const bool small = std::max(std::fabs(c.f_scale.real()), std::fabs(c.f_scale.imag())) < 1e-200;
+        if ((small && std::abs(c.f_scale) < 1e-200) || c.z_scale < 1e-200) settle(c);
     }
 }
 
@@ -438,7 +441,8 @@ void SpinSystem::rotate_component(ComponentState &c, const Matrix &r) const
         c.f.begin());
     std::size_t plus_i = split, z_i = 0;
     std::ptrdiff_t minus_i = static_cast<std::ptrdiff_t>(split) - 1;
-    std::vector<ConfigurationState> f_out;
+    std::vector<ConfigurationState> &f_out = f_out_;
+    f_out.clear();
     f_out.reserve(c.f.size() + c.z.size() + 1);
     z_out_.clear();
     z_out_.reserve(c.f.size() + c.z.size());
@@ -492,11 +496,14 @@ void SpinSystem::rotate_component(ComponentState &c, const Matrix &r) const
         if (kept(z2)) z_out_.push_back({label, z2});
     }
     // F+ of negative labels came in descending order of label; they go first.
-    std::vector<ConfigurationState> f_sorted;
+    // Into the scratch, which then trades places with the component's states: no allocation per
+    // pulse once the buffers have grown.
+    std::vector<ConfigurationState> &f_sorted = f_sorted_;
+    f_sorted.clear();
     f_sorted.reserve(negative_.size() + f_out.size());
     f_sorted.insert(f_sorted.end(), negative_.rbegin(), negative_.rend());
     f_sorted.insert(f_sorted.end(), f_out.begin(), f_out.end());
-    c.f = std::move(f_sorted);
+    std::swap(c.f, f_sorted);
     // Copied at their number: room for every label is about three times what the Z states take.
     c.z.assign(z_out_.begin(), z_out_.end());
 }

@@ -170,7 +170,7 @@ private:
     std::vector<ComponentState> components_;  // one per quadrature node of each component
     std::size_t sample_components_ = 0;
     mutable std::vector<Complex> sum_, after_, before_;         // scratch of add_signal
-    mutable std::vector<ConfigurationState> negative_, z_out_;  // scratch of rotate_component
+    mutable std::vector<ConfigurationState> negative_, z_out_, f_out_, f_sorted_;  // scratch of rotate_component
 };
 
 }  // namespace seqsim

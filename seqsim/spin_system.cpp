@@ -98,6 +98,35 @@ constexpr double kNegligibleLineExponent = 40.0;
 // diffusion factor exp(-D |k|^2 t), common to its states, is applied at each point instead.
 constexpr double kCarriedDiffusionExponent = 200.0;
 
+// The rotation of a hard pulse for spins of resonance offset omega (rad/s) from the reference,
+// into r; false when the pulse does not turn them.
+bool pulse_rotation(const HardPulse &pulse, double omega_rad_s, Matrix &r)
+{
+    const double detuning_rad_s = 2.0 * std::numbers::pi * pulse.detuning_hz;
+    const double b1 = pulse.duration_s > 0.0 ? pulse.nutation_rad / pulse.duration_s : 0.0;
+    const std::array<double, 3> field{b1 * std::cos(pulse.phase_rad), b1 * std::sin(pulse.phase_rad),
+                                      pulse.duration_s > 0.0 ? omega_rad_s - detuning_rad_s : 0.0};
+    const double strength = std::sqrt(dot(field, field));
+    if (pulse.duration_s > 0.0) {
+        if (strength == 0.0) return false;
+        r = rotation_about({field[0] / strength, field[1] / strength, field[2] / strength},
+                           strength * pulse.duration_s);
+    } else {
+        // A pulse of no length turns by its nutation about its phase axis alone.
+        if (pulse.nutation_rad == 0.0) return false;
+        r = rotation_about({std::cos(pulse.phase_rad), std::sin(pulse.phase_rad), 0.0},
+                           pulse.nutation_rad);
+    }
+    if (detuning_rad_s != 0.0) {
+        // The line's own rotating frame turns against the reference frame.
+        const double begin = detuning_rad_s * pulse.start_s;
+        const double end = detuning_rad_s * (pulse.start_s + pulse.duration_s);
+        r = product(rotation_about({0.0, 0.0, 1.0}, end),
+                    product(r, rotation_about({0.0, 0.0, 1.0}, -begin)));
+    }
+    return true;
+}
+
 }  // namespace
 
 SpinSystem::SpinSystem(const Sample &sample, double quantum_s, double resonance_offset_hz,
@@ -376,29 +405,20 @@ void SpinSystem::rotate(const HardPulse &pulse)
     // Pulses alone make new states, up to three of each: the bound is checked as each component
     // has turned, so the states held never pass it by more than one component's growth.
     std::size_t states = state_count();
+    // The nodes of a distribution share their component's offset, and so its rotation: it is
+    // reckoned once for each run of equal offsets.
+    bool reckoned = false, turns = false;
+    double reckoned_omega = 0.0;
+    Matrix r;
     for (ComponentState &c : components_) {
-        const double detuning_rad_s = 2.0 * std::numbers::pi * pulse.detuning_hz;
-        const double b1 = pulse.duration_s > 0.0 ? pulse.nutation_rad / pulse.duration_s : 0.0;
-        const std::array<double, 3> field{b1 * std::cos(pulse.phase_rad), b1 * std::sin(pulse.phase_rad),
-                                          pulse.duration_s > 0.0 ? c.omega_rad_s - detuning_rad_s : 0.0};
-        const double strength = std::sqrt(dot(field, field));
-        Matrix r;
-        if (pulse.duration_s > 0.0) {
-            if (strength == 0.0) continue;
-            r = rotation_about({field[0] / strength, field[1] / strength, field[2] / strength},
-                               strength * pulse.duration_s);
+        if (reckoned && c.omega_rad_s == reckoned_omega) {
+            if (!turns) continue;
         } else {
-            // A pulse of no length turns by its nutation about its phase axis alone.
-            if (pulse.nutation_rad == 0.0) continue;
-            r = rotation_about({std::cos(pulse.phase_rad), std::sin(pulse.phase_rad), 0.0},
-                               pulse.nutation_rad);
-        }
-        if (detuning_rad_s != 0.0) {
-            // The line's own rotating frame turns against the reference frame.
-            const double begin = detuning_rad_s * pulse.start_s;
-            const double end = detuning_rad_s * (pulse.start_s + pulse.duration_s);
-            r = product(rotation_about({0.0, 0.0, 1.0}, end),
-                        product(r, rotation_about({0.0, 0.0, 1.0}, -begin)));
+            reckoned = true;
+            reckoned_omega = c.omega_rad_s;
+            turns = false;
+            if (!pulse_rotation(pulse, c.omega_rad_s, r)) continue;
+            turns = true;
         }
         states -= c.f.size() + c.z.size();
         rotate_component(c, r);

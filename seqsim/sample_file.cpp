@@ -2,6 +2,8 @@
 // sections of "key = value" entries, then each section is read by its table of keys.
 #include "seqsim/sample_file.h"
 
+#include "distribution.h"
+
 #include "fileio/input_file.h"
 
 #include <algorithm>
@@ -69,6 +71,9 @@ const NumberRule kComponentRules[] = {
     {"t2_s", "s", 1e-9, true, 1e6, false, true},
     {"offset_hz", "Hz", -1e8, true, 1e8, false, false},
     {"diffusion_m2_per_s", "m2/s", 0.0, true, 1e-2, false, false},
+    {"t2_spread_decades", "decades", 0.0, true, kMaxSpreadDecades, false, false},
+    {"t1_spread_decades", "decades", 0.0, true, kMaxSpreadDecades, false, false},
+    {"d_spread_decades", "decades", 0.0, true, kMaxSpreadDecades, false, false},
 };
 
 template <std::size_t N>
@@ -181,6 +186,7 @@ private:
     std::vector<std::string> *warnings_;
     std::vector<Section> sections_;
     std::size_t components_ = 0;
+    std::size_t phase_graphs_ = 0;  // quadrature nodes of the components read so far
     int last_line_ = 0;
 };
 
@@ -393,10 +399,27 @@ Sample Reader::read(std::string_view text)
             component.t2_s = v.at("t2_s");
             if (v.count("offset_hz")) component.offset_hz = v.at("offset_hz");
             if (v.count("diffusion_m2_per_s")) component.diffusion_m2_per_s = v.at("diffusion_m2_per_s");
+            if (v.count("t2_spread_decades")) component.t2_spread_decades = v.at("t2_spread_decades");
+            if (v.count("t1_spread_decades")) component.t1_spread_decades = v.at("t1_spread_decades");
+            if (v.count("d_spread_decades")) component.d_spread_decades = v.at("d_spread_decades");
+            if (component.d_spread_decades > 0.0 && component.diffusion_m2_per_s == 0.0)
+                fail(section.entries.at("d_spread_decades").line,
+                     "d_spread_decades spreads diffusion_m2_per_s about its median, which " + section.title +
+                         " does not give above 0.");
+            phase_graphs_ += node_count(component);
+            if (phase_graphs_ > kMaxPhaseGraphs)
+                fail(section.line, "with " + section.title + " the distributions of the sample take " +
+                                       std::to_string(phase_graphs_) + " quadrature nodes, more than the " +
+                                       std::to_string(kMaxPhaseGraphs) +
+                                       " phase graphs seqsim simulates; give narrower spreads or fewer "
+                                       "components.");
+            // With spreads, the bulk of each distribution: its median.
+            const bool spread = component.t2_spread_decades > 0.0 || component.t1_spread_decades > 0.0;
             if (component.t2_s > 2.0 * component.t1_s)
                 warn(section.entries.at("t2_s").line,
-                     "component " + quoted(component.name) + " has a T2 of " + number_text(component.t2_s) +
-                         " s, longer than twice its T1 of " + number_text(component.t1_s) +
+                     "component " + quoted(component.name) + " has a " + (spread ? "median " : "") + "T2 of " +
+                         number_text(component.t2_s) + " s, longer than twice its " + (spread ? "median " : "") +
+                         "T1 of " + number_text(component.t1_s) +
                          " s, which relaxation does not allow; it is simulated as given.");
             sample.components.push_back(std::move(component));
             break;

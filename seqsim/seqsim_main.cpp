@@ -28,12 +28,13 @@
 namespace {
 
 const char kUsage[] =
-    "usage: seqsim PROGRAM.bin SAMPLE [--seed N] [--echoes OUT.txt] [--svg OUT.svg] [--json]\n"
+    "usage: seqsim PROGRAM.bin SAMPLE [--seed N] [--echoes OUT.txt [--echoes-real]] [--svg OUT.svg] [--json]\n"
     "  Runs the compiled program on the sample and writes the data set current.dat and current.par\n"
     "  into the installation's data folder !!data, where the data link serves it.\n"
     "  SAMPLE   a sample file, or the name of one in the installation's samples folder\n"
     "  --seed N       seed of the receiver noise (default 1)\n"
     "  --echoes FILE  one \"time magnitude\" line per acquisition, for curvan\n"
+    "  --echoes-real  the echo list gives the phased real part instead of the magnitude\n"
     "  --svg FILE     a picture of the signal, the windows and the echo tops\n"
     "  --json         the summary as JSON\n"
     "  --version      print the suite's version and nothing else\n";
@@ -42,6 +43,7 @@ struct Arguments {
     std::string program, sample, echoes, svg;
     uint64_t seed = 1;
     bool json = false;
+    bool echoes_real = false;
 };
 
 int usage_error(const std::string &message)
@@ -103,6 +105,8 @@ int main(int argc, char **argv)
                                        text + "\"");
             } else if (a == "--echoes") {
                 args.echoes = next("a file name");
+            } else if (a == "--echoes-real") {
+                args.echoes_real = true;
             } else if (a == "--svg") {
                 args.svg = next("a file name");
             } else if (a.size() > 1 && a[0] == '-') {
@@ -115,6 +119,7 @@ int main(int argc, char **argv)
         }
     }
     if (positional.size() != 2) return usage_error("give a compiled program and a sample");
+    if (args.echoes_real && args.echoes.empty()) return usage_error("--echoes-real needs --echoes FILE");
     args.program = positional[0];
     // Without the installation there is no sample folder to look in nor data folder to write to.
     char root_problem[4200];
@@ -181,7 +186,9 @@ int main(int argc, char **argv)
         std::vector<seqsim::OutputFile> out = seqsim::data_set_files(sim.data, description);
         files.points = out[0].path;
         files.parameters = out[1].path;
-        if (!args.echoes.empty()) out.push_back({args.echoes, seqsim::echo_list_text(echoes)});
+        if (!args.echoes.empty()) out.push_back({args.echoes, seqsim::echo_list_text(
+                                                         echoes, args.echoes_real ? seqsim::EchoValue::PhasedReal
+                                                                                  : seqsim::EchoValue::Magnitude)});
         if (!args.svg.empty()) out.push_back({args.svg, seqsim::signal_plot_svg(sim, echoes)});
         seqsim::write_files(out, seqsim::data_folder());
     } catch (const seqsim::OutputError &e) {

@@ -1,6 +1,7 @@
 // Running a whole simulated experiment (simulation.h).
 #include "seqsim/simulation.h"
 
+#include "echo_timing.h"
 #include "seqsim/data_set.h"
 #include "noise.h"
 #include "pass_recorder.h"
@@ -167,6 +168,16 @@ Simulation simulate(const binfile::Program &program, const std::string &program_
         sim.pass_us = static_cast<double>(recorder.pass_ticks()) / header.clock_ticks_per_us;
         sim.excitation_us = recorder.first_pulse_centre_us();
         const PassTimeline &timeline = recorder.timeline();
+        std::vector<TimedPulse> pulses;
+        for (const TimelineStep &step : timeline.steps)
+            if (step.rf)
+                pulses.push_back({(static_cast<double>(step.start_quanta) + 0.5 * static_cast<double>(step.quanta)) *
+                                      quantum_s,
+                                  step.pulse.nutation_rad});
+        std::vector<TimedWindow> timed_windows;
+        for (const AcquisitionWindow &window : timeline.windows)
+            timed_windows.push_back({window.first_point_s, window.dwell_s, window.points});
+        const std::vector<std::optional<double>> train_tops = train_echo_tops(pulses, timed_windows);
         for (std::size_t w = 0; w < timeline.windows.size(); ++w) {
             const AcquisitionWindow &window = timeline.windows[w];
             const WindowPlace &place = recorder.places()[w];
@@ -180,6 +191,7 @@ Simulation simulate(const binfile::Program &program, const std::string &program_
             report.data_offset = window.data_offset;
             report.receiver_phase = window.receiver_phase;
             report.echo = result.echoes[w];
+            report.train_top_point = train_tops[w];
             sim.windows.push_back(report);
             received += static_cast<std::size_t>(std::max(window.points, 0));
         }

@@ -1,6 +1,8 @@
 // Extended phase graphs of the simulated sample (spin_system.h).
 #include "seqsim/spin_system.h"
 
+#include "distribution.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -96,6 +98,35 @@ constexpr double kNegligibleLineExponent = 40.0;
 // diffusion factor exp(-D |k|^2 t), common to its states, is applied at each point instead.
 constexpr double kCarriedDiffusionExponent = 200.0;
 
+// The rotation of a hard pulse for spins of resonance offset omega (rad/s) from the reference,
+// into r; false when the pulse does not turn them.
+bool pulse_rotation(const HardPulse &pulse, double omega_rad_s, Matrix &r)
+{
+    const double detuning_rad_s = 2.0 * std::numbers::pi * pulse.detuning_hz;
+    const double b1 = pulse.duration_s > 0.0 ? pulse.nutation_rad / pulse.duration_s : 0.0;
+    const std::array<double, 3> field{b1 * std::cos(pulse.phase_rad), b1 * std::sin(pulse.phase_rad),
+                                      pulse.duration_s > 0.0 ? omega_rad_s - detuning_rad_s : 0.0};
+    const double strength = std::sqrt(dot(field, field));
+    if (pulse.duration_s > 0.0) {
+        if (strength == 0.0) return false;
+        r = rotation_about({field[0] / strength, field[1] / strength, field[2] / strength},
+                           strength * pulse.duration_s);
+    } else {
+        // A pulse of no length turns by its nutation about its phase axis alone.
+        if (pulse.nutation_rad == 0.0) return false;
+        r = rotation_about({std::cos(pulse.phase_rad), std::sin(pulse.phase_rad), 0.0},
+                           pulse.nutation_rad);
+    }
+    if (detuning_rad_s != 0.0) {
+        // The line's own rotating frame turns against the reference frame.
+        const double begin = detuning_rad_s * pulse.start_s;
+        const double end = detuning_rad_s * (pulse.start_s + pulse.duration_s);
+        r = product(rotation_about({0.0, 0.0, 1.0}, end),
+                    product(r, rotation_about({0.0, 0.0, 1.0}, -begin)));
+    }
+    return true;
+}
+
 }  // namespace
 
 SpinSystem::SpinSystem(const Sample &sample, double quantum_s, double resonance_offset_hz,
@@ -107,14 +138,19 @@ SpinSystem::SpinSystem(const Sample &sample, double quantum_s, double resonance_
         half_length_m_[a] = 0.5 * sample.length_m[a];
         k_per_label_[a] = gamma_rad_per_s_t * sample.gradient_t_per_m[a] / kFullScaleSample * quantum_s;
     }
-    for (const Component &params : sample.components) {
-        ComponentState c;
-        c.params = params;
-        c.omega_rad_s = 2.0 * std::numbers::pi * (resonance_offset_hz + params.offset_hz);
-        c.epsilon = kDroppedFraction * params.m0;
-        c.z0 = Complex(params.m0, 0.0);
-        components_.push_back(std::move(c));
+    for (const Component &component : sample.components) {
+        // A component with distributions is a phase graph per quadrature node; states are dropped
+        // relative to the whole component's M0, as for a component without.
+        for (const Component &params : component_nodes(component)) {
+            ComponentState c;
+            c.params = params;
+            c.omega_rad_s = 2.0 * std::numbers::pi * (resonance_offset_hz + params.offset_hz);
+            c.epsilon = kDroppedFraction * component.m0;
+            c.z0 = Complex(params.m0, 0.0);
+            components_.push_back(std::move(c));
+        }
     }
+    sample_components_ = sample.components.size();
 }
 
 std::array<double, kAxes> SpinSystem::moment(const StateLabel &label) const
@@ -214,7 +250,10 @@ void SpinSystem::precess(int64_t quanta, const GradientLevels &levels, std::span
         c.z_scale *= e1;
         c.z0 = c.z0 * e1 + Complex(c.params.m0 * (1.0 - e1), 0.0);
         // Long relaxation: fold the scales in before they leave the range of a double.
-        if (std::abs(c.f_scale) < 1e-200 || c.z_scale < 1e-200) settle(c);
+        // (|f_scale| is at least the larger of its parts: the square root is taken only near the
+        // bound.)
+        const bool small = std::max(std::fabs(c.f_scale.real()), std::fabs(c.f_scale.imag())) < 1e-200;
+        if ((small && std::abs(c.f_scale) < 1e-200) || c.z_scale < 1e-200) settle(c);
     }
 }
 
@@ -366,40 +405,35 @@ void SpinSystem::rotate(const HardPulse &pulse)
     // Pulses alone make new states, up to three of each: the bound is checked as each component
     // has turned, so the states held never pass it by more than one component's growth.
     std::size_t states = state_count();
+    // The nodes of a distribution share their component's offset, and so its rotation: it is
+    // reckoned once for each run of equal offsets.
+    bool reckoned = false, turns = false;
+    double reckoned_omega = 0.0;
+    Matrix r;
     for (ComponentState &c : components_) {
-        const double detuning_rad_s = 2.0 * std::numbers::pi * pulse.detuning_hz;
-        const double b1 = pulse.duration_s > 0.0 ? pulse.nutation_rad / pulse.duration_s : 0.0;
-        const std::array<double, 3> field{b1 * std::cos(pulse.phase_rad), b1 * std::sin(pulse.phase_rad),
-                                          pulse.duration_s > 0.0 ? c.omega_rad_s - detuning_rad_s : 0.0};
-        const double strength = std::sqrt(dot(field, field));
-        Matrix r;
-        if (pulse.duration_s > 0.0) {
-            if (strength == 0.0) continue;
-            r = rotation_about({field[0] / strength, field[1] / strength, field[2] / strength},
-                               strength * pulse.duration_s);
+        if (reckoned && c.omega_rad_s == reckoned_omega) {
+            if (!turns) continue;
         } else {
-            // A pulse of no length turns by its nutation about its phase axis alone.
-            if (pulse.nutation_rad == 0.0) continue;
-            r = rotation_about({std::cos(pulse.phase_rad), std::sin(pulse.phase_rad), 0.0},
-                               pulse.nutation_rad);
-        }
-        if (detuning_rad_s != 0.0) {
-            // The line's own rotating frame turns against the reference frame.
-            const double begin = detuning_rad_s * pulse.start_s;
-            const double end = detuning_rad_s * (pulse.start_s + pulse.duration_s);
-            r = product(rotation_about({0.0, 0.0, 1.0}, end),
-                        product(r, rotation_about({0.0, 0.0, 1.0}, -begin)));
+            reckoned = true;
+            reckoned_omega = c.omega_rad_s;
+            turns = false;
+            if (!pulse_rotation(pulse, c.omega_rad_s, r)) continue;
+            turns = true;
         }
         states -= c.f.size() + c.z.size();
         rotate_component(c, r);
         states += c.f.size() + c.z.size();
         if (states > max_states_) {
-            const std::size_t n = components_.size();
+            const std::size_t n = sample_components_;
+            const std::string nodes = components_.size() == n
+                                          ? std::string()
+                                          : ", " + std::to_string(components_.size()) +
+                                                " with the nodes of their distributions";
             throw SimulationError("the spins need more than the " + std::to_string(max_states_) +
                                   " configuration states seqsim holds (the phase graphs of " +
                                   (n == 1 ? std::string("the sample's one component")
                                           : "its " + std::to_string(n) + " components") +
-                                  ")");
+                                  nodes + ")");
         }
     }
 }
@@ -427,7 +461,8 @@ void SpinSystem::rotate_component(ComponentState &c, const Matrix &r) const
         c.f.begin());
     std::size_t plus_i = split, z_i = 0;
     std::ptrdiff_t minus_i = static_cast<std::ptrdiff_t>(split) - 1;
-    std::vector<ConfigurationState> f_out;
+    std::vector<ConfigurationState> &f_out = f_out_;
+    f_out.clear();
     f_out.reserve(c.f.size() + c.z.size() + 1);
     z_out_.clear();
     z_out_.reserve(c.f.size() + c.z.size());
@@ -481,11 +516,14 @@ void SpinSystem::rotate_component(ComponentState &c, const Matrix &r) const
         if (kept(z2)) z_out_.push_back({label, z2});
     }
     // F+ of negative labels came in descending order of label; they go first.
-    std::vector<ConfigurationState> f_sorted;
+    // Into the scratch, which then trades places with the component's states: no allocation per
+    // pulse once the buffers have grown.
+    std::vector<ConfigurationState> &f_sorted = f_sorted_;
+    f_sorted.clear();
     f_sorted.reserve(negative_.size() + f_out.size());
     f_sorted.insert(f_sorted.end(), negative_.rbegin(), negative_.rend());
     f_sorted.insert(f_sorted.end(), f_out.begin(), f_out.end());
-    c.f = std::move(f_sorted);
+    std::swap(c.f, f_sorted);
     // Copied at their number: room for every label is about three times what the Z states take.
     c.z.assign(z_out_.begin(), z_out_.end());
 }

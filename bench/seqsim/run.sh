@@ -5,7 +5,8 @@
 # 16 scans after 4 dummy, on the two-component sample: the whole seqsim run (start to exit, the
 # data set written) and the simulation alone in process. Then how the cost grows: with the echoes
 # (125 to 4,000) with exact refocusing pulses and with 170-degree ones (which breed a coherence
-# per echo), and with the gradient pulses of pgste (4 per cycle, 0 to 128 pre-cycles). Prints a
+# per echo), with the nodes of a distribution (4,096 echoes on the rock core's bimodal T2
+# distribution), and with the gradient pulses of pgste (4 per cycle, 0 to 128 pre-cycles). Prints a
 # table and BENCH lines (ratio = computing time / experiment time). Needs BUILD_DIR;
 # SEQSIM_BENCH_REPEATS sets the runs per case (default 7).
 set -euo pipefail
@@ -43,6 +44,10 @@ done
 for echoes in 125 250 500 1000; do
   cases+=("cpmg $echoes echoes x 64 points, 170-degree pulses" "$work/cpmg$echoes.bin" "$work/imperfect.ini")
 done
+# A sample with distributions: the rock core's bimodal T2 distribution (40 phase graphs), under a
+# train of 4,096 echoes.
+compile cpmg cpmg4096 Echoes=4096 SI=64 NS=16 DS=4
+cases+=("cpmg 4096 echoes x 64 points, rock core (bimodal T2)" "$work/cpmg4096.bin" "$samples/rock_core.ini")
 for cycles in 0 8 32 128; do
   compile pgste "pgste$cycles" C1=$cycles
   cases+=("pgste, $((4 * (cycles + 1))) gradient pulses a scan" "$work/pgste$cycles.bin" "$samples/doped_water.ini")

@@ -65,7 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(!sample.components.empty() && sample.p90_us > 0 && sample.at_rfa > 0);
     for (const seqsim::Component &c : sample.components)
         check(c.m0 >= 0 && c.t1_s > 0 && c.t2_s > 0 && c.diffusion_m2_per_s >= 0 &&
-              std::isfinite(c.offset_hz));
+              std::isfinite(c.offset_hz) && c.t2_spread_decades >= 0 && c.t2_spread_decades <= 2 &&
+              c.t1_spread_decades >= 0 && c.t1_spread_decades <= 2 && c.d_spread_decades >= 0 &&
+              c.d_spread_decades <= 2 && (c.d_spread_decades == 0 || c.diffusion_m2_per_s > 0));
     for (const std::string &w : warnings) check(w.rfind("fuzz.ini:", 0) == 0);
 
     // A gradient spin echo with a pulse played in a held gradient, then an FID read in a gradient.

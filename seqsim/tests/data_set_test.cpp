@@ -247,7 +247,7 @@ TEST(FiniteCheck, TheFirstNumberThatIsNotFinite)
 {
     Simulation sim;
     sim.data = {{1, 2}, {0, -0.0}, {3, 4}};
-    std::vector<EchoPoint> echoes{{0, 0.001, 2.0}, {5, 0.002, 0.0}};
+    std::vector<EchoPoint> echoes{{0, 0.001, 2.0, {}}, {5, 0.002, 0.0, {}}};
     EXPECT_EQ(first_non_finite(sim, echoes), "");
     echoes[1].time_s = std::nan("");
     EXPECT_EQ(first_non_finite(sim, echoes), "echo 2 lies at time nan s with magnitude 0");

@@ -258,6 +258,62 @@ class Experiment(unittest.TestCase):
         self.assertLess(abs(t2[0] / 0.02 - 1), 0.02)
         self.assertLess(abs(t2[1] / 0.3 - 1), 0.02)
 
+    def test_echo_list_of_phased_real_parts_is_not_biased_by_the_noise(self):
+        # T2 of 5 ms against 200 echoes 0.5 ms apart: the last 100 hold no signal (below 1e-8), only
+        # noise of deviation sqrt(16) x 0.05 = 0.2 per part. Their magnitudes average
+        # 0.2 sqrt(pi/2) = 0.25; their phased real parts 0, within 4 standard errors (0.08).
+        binary, _ = self.compile("cpmg")
+        sample = sample_text([("a", 1.0, 0.01, 0.005, 0, 2.3e-9)], noise=0.05, line_width_hz=200)
+        lists = {}
+        for name, args in (("magnitude", ()), ("real", ("--echoes-real",))):
+            path = os.path.join(self.work, "echoes-%s.txt" % name)
+            self.simulate(binary, sample, "--echoes", path, *args)
+            with open(path) as f:
+                lists[name] = [tuple(map(float, line.split())) for line in f]
+        magnitude, real = lists["magnitude"], lists["real"]
+        self.assertEqual([t for t, _ in magnitude], [t for t, _ in real])
+        late_magnitude = sum(y for _, y in magnitude[100:]) / 100
+        late_real = sum(y for _, y in real[100:]) / 100
+        self.assertAlmostEqual(late_magnitude, 0.2 * math.sqrt(math.pi / 2), delta=0.03)
+        self.assertLess(abs(late_real), 0.08)
+        # Where the signal stands far above the noise, the real part is the magnitude.
+        for (_, m), (_, r) in zip(magnitude[:5], real[:5]):
+            self.assertAlmostEqual(r / m, 1.0, delta=0.01)
+        # The flag belongs to the echo list.
+        r = self.simulate(binary, sample, "--echoes-real", expect=2)
+        self.assertIn("--echoes-real needs --echoes FILE", r.stderr)
+
+    def test_shipped_samples_with_distributions(self):
+        # The rock core's bimodal T2 distribution: its CPMG echoes against the integral over both
+        # peaks, taken here on a fine grid of log T2, at the time of each listed point (16 scans;
+        # the noise of the shipped file is left out, and exact pulses on no line). The polymer
+        # solution reads without a word.
+        binary, _ = self.compile("cpmg")
+        with open(os.path.join(self.root, "samples", "rock_core.ini")) as f:
+            text = f.read().replace("noise = 0.002", "noise = 0").replace("line_width_hz = 200",
+                                                                        "line_width_hz = 0")
+        path = os.path.join(self.work, "echoes-rock.txt")
+        summary, _ = self.simulate(binary, text, "--echoes", path)
+        self.assertEqual(summary["warnings"], [])
+        with open(path) as f:
+            echoes = [tuple(map(float, line.split())) for line in f]
+
+        def integral(t, median, spread):
+            n, total = 4000, 0.0
+            for i in range(n + 1):
+                z = -10 + 20 * i / n
+                w = (0.5 if i in (0, n) else 1.0) * 20 / n * math.exp(-z * z / 2) / math.sqrt(2 * math.pi)
+                total += w * math.exp(-t / (median * 10 ** (spread * z)))
+            return total
+
+        for n in range(0, len(echoes), 9):
+            t = echoes[n][0]
+            expected = 16 * (0.333333 * integral(t, 0.003, 0.1) + 0.666667 * integral(t, 0.1, 0.3))
+            self.assertAlmostEqual(echoes[n][1] / expected, 1.0, delta=1e-6, msg=n)
+        r = subprocess.run([os.path.join(BIN, "seqsim"), binary, "polymer_solution"], capture_output=True,
+                           text=True)
+        self.assertEqual((r.returncode, r.stderr), (0, ""))
+
     def test_invrec_t1_from_curvan(self):
         # The first point's real part over D1: NS M0 (1 - 2 exp(-t/T1)), t = D1 + 1.5 P90 between
         # the pulses' centres; curvan's recovery fit (two exponentials, annealing) gives T1.

@@ -209,6 +209,92 @@ TEST(Physics, ImperfectCpmgTrainMatchesAnIsochromatEnsemble)
     }
 }
 
+// An isochromat turned exactly through a hard pulse of length tp: about its own effective field,
+// B1 at the pulse's phase and its offset d (rad/s).
+void turn_exactly(Vector &m, double d, double tp, double flip, double phase)
+{
+    const double b1 = flip / tp;
+    const Vector w{b1 * std::cos(phase), b1 * std::sin(phase), d};
+    const double strength = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+    const Vector n{w[0] / strength, w[1] / strength, w[2] / strength};
+    const double c = std::cos(strength * tp), s = std::sin(strength * tp);
+    const Vector k = cross(n, m);
+    const double along = n[0] * m[0] + n[1] * m[1] + n[2] * m[2];
+    for (int a = 0; a < 3; ++a) m[a] = m[a] * c + k[a] * s + n[a] * along * (1 - c);
+}
+
+TEST(Physics, TheLineActsBetweenPulsesWithinTheErrorTheReadmeStates)
+{
+    // The line's offsets act in the halves around each pulse's rotation, not in the rotation: against
+    // an ensemble whose isochromats turn exactly about their own effective fields (without
+    // relaxation), the FID after a 90-degree pulse of length tp on a line of width w is high by
+    // about 0.43 w tp, and a CPMG train of exact pulses on 200 Hz stays within 5e-3 of M0 (the
+    // README's table). Should the line come to act in the pulses, these bounds tighten.
+    struct Case {
+        double width_hz, pulse_s;
+    };
+    for (const Case c : {Case{200, 8.5e-6}, Case{1000, 8.5e-6}, Case{1000, 50e-6}}) {
+        Sample s = one_component(1.0, 1e3, 1e3);
+        s.line_width_hz = c.width_hz;
+        TimelineBuilder b;
+        b.pulse(c.pulse_s, 90, 0);
+        b.acquire(10, 20e-6, 20e-6);
+        const std::vector<Complex> data = receive(s, b);
+        const int n = 200000;
+        std::vector<Complex> ensemble(10);
+        for (int i = 0; i < n; ++i) {
+            const double d = kPi * c.width_hz * std::tan(kPi * ((i + 0.5) / n - 0.5));
+            Vector m{0, 0, 1};
+            turn_exactly(m, d, c.pulse_s, kPi / 2, 0);
+            for (int j = 0; j < 10; ++j) {
+                const double t = 20e-6 + j * 20e-6;
+                ensemble[j] += Complex(m[0], m[1]) * std::polar(1.0 / n, d * t);
+            }
+        }
+        for (int j = 0; j < 10; ++j) {
+            // The receiver reads M+ turned by i; the ensemble's M+ is compared as it is.
+            const double model = std::abs(data[j]), exact = std::abs(ensemble[j]);
+            EXPECT_LT(std::fabs(model - exact), 0.45 * c.width_hz * c.pulse_s) << c.width_hz << " Hz, point " << j;
+        }
+    }
+    {
+        Sample s = one_component(1.0, 1e3, 1e3);
+        s.line_width_hz = 200;
+        const double tau = 250e-6, p90 = 8.5e-6, p180 = 17e-6;
+        const int echoes = 50;
+        TimelineBuilder b;
+        b.pulse(p90, 90, 0);
+        b.delay(tau - p90 / 2 - p180 / 2);
+        for (int e = 0; e < echoes; ++e) {
+            b.pulse(p180, 180, 1);
+            b.acquire(1, 1e-6, tau - p180 / 2);
+            b.delay(tau - p180 / 2 - 1e-6 - p180 / 2);
+        }
+        const std::vector<Complex> data = receive(s, b);
+        const int n = 100000;
+        std::vector<double> ensemble(echoes);
+        std::vector<Complex> sum(echoes);
+        for (int i = 0; i < n; ++i) {
+            const double d = kPi * 200 * std::tan(kPi * ((i + 0.5) / n - 0.5));
+            Vector m{0, 0, 1};
+            auto precess = [&](double t) {
+                const double c = std::cos(d * t), s = std::sin(d * t);
+                m = {c * m[0] - s * m[1], s * m[0] + c * m[1], m[2]};
+            };
+            turn_exactly(m, d, p90, kPi / 2, 0);
+            precess(tau - p90 / 2 - p180 / 2);
+            for (int e = 0; e < echoes; ++e) {
+                turn_exactly(m, d, p180, kPi, kPi / 2);
+                precess(tau - p180 / 2);
+                sum[e] += Complex(m[0], m[1]);
+                precess(tau - p180 / 2 - p180 / 2);
+            }
+        }
+        for (int e = 0; e < echoes; ++e)
+            EXPECT_NEAR(std::abs(data[e]), std::abs(sum[e]) / n, 5e-3) << "echo " << e + 1;
+    }
+}
+
 // gamma^2 G^2 delta^2 (Delta - delta/3): the diffusion weighting of two rectangular gradient
 // pulses of length delta whose starts lie Delta apart.
 double stejskal_tanner_b(double gamma_hz, double g_t_per_m, double delta, double big_delta)

@@ -109,6 +109,25 @@ TEST(SampleFile, LongT2IsSimulatedWithAWarning)
     EXPECT_TRUE(warnings.empty());
 }
 
+TEST(SampleFile, SpreadsAreMediansWithTheirDecades)
+{
+    std::vector<std::string> warnings;
+    const Sample s = parse_sample_text("[rf]\np90_us=10\nat_rfa=500\n"
+                                       "[component rock]\nm0=1\nt1_s=0.04\nt2_s=0.1\n"
+                                           "T2_spread_decades=0.3\nt1_spread_decades = 0.3\n"
+                                           "diffusion_m2_per_s=2e-9\nd_spread_decades=0.1\n",
+                                       "r.ini", &warnings);
+    ASSERT_EQ(s.components.size(), 1u);
+    EXPECT_EQ(s.components[0].t2_spread_decades, 0.3);
+    EXPECT_EQ(s.components[0].t1_spread_decades, 0.3);
+    EXPECT_EQ(s.components[0].d_spread_decades, 0.1);
+    // The warning speaks of the medians: the bulk of the distributions, not their tails.
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("has a median T2 of 0.1 s, longer than twice its median T1 of 0.04 s"),
+              std::string::npos)
+        << warnings[0];
+}
+
 struct Refusal {
     const char *what;
     std::string text;
@@ -129,8 +148,20 @@ TEST(SampleFile, RefusesWithFileLineAndSentence)
         {"unknown key", kRf + "p180_us = 20\n",
          "s.ini:4: unknown key \"p180_us\" in [rf]; it takes p90_us and at_rfa."},
         {"unknown component key", kRf + kComponent + "t3_s = 1\n",
-         "s.ini:8: unknown key \"t3_s\" in [component a]; it takes m0, t1_s, t2_s, offset_hz and "
-         "diffusion_m2_per_s."},
+         "s.ini:8: unknown key \"t3_s\" in [component a]; it takes m0, t1_s, t2_s, offset_hz, "
+         "diffusion_m2_per_s, t2_spread_decades, t1_spread_decades and d_spread_decades."},
+        {"a spread beyond two decades", kRf + kComponent + "t2_spread_decades = 2.5\n",
+         "s.ini:8: t2_spread_decades must be at most 2 decades; it is 2.5."},
+        {"a negative spread", kRf + kComponent + "t1_spread_decades = -0.1\n",
+         "s.ini:8: t1_spread_decades must be at least 0 decades; it is -0.1."},
+        {"a diffusion spread without a median", kRf + kComponent + "d_spread_decades = 0.2\n",
+         "s.ini:8: d_spread_decades spreads diffusion_m2_per_s about its median, which [component a] does "
+         "not give above 0."},
+        {"distributions beyond the phase graphs",
+         kRf + "[component a]\nm0=1\nt1_s=1\nt2_s=0.5\ndiffusion_m2_per_s=1e-9\nt2_spread_decades=1\n"
+               "t1_spread_decades=1\nd_spread_decades=1\n",
+         "s.ini:4: with [component a] the distributions of the sample take 373248 quadrature nodes, more "
+         "than the 10000 phase graphs seqsim simulates; give narrower spreads or fewer components."},
         {"missing value", kRf + kComponent + "offset_hz =   # none\n", "s.ini:8: offset_hz has no value."},
         {"key before a section", "m0 = 1\n", "s.ini:1: \"m0\" lies before any [section] header."},
         {"no key", kRf + "= 5\n", "s.ini:4: the line has no key before \"=\"."},

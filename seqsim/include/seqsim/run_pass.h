@@ -4,7 +4,8 @@
  * A hard pulse is played as half its length of free precession, the pulse's rotation, and the
  * other half (a symmetric splitting: the rotation holds the component's own resonance offset
  * exactly; the inhomogeneous line, a gradient held during the pulse and relaxation act in the two
- * halves, which errs by a term of order (pulse length x their rate)^2).
+ * halves. Since the pulse's own turn is no small angle, the error is first order in the line
+ * width times the pulse length, as the README measures against an exact ensemble.)
  *
  * The receiver: the spins' signal S at each point's signal time, turned by the receiver's
  * reference phase (set so that magnetisation brought down by a 90-degree pulse of phase 0 reads

@@ -30,6 +30,11 @@ struct Component {
     double t2_s = 0.0;                // transverse relaxation time
     double offset_hz = 0.0;           // resonance offset from the sample's resonance
     double diffusion_m2_per_s = 0.0;  // self-diffusion coefficient
+    // Log-normal spreads, the standard deviation of log10 of the value (decades); with a spread
+    // the value above is the distribution's median (distribution.h).
+    double t2_spread_decades = 0.0;
+    double t1_spread_decades = 0.0;
+    double d_spread_decades = 0.0;
 };
 
 struct Sample {

@@ -4,7 +4,8 @@
  *                       line_width_hz, x_length_m, y_length_m, z_length_m
  *   [rf]                p90_us, at_rfa
  *   [gradients]         x_t_per_m, y_t_per_m, z_t_per_m
- *   [component NAME]    m0, t1_s, t2_s, offset_hz, diffusion_m2_per_s   (one section per component)
+ *   [component NAME]    m0, t1_s, t2_s, offset_hz, diffusion_m2_per_s, t2_spread_decades,
+ *                       t1_spread_decades, d_spread_decades   (one section per component)
  *
  * Lines are "key = value"; "#" starts a comment anywhere on a line, ";" at the start of one.
  * Lines end in LF or CR LF; a CR inside a line (CR line ends would make one long line of the
@@ -13,8 +14,9 @@
  * before anything is simulated: a line that is neither a section header nor a key with a value, an
  * unknown section or key, a key given twice, a value that is not a number or lies outside what the
  * sample can be, a missing required key and a component beyond kMaxComponents are each refused
- * with the file name, the line number and one sentence (SampleFileError). A T2 longer than twice
- * T1 is simulated as given, with a warning.
+ * with the file name, the line number and one sentence (SampleFileError), and so are spreads
+ * whose quadrature nodes pass kMaxPhaseGraphs (distribution.h). A T2 longer than twice T1 (for a
+ * distribution, its median T2 than twice its median T1) is simulated as given, with a warning.
  */
 #ifndef SEQSIM_SAMPLE_FILE_H
 #define SEQSIM_SAMPLE_FILE_H

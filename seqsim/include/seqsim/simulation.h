@@ -16,6 +16,7 @@
 
 #include <complex>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ struct WindowReport {
     std::size_t data_offset = 0;
     int receiver_phase = 0;
     WindowEcho echo;  // top_point: from point 0, in points
+    // In a train (echo_timing.h): where the train's echoes refocus, from the pulse timing, in
+    // points from point 0; none outside a train.
+    std::optional<double> train_top_point;
 
     // "echo" when the top lies among the points, "fid" before them, "after" beyond, "none".
     const char *kind() const;

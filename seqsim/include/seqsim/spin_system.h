@@ -167,9 +167,10 @@ private:
     double line_rad_s_;                          // half width of the Lorentzian line
     std::array<double, kAxes> half_length_m_{};  // half the sample's length per axis
     std::array<double, kAxes> k_per_label_{};    // rad/m per label unit of each axis
-    std::vector<ComponentState> components_;
+    std::vector<ComponentState> components_;  // one per quadrature node of each component
+    std::size_t sample_components_ = 0;
     mutable std::vector<Complex> sum_, after_, before_;         // scratch of add_signal
-    mutable std::vector<ConfigurationState> negative_, z_out_;  // scratch of rotate_component
+    mutable std::vector<ConfigurationState> negative_, z_out_, f_out_, f_sorted_;  // scratch of rotate_component
 };
 
 }  // namespace seqsim

@@ -1,11 +1,23 @@
 // Reading a decay through the fitting tool's reader of X-Y text.
 #include "measurement.h"
 
+#include <cstdio>
+
 #include "data_reader.h"
 #include "data_text.h"
 #include "run_error.h"
 
 namespace relaxdist {
+namespace {
+
+std::string shortest(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", v);
+    return text;
+}
+
+}  // namespace
 
 Measurement read_decay_file(const std::string &path)
 {
@@ -42,7 +54,7 @@ void check_measurement(const Measurement &m)
                          std::to_string(kFewestPoints) + " are needed");
     for (std::size_t i = 0; i < m.first.size(); ++i)
         if (m.first[i] < 0.0)
-            throw InputError((m.is_map() ? "row " : "point ") + std::to_string(i + 1) + ": X " + std::to_string(m.first[i]) +
+            throw InputError((m.is_map() ? "row " : "point ") + std::to_string(i + 1) + ": X " + shortest(m.first[i]) +
                              " is below zero");
     for (std::size_t i = 0; i < m.second.size(); ++i)
         if (m.second[i] < 0.0)

@@ -2,6 +2,7 @@
 #include "dual_newton.h"
 
 #include <cmath>
+#include <vector>
 
 namespace relaxdist {
 namespace {
@@ -19,13 +20,19 @@ Eigen::MatrixXd elementwise_pairs(const Eigen::MatrixXd &m)
 Eigen::MatrixXd masked_gram(const CompressedProblem &p, const Eigen::MatrixXd &mask)
 {
     const Eigen::Index r1 = p.a.rows(), r2 = p.b.rows();
-    Eigen::MatrixXd t;
-    if (p.b.cols() == 1) {
-        t = (p.pairs_a * mask) * p.pairs_b.transpose();
-    } else {
-        const Eigen::MatrixXd left = p.pairs_a * mask;  // r1^2 x N2
-        t = left * p.pairs_b.transpose();               // r1^2 x r2^2
+    if (p.b.size() == 1) {
+        // A decay: G = b^2 A_P A_P^T over the columns P where F > 0, a product of the active
+        // columns alone.
+        std::vector<Eigen::Index> active;
+        for (Eigen::Index j = 0; j < mask.rows(); ++j)
+            if (mask(j, 0) > 0.0) active.push_back(j);
+        const Eigen::MatrixXd columns = p.a(Eigen::all, active);
+        Eigen::MatrixXd g = Eigen::MatrixXd::Zero(r1, r1);
+        g.selfadjointView<Eigen::Lower>().rankUpdate(columns, p.b(0, 0) * p.b(0, 0));
+        return g.selfadjointView<Eigen::Lower>();
     }
+    const Eigen::MatrixXd left = p.pairs_a * mask;        // r1^2 x N2
+    const Eigen::MatrixXd t = left * p.pairs_b.transpose();  // r1^2 x r2^2
     const Eigen::Index r = r1 * r2;
     Eigen::MatrixXd g(r, r);
     for (Eigen::Index l = 0; l < r2; ++l)
@@ -52,6 +59,7 @@ DualPoint evaluate(const CompressedProblem &p, double alpha, const Eigen::Matrix
 
 void CompressedProblem::prepare()
 {
+    if (b.size() == 1) return;  // a decay forms its Hessian from the active columns alone
     pairs_a = elementwise_pairs(a);
     pairs_b = elementwise_pairs(b);
 }

@@ -25,10 +25,10 @@ struct CompressedProblem {
     Eigen::MatrixXd data;       // r1 x r2
     double outside_ss = 0.0;    // sum of squares of the data outside the compressed range
     double points = 0.0;        // data points in all
-    Eigen::MatrixXd pairs_a;    // r1^2 x N1: row i + r1 k holds a_i * a_k elementwise
-    Eigen::MatrixXd pairs_b;    // r2^2 x N2
+    Eigen::MatrixXd pairs_a;    // r1^2 x N1: row i + r1 k holds a_i * a_k elementwise (maps only)
+    Eigen::MatrixXd pairs_b;    // r2^2 x N2 (maps only)
 
-    // Fills pairs_a and pairs_b from a and b (once for every weight tried).
+    // Fills pairs_a and pairs_b from a and b (once for every weight tried) for a map.
     void prepare();
     // The largest singular value of A (x) B: the scale of the weights.
     double largest_singular_value() const;

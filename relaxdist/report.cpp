@@ -114,6 +114,17 @@ void report_json(report::JsonWriter &json, const std::string &file, const Invers
             json.end_array();
         }
     }
+    // The weights tried, for a GCV or L-curve plot of one's own.
+    json.key("weights").begin_object();
+    const std::pair<const char *, double WeightPoint::*> columns[] = {
+        {"alpha", &WeightPoint::alpha}, {"residual_ss", &WeightPoint::residual_ss},
+        {"solution_ss", &WeightPoint::solution_ss}, {"gcv", &WeightPoint::gcv}};
+    for (const auto &[name, member] : columns) {
+        json.key(name).begin_array();
+        for (const WeightPoint &w : inv.tried) json.value(w.*member);
+        json.end_array();
+    }
+    json.end_object();
     json.key("peaks").begin_array();
     for (std::size_t p = 0; p < inv.numbers.peaks.size(); ++p) {
         const Peak &peak = inv.numbers.peaks[p];

@@ -1,6 +1,7 @@
 // The automatic choices of the regularisation weight.
 #include "weight_choice.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -52,8 +53,12 @@ Solution refine_gcv(const CompressedProblem &p, double low, double high, Solutio
     return best;
 }
 
-// The corner of the L-curve (log residual norm, log solution norm): the largest curvature,
-// by finite differences along log alpha, away from the ends.
+// The corner of the L-curve (log residual norm, log solution norm): its sharpest turn, by finite
+// differences along log alpha. Along decreasing alpha the curve runs left (the residual falls)
+// and turns up (the norm rises): clockwise. Non-negativity bounds the solution's norm, so at small
+// weights the curve stops where the unregularised NNLS solution lies, and there the points crowd
+// together; a turn between points closer than a hundredth of the largest step is not counted,
+// since any kink of the active set makes a large curvature there.
 std::size_t lcurve_corner(const std::vector<WeightPoint> &tried)
 {
     const std::size_t n = tried.size();
@@ -62,18 +67,21 @@ std::size_t lcurve_corner(const std::vector<WeightPoint> &tried)
         x[i] = 0.5 * std::log10(std::max(tried[i].residual_ss, 1e-300));
         y[i] = 0.5 * std::log10(std::max(tried[i].solution_ss, 1e-300));
     }
-    std::size_t best = n / 2;
-    double best_curvature = -std::numeric_limits<double>::infinity();
+    std::vector<double> speed(n, 0.0);
+    double fastest = 0.0;
     for (std::size_t i = 1; i + 1 < n; ++i) {
+        speed[i] = std::hypot((x[i + 1] - x[i - 1]) / 2, (y[i + 1] - y[i - 1]) / 2);
+        fastest = std::max(fastest, speed[i]);
+    }
+    std::size_t best = n / 2;
+    double sharpest = -std::numeric_limits<double>::infinity();
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        if (speed[i] <= 0.01 * fastest) continue;
         const double dx = (x[i + 1] - x[i - 1]) / 2, dy = (y[i + 1] - y[i - 1]) / 2;
         const double ddx = x[i + 1] - 2 * x[i] + x[i - 1], ddy = y[i + 1] - 2 * y[i] + y[i - 1];
-        const double speed = dx * dx + dy * dy;
-        if (speed <= 0.0) continue;
-        // Along decreasing alpha the residual falls and the norm rises; the corner turns so that
-        // this signed curvature is largest.
-        const double curvature = (dx * ddy - dy * ddx) / std::pow(speed, 1.5);
-        if (curvature > best_curvature) {
-            best_curvature = curvature;
+        const double curvature = (dy * ddx - dx * ddy) / std::pow(speed[i], 3.0);
+        if (curvature > sharpest) {
+            sharpest = curvature;
             best = i;
         }
     }
@@ -118,7 +126,35 @@ WeightChoice choose_weight(const CompressedProblem &p, WeightRule rule, double g
         const double at = std::log10(solutions[best].alpha);
         if (best == 0 || best + 1 == solutions.size())
             choice.note = "the GCV minimum lies at an end of the weights tried";
-        choice.solution = refine_gcv(p, at - step, at + step, solutions[best]);
+        Solution minimum = refine_gcv(p, at - step, at + step, solutions[best]);
+        // The one-standard-error rule: the largest weight whose GCV lies within the criterion's
+        // noise of the minimum. Past the minimum GCV is all but flat, and the active-set trace
+        // undercounts what a spiky small-weight solution fits, so that a minimum at a far smaller
+        // weight is often noise; n RSS varies between two weights by sigma^2 sqrt(2 dof) for the
+        // dof that one fits and the other does not, at most the compressed rank.
+        const double limit = gcv_of(p, minimum) * (1.0 + std::sqrt(2.0 * static_cast<double>(p.data.size())) / p.points);
+        std::size_t largest = best;
+        while (largest > 0 && choice.tried[largest - 1].gcv <= limit) --largest;
+        if (largest == best || solutions[largest].alpha <= minimum.alpha) {
+            choice.solution = std::move(minimum);
+            return choice;
+        }
+        // Bisect log alpha between the largest candidate within the limit and the next one up.
+        Solution within = solutions[largest];
+        if (largest > 0) {
+            double low = std::log10(within.alpha), high = std::log10(solutions[largest - 1].alpha);
+            for (int i = 0; i < 8; ++i) {
+                const double mid = 0.5 * (low + high);
+                Solution s = solve_regularised(p, std::pow(10.0, mid), &within.dual);
+                if (gcv_of(p, s) <= limit) {
+                    low = mid;
+                    within = std::move(s);
+                } else {
+                    high = mid;
+                }
+            }
+        }
+        choice.solution = std::move(within);
         return choice;
     }
     case WeightRule::LCurve:

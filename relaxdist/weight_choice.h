@@ -4,8 +4,9 @@
 //
 // The automatic rules try kCandidates weights, evenly spaced in log alpha from the square of the
 // kernel's largest singular value down by kDecades decades, each solution starting from the last
-// one's dual; GCV then narrows the best bracket by golden-section search, and the discrepancy
-// principle bisects its bracket.
+// one's dual; GCV then narrows the best bracket by golden-section search and takes the largest
+// weight whose GCV is within one standard error of that minimum (weight_choice.cpp), and the
+// discrepancy principle bisects its bracket.
 #ifndef RELAXDIST_WEIGHT_CHOICE_H
 #define RELAXDIST_WEIGHT_CHOICE_H
 

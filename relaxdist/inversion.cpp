@@ -63,17 +63,59 @@ Parts parts_of(const CompressedKernel &k, const Eigen::MatrixXd &amplitudes)
     return parts;
 }
 
-CompressedProblem problem_of(const CompressedKernel &k, const Eigen::MatrixXd &signal)
+// The sum of squares of a measurement and its projection on the kept singular-vector pairs.
+struct Projected {
+    CompressedProblem problem;
+    double sigma = 0.0;  // given, or estimated from the data outside the kernels' range; 0 when neither
+    bool sigma_estimated = false;
+};
+
+// The compressed problem of a measurement. Of the pairs (i, j) of the dimensions' singular
+// vectors, only those are kept that can carry a signal above a tenth of the noise: the component
+// of the data along pair (i, j) is s1_i s2_j (v_ij . f), at most s1_i s2_j times the total, which
+// is at most the largest signal. The rest is fitted as noise. A decay has one dimension (s2 = 1).
+Projected problem_of(const CompressedKernel &k, const Eigen::MatrixXd &signal, std::optional<double> sigma)
 {
-    CompressedProblem p;
-    p.a = k.dimension1.kernel();
-    p.b = k.dimension2.kernel();
-    const Eigen::MatrixXd along1 = k.dimension1.project(signal);  // r1 x n2
-    p.data = k.dimension2.project(along1.transpose()).transpose();
+    Projected out;
+    const Eigen::MatrixXd &a = k.dimension1.kernel(), &b = k.dimension2.kernel();
+    const Eigen::MatrixXd along1 = k.dimension1.project(signal);                    // r1 x n2
+    const Eigen::MatrixXd data = k.dimension2.project(along1.transpose()).transpose();  // r1 x r2
+    const double points = static_cast<double>(signal.size());
+    const double free = points - static_cast<double>(data.size());
+    if (sigma) {
+        out.sigma = *sigma;
+    } else if (free >= 1.0) {
+        // The data outside the kernels' range are noise alone.
+        out.sigma = std::sqrt(std::max(0.0, signal.squaredNorm() - data.squaredNorm()) / free);
+        out.sigma_estimated = true;
+    }
+    const double largest_signal = signal.cwiseAbs().maxCoeff();
+    std::vector<std::pair<Eigen::Index, Eigen::Index>> kept;
+    for (Eigen::Index j = 0; j < data.cols(); ++j)
+        for (Eigen::Index i = 0; i < data.rows(); ++i)
+            if (!(out.sigma > 0.0) || a.row(i).norm() * b.row(j).norm() * largest_signal >= 0.1 * out.sigma)
+                kept.emplace_back(i, j);
+    CompressedProblem &p = out.problem;
+    const Eigen::Index n1 = a.cols(), n2 = b.cols();
+    Eigen::MatrixXd kernel(static_cast<Eigen::Index>(kept.size()), n1 * n2);
+    p.data.resize(static_cast<Eigen::Index>(kept.size()));
+    for (std::size_t row = 0; row < kept.size(); ++row) {
+        const auto [i, j] = kept[row];
+        const auto r = static_cast<Eigen::Index>(row);
+        p.data(r) = data(i, j);
+        // The bins laid out column by column: bin (p, q) of the map is column p + n1 q.
+        for (Eigen::Index q = 0; q < n2; ++q) kernel.row(r).segment(q * n1, n1) = a.row(i) * b(j, q);
+    }
+    p.kernel = std::make_shared<const Eigen::MatrixXd>(std::move(kernel));
     p.outside_ss = std::max(0.0, signal.squaredNorm() - p.data.squaredNorm());
-    p.points = static_cast<double>(signal.size());
-    p.prepare();
-    return p;
+    p.points = points;
+    p.largest_singular_value = a.row(0).norm() * b.row(0).norm();
+    return out;
+}
+
+Eigen::MatrixXd as_map(const CompressedKernel &k, const Eigen::VectorXd &amplitudes)
+{
+    return Eigen::Map<const Eigen::MatrixXd>(amplitudes.data(), k.columns1.matrix.cols(), k.columns2.matrix.cols());
 }
 
 // The basic bootstrap interval: the realisations' spread around the fit, reflected about the
@@ -187,28 +229,23 @@ Inversion invert(const Measurement &m, const Settings &settings, const Compresse
     inv.settings = settings;
     inv.grid1 = k.grid1;
     inv.grid2 = k.grid2;
-    inv.rank1 = k.dimension1.rank();
-    inv.rank2 = k.dimension2.rank();
-    const CompressedProblem problem = problem_of(k, m.signal);
-    const double free = problem.points - static_cast<double>(inv.rank1 * inv.rank2);
-    if (settings.sigma) {
-        inv.sigma = *settings.sigma;
-    } else if (free >= 1.0) {
-        // The data outside the kernel's range are noise alone.
-        inv.sigma = std::sqrt(problem.outside_ss / free);
-        inv.sigma_estimated = true;
-    }
+    const Projected projected = problem_of(k, m.signal, settings.sigma);
+    const CompressedProblem &problem = projected.problem;
+    inv.rank = problem.kernel->rows();
+    inv.sigma = projected.sigma;
+    inv.sigma_estimated = projected.sigma_estimated;
     if (settings.rule == WeightRule::Discrepancy && !(inv.sigma > 0.0))
         throw std::invalid_argument("the discrepancy principle needs the noise deviation: give --sigma");
     WeightChoice choice = choose_weight(problem, settings.rule, settings.alpha, inv.sigma);
     inv.alpha = choice.solution.alpha;
     inv.note = choice.note;
     inv.tried = std::move(choice.tried);
-    Parts parts = parts_of(k, choice.solution.amplitudes);
+    const Eigen::MatrixXd amplitudes = as_map(k, choice.solution.amplitudes);
+    Parts parts = parts_of(k, amplitudes);
     inv.distribution = std::move(parts.distribution);
     inv.offset = parts.offset;
     inv.inversion_factor = parts.inversion_factor;
-    inv.fit = k.columns1.matrix * choice.solution.amplitudes * k.columns2.matrix.transpose();
+    inv.fit = k.columns1.matrix * amplitudes * k.columns2.matrix.transpose();
     inv.residual_rms = std::sqrt((m.signal - inv.fit).squaredNorm() / problem.points);
     if (!settings.sigma && !inv.sigma_estimated) {
         // Too few points for the data outside the kernel's range: the residual's own deviation.
@@ -222,7 +259,8 @@ Inversion invert(const Measurement &m, const Settings &settings, const Compresse
         // Noise of the estimated deviation around the fit, drawn in the compressed space (the
         // projection of white noise on orthonormal vectors is white) and outside it as a
         // chi-squared sum of squares; each realisation chooses its weight as the data did.
-        const Eigen::MatrixXd fitted = problem.a * choice.solution.amplitudes * problem.b.transpose();
+        const Eigen::VectorXd fitted = *problem.kernel * choice.solution.amplitudes;
+        const double free = problem.points - static_cast<double>(problem.kernel->rows());
         const auto count = static_cast<std::size_t>(settings.realisations);
         std::vector<DistributionNumbers> runs(count);
         std::vector<Eigen::MatrixXd> distributions(count);
@@ -238,7 +276,7 @@ Inversion invert(const Measurement &m, const Settings &settings, const Compresse
                     noisy.outside_ss = inv.sigma * inv.sigma * chi2(random);
                 }
                 const WeightChoice c = choose_weight(noisy, settings.rule, inv.alpha, inv.sigma);
-                distributions[r] = parts_of(k, c.solution.amplitudes).distribution;
+                distributions[r] = parts_of(k, as_map(k, c.solution.amplitudes)).distribution;
                 runs[r] = numbers_of(distributions[r], inv.grid1, inv.grid2, inv.peak_regions, settings.cutoffs);
             }
         };

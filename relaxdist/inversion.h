@@ -63,7 +63,7 @@ struct Inversion {
     std::vector<PeakRegion> peak_regions;
     DistributionNumbers numbers;
     std::optional<NumberIntervals> intervals;
-    Eigen::Index rank1 = 0, rank2 = 0;
+    Eigen::Index rank = 0;             // of the compressed problem
 };
 
 // The compressed kernel columns of one measurement's sampling and grid, which a batch of decays

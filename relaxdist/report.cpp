@@ -52,7 +52,7 @@ std::string report_text(const std::string &file, const Inversion &inv)
     std::string out;
     out += file + ": " + q + (inv.grid2.empty() ? " distribution" : " map") + " (kernel " + kernel_name(s.kernel) + ", " +
            std::to_string(inv.grid1.size()) + (inv.grid2.empty() ? "" : " x " + std::to_string(inv.grid2.size())) +
-           " bins, compressed rank " + std::to_string(inv.rank1) + (inv.grid2.empty() ? "" : " x " + std::to_string(inv.rank2)) + ")\n";
+           " bins, compressed rank " + std::to_string(inv.rank) + ")\n";
     out += "  alpha         " + number(inv.alpha) + " (" + weight_rule_name(s.rule) + ")\n";
     if (!inv.note.empty()) out += "  note          " + inv.note + "\n";
     out += "  sigma         " + number(inv.sigma) + (inv.sigma_estimated ? " (estimated)" : " (given)") + "\n";
@@ -86,9 +86,7 @@ void report_json(report::JsonWriter &json, const std::string &file, const Invers
     json.key("bins").begin_array().value(static_cast<int>(inv.grid1.size()));
     if (!inv.grid2.empty()) json.value(static_cast<int>(inv.grid2.size()));
     json.end_array();
-    json.key("rank").begin_array().value(static_cast<int>(inv.rank1));
-    if (!inv.grid2.empty()) json.value(static_cast<int>(inv.rank2));
-    json.end_array();
+    json.key("rank").value(static_cast<int>(inv.rank));
     json.key("alpha").value(inv.alpha);
     json.key("alpha_rule").value(weight_rule_name(s.rule));
     if (!inv.note.empty()) json.key("note").value(inv.note);

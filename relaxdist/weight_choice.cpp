@@ -109,7 +109,7 @@ WeightChoice choose_weight(const CompressedProblem &p, WeightRule rule, double g
         choice.tried.push_back(point_of(p, choice.solution));
         return choice;
     }
-    const double top = std::log10(p.largest_singular_value()) * 2.0;
+    const double top = std::log10(p.largest_singular_value) * 2.0;
     std::vector<Solution> solutions;
     solutions.reserve(kCandidates);
     for (int k = 0; k < kCandidates; ++k) {
@@ -124,8 +124,7 @@ WeightChoice choose_weight(const CompressedProblem &p, WeightRule rule, double g
         for (std::size_t k = 1; k < solutions.size(); ++k)
             if (choice.tried[k].gcv < choice.tried[best].gcv) best = k;
         const double at = std::log10(solutions[best].alpha);
-        if (best == 0 || best + 1 == solutions.size())
-            choice.note = "the GCV minimum lies at an end of the weights tried";
+        if (best == 0) choice.note = "the GCV minimum lies at the largest weight tried";
         Solution minimum = refine_gcv(p, at - step, at + step, solutions[best]);
         // The one-standard-error rule: the largest weight whose GCV lies within the criterion's
         // noise of the minimum. Past the minimum GCV is all but flat, and the active-set trace
@@ -135,6 +134,7 @@ WeightChoice choose_weight(const CompressedProblem &p, WeightRule rule, double g
         const double limit = gcv_of(p, minimum) * (1.0 + std::sqrt(2.0 * static_cast<double>(p.data.size())) / p.points);
         std::size_t largest = best;
         while (largest > 0 && choice.tried[largest - 1].gcv <= limit) --largest;
+        if (largest + 1 == solutions.size()) choice.note = "the weight chosen is the smallest tried";
         if (largest == best || solutions[largest].alpha <= minimum.alpha) {
             choice.solution = std::move(minimum);
             return choice;

@@ -47,7 +47,7 @@ TEST(Weight, GcvFindsTheMinimumOfItsCriterionAndTheNoise)
     };
     double minimum = gcv_at(inv.alpha);
     for (int k = -60; k <= 20; ++k) minimum = std::min(minimum, gcv_at(inv.alpha * std::pow(10.0, k / 20.0)));
-    const double limit = minimum * (1.0 + std::sqrt(2.0 * static_cast<double>(inv.rank1)) / 1024.0);
+    const double limit = minimum * (1.0 + std::sqrt(2.0 * static_cast<double>(inv.rank)) / 1024.0);
     EXPECT_LE(gcv_at(inv.alpha), limit * (1 + 1e-6));
     for (double factor : {1.5, 3.0, 10.0}) EXPECT_GT(gcv_at(inv.alpha * factor), limit) << factor;
     // The candidates span 14 decades in at least 30 steps.

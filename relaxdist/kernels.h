@@ -46,9 +46,10 @@ double kernel_value(Kernel kernel, double x, double g);
 // A logarithmic grid of n values from low to high, both included.
 std::vector<double> log_grid(double low, double high, int n);
 
-// The grid range that the sampling x resolves: from half the shortest positive x to twice the
-// longest, for times (for D the reciprocal of those b-values). Throws std::invalid_argument when
-// no x is positive.
+// The grid range that the sampling x resolves: from half the shortest positive x to ten times the
+// longest, for times (for D, from 1/(10 b_max) to 2/b_min). A component ten times longer than
+// the sampling still loses a tenth of its signal within it, which is seen; anything longer is a
+// constant (--offset). Throws std::invalid_argument when no x is positive.
 std::pair<double, double> default_grid_range(Kernel kernel, const std::vector<double> &x);
 
 // The columns beyond the grid's: each is a constant, scaled by `scale` so that the penalty on its

@@ -1,7 +1,10 @@
 """relaxdist against the textbook methods (textbook.py) on the same data, in one run: accuracy on
 the bimodal T2 sample, the spurious long-T2 peak of magnitude data, the time of one decay, a batch
 of 10,000 decays, and a T1-T2 map. Prints the details, then one BENCH line per measurement
-(bench/README.md). Usage: compare_textbook.py BIN_FOLDER [--quick]"""
+(bench/README.md). The textbook's fits of the realisations run on all cores, as relaxdist's batch does;
+its time for one decay is measured alone. Usage: compare_textbook.py BIN_FOLDER [REALISATIONS]
+(default 50 at each signal-to-noise ratio, as many magnitude decays)."""
+import multiprocessing
 import json
 import os
 import subprocess
@@ -15,11 +18,11 @@ import synthetic
 import textbook
 
 relaxdist = os.path.join(sys.argv[1], "relaxdist")
-quick = "--quick" in sys.argv
+count = int(sys.argv[2]) if len(sys.argv) > 2 else 50
 work = tempfile.mkdtemp(prefix="relaxdist-bench-")
 bench_lines = []
 CUT = np.sqrt(synthetic.SHORT * synthetic.LONG)  # between the two peaks
-GRID = np.logspace(np.log10(0.1e-3), np.log10(2 * synthetic.ECHOES[-1]), 100)  # relaxdist's default
+GRID = np.logspace(np.log10(0.1e-3), np.log10(10 * synthetic.ECHOES[-1]), 100)  # relaxdist's default
 
 
 def bench(case, measured, baseline, unit, what):
@@ -65,19 +68,22 @@ signal = synthetic.bimodal_signal()
 kernel = textbook.t2_kernel(synthetic.ECHOES, GRID)
 alphas = textbook.weights(kernel)
 rng = np.random.default_rng(2026)
-count = 10 if quick else 50
-textbook_seconds = []
+
+
+def textbook_fit(y):
+    return textbook.nnls_gcv(kernel, y, alphas)[0]
+
+
+pool = multiprocessing.Pool(os.cpu_count())
 for snr in (100.0, 1000.0):
-    files, ours, theirs = [], [], []
+    files, decays = [], []
     for k in range(count):
         y = synthetic.noisy(signal, snr, rng)
         path = os.path.join(work, f"snr{snr:g}_{k}.txt")
         synthetic.write_decay(path, synthetic.ECHOES, y)
         files.append(path)
-        started = time.perf_counter()
-        f, _ = textbook.nnls_gcv(kernel, y, alphas)
-        textbook_seconds.append(time.perf_counter() - started)
-        theirs.append(numbers_of_distribution(f))
+        decays.append(y)
+    theirs = [numbers_of_distribution(f) for f in pool.map(textbook_fit, decays)]
     ours = [numbers_of_report(r) for r in run_relaxdist(files)]
     e_ours, e_theirs = errors(ours), errors(theirs)
     print(f"SNR {snr:g}, {count} realisations: mean error of relaxdist / textbook")
@@ -86,16 +92,16 @@ for snr in (100.0, 1000.0):
         bench(f"mean error, {name}, SNR {snr:g}", a, b, "fraction" if "fraction" in name else "relative", f"textbook NNLS + GCV, {count} realisations")
 
 # 2. Magnitude data decaying into the noise: the amplitude beyond the long peak (above 0.5 s).
-mag_files = []
-spurious_textbook = []
+mag_files, mag_decays = [], []
 for k in range(count):
     noise = rng.normal(0, 1 / 100.0, (2, signal.size))
     y = np.hypot(signal + noise[0], noise[1])
     path = os.path.join(work, f"magnitude_{k}.txt")
     synthetic.write_decay(path, synthetic.ECHOES, y)
     mag_files.append(path)
-    f, _ = textbook.nnls_gcv(kernel, y, alphas)
-    spurious_textbook.append(f[GRID > 0.5].sum() / f.sum())
+    mag_decays.append(y)
+spurious_textbook = [f[GRID > 0.5].sum() / f.sum() for f in pool.map(textbook_fit, mag_decays)]
+pool.close()
 
 
 def spurious(report):
@@ -113,8 +119,14 @@ bench("spurious long T2 on magnitude data, no offset", plain, np.mean(spurious_t
 # 3. One decay, the weight chosen among 40: the whole relaxdist process against the textbook's
 # fit alone in a running interpreter.
 one = os.path.join(work, "snr1000_0.txt")
+y_one = np.loadtxt(one)[:, 1]
+textbook_seconds = []
+for _ in range(3):
+    started = time.perf_counter()
+    textbook_fit(y_one)
+    textbook_seconds.append(time.perf_counter() - started)
 runs = []
-for _ in range(5 if quick else 21):
+for _ in range(21):
     started = time.perf_counter()
     subprocess.run([relaxdist, one], check=True, capture_output=True)
     runs.append(time.perf_counter() - started)
@@ -125,9 +137,8 @@ bench("one 4,096-echo decay, weight by GCV (40 + refinement)", ours_s * 1e3, the
 
 # 4. A batch of 10,000 decays (the 100 files of both ratios, each named 50 times), all cores.
 batch = [f for f in sorted(os.listdir(work)) if f.startswith("snr")]
-batch = [os.path.join(work, f) for f in batch] * (10000 // len(batch))
-if quick:
-    batch = batch[:1000]
+batch = [os.path.join(work, f) for f in batch] * (10000 // len(batch) + 1)
+batch = batch[:10000]
 started = time.perf_counter()
 subprocess.run([relaxdist, *batch, "--json"], check=True, stdout=subprocess.DEVNULL)
 batch_s = time.perf_counter() - started
@@ -145,7 +156,7 @@ with open(map_path, "w") as f:
     f.write(" ".join(f"{x:.6g}" for x in t) + "\n")
     for i in range(tau.size):
         f.write(f"{tau[i]:.6g} " + " ".join(f"{x:.8g}" for x in map_signal[i]) + "\n")
-g1 = np.logspace(np.log10(tau[0] / 2), np.log10(2 * tau[-1]), 100)
+g1 = np.logspace(np.log10(tau[0] / 2), np.log10(10 * tau[-1]), 100)
 g2 = GRID
 grid_options = ["--grid", f"{g1[0]:.10g}", f"{g1[-1]:.10g}", "100", "--grid", f"{g2[0]:.10g}", f"{g2[-1]:.10g}", "100"]
 started = time.perf_counter()

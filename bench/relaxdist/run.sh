@@ -8,5 +8,5 @@ here=$(cd "$(dirname "$0")" && pwd)
 build="${BUILD_DIR:?BUILD_DIR must name the build folder}"
 python=$(cat "$build/bench/relaxdist/python.txt")
 cd "$here"
-"$python" compare_textbook.py "$build/bin"
+"$python" compare_textbook.py "$build/bin" 50
 "$python" coverage.py "$build/bin/relaxdist" 200 1000 100

@@ -98,6 +98,9 @@ int main(int argc, char **argv)
                 result.error = e.what();
             } catch (const std::bad_alloc &) {
                 result.error = "the inversion needs more memory than this machine gives it";
+            } catch (const std::exception &e) {
+                // Whatever else stops one file must not stop the batch.
+                result.error = e.what();
             }
         }
     };

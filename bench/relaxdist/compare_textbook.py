@@ -2,8 +2,8 @@
 the bimodal T2 sample, the spurious long-T2 peak of magnitude data, the time of one decay, a batch
 of 10,000 decays, and a T1-T2 map. Prints the details, then one BENCH line per measurement
 (bench/README.md). The textbook's fits of the realisations run on all cores, as relaxdist's batch does;
-its time for one decay is measured alone. Usage: compare_textbook.py BIN_FOLDER [REALISATIONS]
-(default 50 at each signal-to-noise ratio, as many magnitude decays)."""
+its time for one decay is measured alone. Usage: compare_textbook.py BIN_FOLDER [REALISATIONS [BATCH]]
+(default 50 at each signal-to-noise ratio, as many magnitude decays, and a batch of 10,000)."""
 import multiprocessing
 import json
 import os
@@ -19,6 +19,7 @@ import textbook
 
 relaxdist = os.path.join(sys.argv[1], "relaxdist")
 count = int(sys.argv[2]) if len(sys.argv) > 2 else 50
+batch_size = int(sys.argv[3]) if len(sys.argv) > 3 else 10000
 work = tempfile.mkdtemp(prefix="relaxdist-bench-")
 bench_lines = []
 CUT = np.sqrt(synthetic.SHORT * synthetic.LONG)  # between the two peaks
@@ -135,15 +136,15 @@ print(f"one 4,096-echo decay, 40 weights: relaxdist (whole process) {ours_s * 1e
 bench("one 4,096-echo decay, weight by GCV (40 + refinement)", ours_s * 1e3, theirs_s * 1e3, "ms",
       "textbook NNLS + GCV over 40 weights (scipy nnls), fit alone")
 
-# 4. A batch of 10,000 decays (the 100 files of both ratios, each named 50 times), all cores.
+# 4. A batch of 10,000 decays (the files of both ratios, each named many times), all cores.
 batch = [f for f in sorted(os.listdir(work)) if f.startswith("snr")]
-batch = [os.path.join(work, f) for f in batch] * (10000 // len(batch) + 1)
-batch = batch[:10000]
+batch = [os.path.join(work, f) for f in batch] * (batch_size // len(batch) + 1)
+batch = batch[:batch_size]
 started = time.perf_counter()
 subprocess.run([relaxdist, *batch, "--json"], check=True, stdout=subprocess.DEVNULL)
 batch_s = time.perf_counter() - started
 print(f"batch of {len(batch)} decays on {os.cpu_count()} cores: {batch_s:.2f} s")
-bench(f"batch of {len(batch)} decays, {os.cpu_count()} cores", batch_s, 15.0 * len(batch) / 10000, "s", "the aim, 15 s for 10,000")
+bench(f"batch of {len(batch)} decays, {os.cpu_count()} cores", batch_s, 15.0 * len(batch) / 10000, "s", "the aim, 15 s for 10,000 (scaled)")
 
 # 5. A 30 x 4,096 T1-T2 map on 100 x 100 bins (inversion recovery), both at relaxdist's weight.
 tau = np.logspace(-3, np.log10(5), 30)

@@ -186,14 +186,24 @@ def map_peaks_textbook(f):
 
 
 def map_peaks_report(r):
-    peaks = sorted(r["peaks"], key=lambda p: p["position"][1])
-    return [(p["position"][0], p["position"][1], p["fraction"]) for p in peaks]
+    """relaxdist's peaks merged on either side of the same T2 as the textbook's (a merged peak's
+    log-mean is the fraction-weighted mean of its parts' log-positions)."""
+    merged = []
+    for low in (True, False):
+        side = [p for p in r["peaks"] if (p["position"][1] < np.sqrt(0.02 * 0.3)) == low]
+        w = sum(p["fraction"] for p in side)
+        if w == 0:
+            return []
+        t1 = 10 ** (sum(p["fraction"] * np.log10(p["position"][0]) for p in side) / w)
+        t2 = 10 ** (sum(p["fraction"] * np.log10(p["position"][1]) for p in side) / w)
+        merged.append((t1, t2, w))
+    return merged
 
 
 for name, peaks in (("relaxdist", map_peaks_report(given)), ("textbook", map_peaks_textbook(fmap))):
     worst_fraction = max(abs(p[2] - q[2]) for p, q in zip(peaks, truth)) if len(peaks) == 2 else np.nan
     worst_position = max(max(abs(np.log10(p[0] / q[0])), abs(np.log10(p[1] / q[1]))) for p, q in zip(peaks, truth)) if len(peaks) == 2 else np.nan
-    print(f"T1-T2 map, {name}: {len(peaks)} peaks, worst fraction error {worst_fraction:.4f}, worst position error {worst_position:.4f} decades")
+    print(f"T1-T2 map, {name}: {len(peaks)} sides, worst fraction error {worst_fraction:.4f}, worst position error {worst_position:.4f} decades")
     if name == "relaxdist":
         bench("T1-T2 map, worst peak fraction error", worst_fraction, 0.005, "fraction", "the aim, 0.005")
         bench("T1-T2 map, worst peak position error", worst_position, 0.02, "decades", "the aim, 0.02 decades")

@@ -1,5 +1,5 @@
 // Opening the data file or standard input and reading it piece by piece into reserved pages.
-#include "data_text.h"
+#include "curvan/data_text.h"
 
 #include <algorithm>
 #include <cerrno>

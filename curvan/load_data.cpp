@@ -3,7 +3,7 @@
 
 #include "curvan/curvan_state.h"
 #include "curvan/data_reader.h"
-#include "data_text.h"
+#include "curvan/data_text.h"
 #include "curvan/run_error.h"
 
 namespace curvan {

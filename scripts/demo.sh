@@ -13,7 +13,7 @@ scripts/install-deps.sh
 # does not use), in the suite's usual build folder, so that a later full build goes on from there.
 # The compiler's output goes to a log; one line shows how far the build is.
 build_dir=${BUILD_DIR:-build}
-programs=(fid cpmg invrec pgse seqdump matexport seqsim seqdata seqseries curvan)
+programs=(fid cpmg invrec pgse seqdump matexport seqsim seqdata seqseries curvan relaxdist)
 # The T1-T2 program, where this tree builds it.
 grep -qw ircpmg CMakeLists.txt && programs+=(ircpmg)
 mkdir -p "$build_dir"
@@ -172,6 +172,16 @@ if [[ -x "$bin/seqseries" && -x "${bin}/ircpmg" && -f ircpmg.par && -x "$bin/cur
   t2=$("$bin/curvan" t1t2_t2.txt /e 1 | awk 'NR == 3 { print 1 / $1 }')
   printf "\n%-6s %10s %10s\n" "" "sample" "fitted"
   printf "%-6s %8.4f s %8.4f s\n" T1 "$(sample_value doped_water t1_s)" "$t1" T2 "$(sample_value doped_water t2_s)" "$t2"
+fi
+
+if [[ -x "$bin/relaxdist" && -x "$bin/seqsim" && -x "$bin/cpmg" ]]; then
+  step "13. The T2 distribution of a rock core: cpmg (1,600 echoes), seqsim rock_core, relaxdist with the 33 ms cut-off"
+  # The sample's two log-normal T2 peaks (about 3 ms and 100 ms, 1 : 2) need a train of some 0.8 s.
+  sed 's/^Echoes .*/Echoes 1600/' cpmg.par >rock.par
+  "$bin/cpmg" rock.par >/dev/null
+  "$bin/seqsim" rock.bin rock_core --echoes rock_echoes.txt >/dev/null
+  "$bin/relaxdist" rock_echoes.txt --cutoff 0.033 --svg t2dist.svg
+  echo "The distribution with its fit and the weight's choice: $PWD/t2dist.svg"
 fi
 
 printf '\nDemo files are in %s\n' "$work"

@@ -6,6 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev
   libgsl-dev libnlopt-dev libnlopt-cxx-dev          # curvan's optimisers
+  libeigen3-dev                                     # relaxdist's linear algebra
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev     # Vigilo (Qt Charts needs Qt's OpenGL package)
   xvfb xauth                                        # a display for Vigilo's tests
   clang libclang-rt-14-dev                          # fuzzers and sanitizer builds

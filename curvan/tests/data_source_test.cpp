@@ -14,7 +14,7 @@
 #include "scratch_folder.h"
 #include "curvan/curvan_state.h"
 #include "curvan/data_reader.h"
-#include "data_text.h"
+#include "curvan/data_text.h"
 #include "curvan/load_data.h"
 #include "run_curvan.h"
 #include "curvan/run_error.h"

@@ -1,0 +1,47 @@
+// Tikhonov-regularised non-negative least squares on the compressed problem, by Newton's method
+// on its dual (Butler, Reeds and Dawson 1981; Venkataramanan, Song and Hurlimann 2002):
+//
+//   minimise  1/2 ||d - K f||^2 + alpha/2 ||f||^2  over f >= 0
+//
+// with K the compressed kernel (r rows, one column per bin of the distribution or of the map laid
+// out column by column) and d the compressed data. The solution is f = max(0, K^T c) for the c
+// that minimises the smooth convex function
+//
+//   chi(c) = 1/2 ||max(0, K^T c)||^2 + alpha/2 ||c||^2 - <c, d>,
+//
+// whose Hessian K_P K_P^T + alpha I, over the bins P where f > 0, is only r square.
+#ifndef RELAXDIST_DUAL_NEWTON_H
+#define RELAXDIST_DUAL_NEWTON_H
+
+#include <memory>
+
+#include <Eigen/Dense>
+
+namespace relaxdist {
+
+struct CompressedProblem {
+    // r x bins; shared by the problems of a measurement's realisations, which differ in data only
+    std::shared_ptr<const Eigen::MatrixXd> kernel;
+    Eigen::VectorXd data;     // r
+    double outside_ss = 0.0;  // sum of squares of the data outside the compressed range
+    double points = 0.0;      // data points in all
+    double largest_singular_value = 0.0;  // of the kernel: the scale of the weights
+};
+
+struct Solution {
+    double alpha = 0.0;
+    Eigen::VectorXd amplitudes;  // f
+    Eigen::VectorXd dual;        // c
+    double residual_ss = 0.0;    // of the whole data, outside part included
+    double solution_ss = 0.0;    // ||f||^2
+    double dof = 0.0;            // trace of the influence matrix
+    int iterations = 0;
+    bool converged = false;
+};
+
+// Solves for weight alpha > 0, starting from warm (a dual of the same size) when given.
+Solution solve_regularised(const CompressedProblem &problem, double alpha, const Eigen::VectorXd *warm = nullptr);
+
+}  // namespace relaxdist
+
+#endif

@@ -1,0 +1,293 @@
+// The inversion of one measurement, and the realisations around its fit.
+#include "inversion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <stdexcept>
+#include <thread>
+
+namespace relaxdist {
+namespace {
+
+std::vector<double> grid_of(const std::optional<GridRange> &range, Kernel kernel, const std::vector<double> &x)
+{
+    if (range) {
+        if (!(range->low > 0.0) || !(range->high > range->low) || range->bins < 2)
+            throw std::invalid_argument("the grid needs 0 < MIN < MAX and at least 2 bins");
+        return log_grid(range->low, range->high, range->bins);
+    }
+    const auto [low, high] = default_grid_range(kernel, x);
+    return log_grid(low, high, 100);
+}
+
+struct Parts {
+    Eigen::MatrixXd distribution;
+    double offset = 0.0;
+    double inversion_factor = 0.0;
+};
+
+// The distribution (and the extra columns' amplitudes) in a solution's amplitudes.
+Parts parts_of(const CompressedKernel &k, const Eigen::MatrixXd &amplitudes)
+{
+    const auto n1 = static_cast<Eigen::Index>(k.grid1.size());
+    const Eigen::Index n2 = k.grid2.empty() ? 1 : static_cast<Eigen::Index>(k.grid2.size());
+    Parts parts;
+    parts.distribution = amplitudes.topLeftCorner(n1, n2);
+    double m0 = 0.0;
+    for (std::size_t e = 0; e < k.columns1.extra.size(); ++e) {
+        const Eigen::Index row = n1 + static_cast<Eigen::Index>(e);
+        const double value = amplitudes.row(row).head(n2).sum() * k.columns1.extra_scale;
+        switch (k.columns1.extra[e]) {
+        case ExtraColumn::M0: m0 = value; break;
+        case ExtraColumn::OffsetUp: parts.offset += value; break;
+        case ExtraColumn::OffsetDown: parts.offset -= value; break;
+        }
+    }
+    for (std::size_t e = 0; e < k.columns2.extra.size(); ++e) {
+        const Eigen::Index col = n2 + static_cast<Eigen::Index>(e);
+        const double value = amplitudes.col(col).head(n1).mean() * k.columns2.extra_scale;
+        parts.offset += k.columns2.extra[e] == ExtraColumn::OffsetDown ? -value : value;
+    }
+    if (k.kernel.first == Kernel::T1InversionRecovery) {
+        // The recovered amplitudes g sum to beta M0; the distribution is g / beta.
+        const double recovered = parts.distribution.sum();
+        if (m0 > 0.0 && recovered > 0.0) {
+            parts.inversion_factor = recovered / m0;
+            parts.distribution /= parts.inversion_factor;
+        } else {
+            parts.inversion_factor = std::nan("");
+            parts.distribution /= 2.0;
+        }
+    }
+    return parts;
+}
+
+// The sum of squares of a measurement and its projection on the kept singular-vector pairs.
+struct Projected {
+    CompressedProblem problem;
+    double sigma = 0.0;  // given, or estimated from the data outside the kernels' range; 0 when neither
+    bool sigma_estimated = false;
+};
+
+// The compressed problem of a measurement. Of the pairs (i, j) of the dimensions' singular
+// vectors, only those are kept that can carry a signal above a tenth of the noise: the component
+// of the data along pair (i, j) is s1_i s2_j (v_ij . f), at most s1_i s2_j times the total, which
+// is at most the largest signal. The rest is fitted as noise. A decay has one dimension (s2 = 1).
+Projected problem_of(const CompressedKernel &k, const Eigen::MatrixXd &signal, std::optional<double> sigma)
+{
+    Projected out;
+    const Eigen::MatrixXd &a = k.dimension1.kernel(), &b = k.dimension2.kernel();
+    const Eigen::MatrixXd along1 = k.dimension1.project(signal);                    // r1 x n2
+    const Eigen::MatrixXd data = k.dimension2.project(along1.transpose()).transpose();  // r1 x r2
+    const double points = static_cast<double>(signal.size());
+    const double free = points - static_cast<double>(data.size());
+    if (sigma) {
+        out.sigma = *sigma;
+    } else if (free >= 1.0) {
+        // The data outside the kernels' range are noise alone.
+        out.sigma = std::sqrt(std::max(0.0, signal.squaredNorm() - data.squaredNorm()) / free);
+        out.sigma_estimated = true;
+    }
+    const double largest_signal = signal.cwiseAbs().maxCoeff();
+    std::vector<std::pair<Eigen::Index, Eigen::Index>> kept;
+    for (Eigen::Index j = 0; j < data.cols(); ++j)
+        for (Eigen::Index i = 0; i < data.rows(); ++i)
+            if (!(out.sigma > 0.0) || a.row(i).norm() * b.row(j).norm() * largest_signal >= 0.1 * out.sigma)
+                kept.emplace_back(i, j);
+    CompressedProblem &p = out.problem;
+    const Eigen::Index n1 = a.cols(), n2 = b.cols();
+    Eigen::MatrixXd kernel(static_cast<Eigen::Index>(kept.size()), n1 * n2);
+    p.data.resize(static_cast<Eigen::Index>(kept.size()));
+    for (std::size_t row = 0; row < kept.size(); ++row) {
+        const auto [i, j] = kept[row];
+        const auto r = static_cast<Eigen::Index>(row);
+        p.data(r) = data(i, j);
+        // The bins laid out column by column: bin (p, q) of the map is column p + n1 q.
+        for (Eigen::Index q = 0; q < n2; ++q) kernel.row(r).segment(q * n1, n1) = a.row(i) * b(j, q);
+    }
+    p.kernel = std::make_shared<const Eigen::MatrixXd>(std::move(kernel));
+    p.outside_ss = std::max(0.0, signal.squaredNorm() - p.data.squaredNorm());
+    p.points = points;
+    p.largest_singular_value = a.row(0).norm() * b.row(0).norm();
+    return out;
+}
+
+Eigen::MatrixXd as_map(const CompressedKernel &k, const Eigen::VectorXd &amplitudes)
+{
+    return Eigen::Map<const Eigen::MatrixXd>(amplitudes.data(), k.columns1.matrix.cols(), k.columns2.matrix.cols());
+}
+
+// The basic bootstrap interval: the realisations' spread around the fit, reflected about the
+// estimate, so that the bias the regularisation adds on top of the fit's own is taken off.
+Interval reflected(double estimate, std::vector<double> values)
+{
+    std::erase_if(values, [](double v) { return !std::isfinite(v); });
+    if (values.empty() || !std::isfinite(estimate)) return {std::nan(""), std::nan("")};
+    std::sort(values.begin(), values.end());
+    auto quantile = [&](double q) {
+        const double at = q * static_cast<double>(values.size() - 1);
+        const auto i = static_cast<std::size_t>(at);
+        const double frac = at - static_cast<double>(i);
+        return i + 1 < values.size() ? values[i] * (1 - frac) + values[i + 1] * frac : values[i];
+    };
+    return {2 * estimate - quantile(0.975), 2 * estimate - quantile(0.025)};
+}
+
+// Positions and log-means live on a log scale: reflected there.
+Interval reflected_log(double estimate, std::vector<double> values)
+{
+    for (double &v : values) v = std::log10(v);
+    const Interval i = reflected(std::log10(estimate), std::move(values));
+    return {std::pow(10.0, i.low), std::pow(10.0, i.high)};
+}
+
+NumberIntervals intervals_of(const Inversion &fit, const std::vector<DistributionNumbers> &runs,
+                             const std::vector<Eigen::MatrixXd> &distributions)
+{
+    NumberIntervals out;
+    const DistributionNumbers &n = fit.numbers;
+    auto collect = [&](auto get) {
+        std::vector<double> values;
+        for (const DistributionNumbers &r : runs) values.push_back(get(r));
+        return values;
+    };
+    out.total = reflected(n.total, collect([](const DistributionNumbers &r) { return r.total; }));
+    for (std::size_t d = 0; d < n.log_mean.size(); ++d)
+        out.log_mean.push_back(reflected_log(n.log_mean[d], collect([d](const DistributionNumbers &r) { return r.log_mean[d]; })));
+    for (std::size_t p = 0; p < n.peaks.size(); ++p) {
+        std::vector<Interval> position, width;
+        for (std::size_t d = 0; d < n.peaks[p].position.size(); ++d) {
+            position.push_back(reflected_log(n.peaks[p].position[d],
+                                             collect([&](const DistributionNumbers &r) { return r.peaks[p].position[d]; })));
+            width.push_back(reflected(n.peaks[p].width[d], collect([&](const DistributionNumbers &r) { return r.peaks[p].width[d]; })));
+        }
+        out.peak_position.push_back(position);
+        out.peak_width.push_back(width);
+        out.peak_fraction.push_back(reflected(n.peaks[p].fraction, collect([&](const DistributionNumbers &r) { return r.peaks[p].fraction; })));
+    }
+    for (std::size_t c = 0; c < n.cutoffs.size(); ++c) {
+        out.cutoff_below.push_back(reflected(n.cutoffs[c].below, collect([&](const DistributionNumbers &r) { return r.cutoffs[c].below; })));
+        out.cutoff_above.push_back(reflected(n.cutoffs[c].above, collect([&](const DistributionNumbers &r) { return r.cutoffs[c].above; })));
+    }
+    // The band: where the realisations' distributions lie, bin by bin.
+    out.band_low.resizeLike(fit.distribution);
+    out.band_high.resizeLike(fit.distribution);
+    std::vector<double> values(distributions.size());
+    for (Eigen::Index i = 0; i < fit.distribution.size(); ++i) {
+        for (std::size_t k = 0; k < distributions.size(); ++k) values[k] = distributions[k](i);
+        std::sort(values.begin(), values.end());
+        out.band_low(i) = values[static_cast<std::size_t>(0.025 * static_cast<double>(values.size() - 1))];
+        out.band_high(i) = values[static_cast<std::size_t>(std::ceil(0.975 * static_cast<double>(values.size() - 1)))];
+    }
+    return out;
+}
+
+}  // namespace
+
+std::pair<std::vector<double>, std::vector<double>> grids_for(const Measurement &m, const Settings &settings)
+{
+    std::vector<double> grid1 = grid_of(settings.grid1, settings.kernel.first, m.first);
+    std::vector<double> grid2;
+    if (m.is_map()) grid2 = grid_of(settings.grid2, Kernel::T2, m.second);
+    return {grid1, grid2};
+}
+
+CompressedKernel compress_kernel(const Measurement &m, const Settings &settings)
+{
+    CompressedKernel k;
+    k.kernel = settings.kernel;
+    k.offset = settings.offset;
+    k.first = m.first;
+    k.second = m.second;
+    std::tie(k.grid1, k.grid2) = grids_for(m, settings);
+    // A decay's constant term is a column of the first dimension; a map's, one of the second (a
+    // baseline along each row's T2 decay).
+    k.columns1 = fitted_columns(settings.kernel.first, m.first, k.grid1, settings.offset && !m.is_map());
+    if (m.is_map()) {
+        k.columns2 = fitted_columns(Kernel::T2, m.second, k.grid2, settings.offset);
+    } else {
+        k.columns2.matrix = Eigen::MatrixXd::Ones(1, 1);
+    }
+    k.dimension1 = CompressedDimension(k.columns1.matrix);
+    k.dimension2 = CompressedDimension(k.columns2.matrix);
+    return k;
+}
+
+bool kernel_fits(const CompressedKernel &k, const Measurement &m, const Settings &settings)
+{
+    if (k.kernel.first != settings.kernel.first || k.kernel.two_dimensional != settings.kernel.two_dimensional ||
+        k.offset != settings.offset || k.first != m.first || k.second != m.second)
+        return false;
+    const auto [grid1, grid2] = grids_for(m, settings);
+    return grid1 == k.grid1 && grid2 == k.grid2;
+}
+
+Inversion invert(const Measurement &m, const Settings &settings, const CompressedKernel &k)
+{
+    Inversion inv;
+    inv.settings = settings;
+    inv.grid1 = k.grid1;
+    inv.grid2 = k.grid2;
+    const Projected projected = problem_of(k, m.signal, settings.sigma);
+    const CompressedProblem &problem = projected.problem;
+    inv.rank = problem.kernel->rows();
+    inv.sigma = projected.sigma;
+    inv.sigma_estimated = projected.sigma_estimated;
+    if (settings.rule == WeightRule::Discrepancy && !(inv.sigma > 0.0))
+        throw std::invalid_argument("the discrepancy principle needs the noise deviation: give --sigma");
+    WeightChoice choice = choose_weight(problem, settings.rule, settings.alpha, inv.sigma);
+    inv.alpha = choice.solution.alpha;
+    inv.note = choice.note;
+    inv.tried = std::move(choice.tried);
+    const Eigen::MatrixXd amplitudes = as_map(k, choice.solution.amplitudes);
+    Parts parts = parts_of(k, amplitudes);
+    inv.distribution = std::move(parts.distribution);
+    inv.offset = parts.offset;
+    inv.inversion_factor = parts.inversion_factor;
+    inv.fit = k.columns1.matrix * amplitudes * k.columns2.matrix.transpose();
+    inv.residual_rms = std::sqrt((m.signal - inv.fit).squaredNorm() / problem.points);
+    if (!settings.sigma && !inv.sigma_estimated) {
+        // Too few points for the data outside the kernel's range: the residual's own deviation.
+        inv.sigma = std::sqrt(choice.solution.residual_ss / std::max(1.0, problem.points - choice.solution.dof));
+        inv.sigma_estimated = true;
+    }
+    inv.peak_regions = find_peaks(inv.distribution);
+    inv.numbers = numbers_of(inv.distribution, inv.grid1, inv.grid2, inv.peak_regions, settings.cutoffs);
+
+    if (settings.realisations > 0) {
+        // Noise of the estimated deviation around the fit, drawn in the compressed space (the
+        // projection of white noise on orthonormal vectors is white) and outside it as a
+        // chi-squared sum of squares; each realisation chooses its weight as the data did.
+        const Eigen::VectorXd fitted = *problem.kernel * choice.solution.amplitudes;
+        const double free = problem.points - static_cast<double>(problem.kernel->rows());
+        const auto count = static_cast<std::size_t>(settings.realisations);
+        std::vector<DistributionNumbers> runs(count);
+        std::vector<Eigen::MatrixXd> distributions(count);
+        auto run = [&](std::size_t from, std::size_t step) {
+            for (std::size_t r = from; r < count; r += step) {
+                std::mt19937_64 random(settings.seed * 1000003ULL + r);
+                std::normal_distribution<double> normal(0.0, inv.sigma);
+                CompressedProblem noisy = problem;
+                for (Eigen::Index i = 0; i < noisy.data.size(); ++i) noisy.data(i) = fitted(i) + normal(random);
+                noisy.outside_ss = 0.0;
+                if (free >= 1.0) {
+                    std::chi_squared_distribution<double> chi2(free);
+                    noisy.outside_ss = inv.sigma * inv.sigma * chi2(random);
+                }
+                const WeightChoice c = choose_weight(noisy, settings.rule, inv.alpha, inv.sigma);
+                distributions[r] = parts_of(k, as_map(k, c.solution.amplitudes)).distribution;
+                runs[r] = numbers_of(distributions[r], inv.grid1, inv.grid2, inv.peak_regions, settings.cutoffs);
+            }
+        };
+        const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+        std::vector<std::thread> pool;
+        for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(run, t, threads);
+        run(0, threads);
+        for (std::thread &t : pool) t.join();
+        inv.intervals = intervals_of(inv, runs, distributions);
+    }
+    return inv;
+}
+
+}  // namespace relaxdist

@@ -79,7 +79,11 @@ SeriesTable assemble_series(const std::vector<Run> &runs, XKind x_kind, const Ex
     std::size_t picks_per_run = 0;
     for (std::size_t r = 0; r < runs.size(); ++r) {
         const Run &run = runs[r];
-        const std::vector<Pick> picks = choose_points(run.windows, options);
+        std::vector<Pick> picks = choose_points(run.windows, options);
+        // A train's echo times count from its read pulse: after an inversion (ircpmg), from the
+        // pulse the inversion time ends at, so that every inversion time gives the same times.
+        const double read_pulse_s = std::max(0.0, inversion_time_s(run.timing));
+        for (Pick &p : picks) p.x_s -= read_pulse_s;
         if (r == 0) {
             picks_per_run = picks.size();
             table.train = picks.size() > 1;

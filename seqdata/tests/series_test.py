@@ -271,6 +271,29 @@ class Series(unittest.TestCase):
             for t, y in zip(times, row[1:]):
                 self.assertAlmostEqual(y, row[0] * math.exp(-t / 0.1), delta=5 * 0.002 * math.sqrt(row[0]) + 1e-3 * row[0])
 
+    def test_ircpmg_series_counts_the_train_from_its_read_pulse(self):
+        # T1-T2: every inversion time gives the same echo times, counted from the 90-degree pulse
+        # after the inversion; each row is NS M0 (1 - 2 exp(-TI/T1)) exp(-t/T2), its sign kept.
+        sample = self.sample(sample_text([("a", 1.0, 0.12, 0.1, 0)]))
+        out = self.path("t1t2.txt")
+        self.run_tool("seqseries", "ircpmg", "ircpmg.par", "--vary", "D1=5000,60000,400000", "--sample", sample,
+                      "--x", "ti", "--out", out)
+        with open(out) as f:
+            lines = [list(map(float, l.split())) for l in f.read().splitlines()]
+        times = lines[0]
+        self.assertEqual(len(times), 200)
+        self.assertAlmostEqual(times[0], 500e-6, delta=1.01e-6)
+        for a, b in zip(times, times[1:]):
+            self.assertAlmostEqual(b - a, 500e-6, delta=1e-12)
+        self.assertEqual(len(lines), 4)
+        for row in lines[1:]:
+            ti = row[0]
+            for t, y in list(zip(times, row[1:]))[::20]:
+                expected = 8 * (1 - 2 * math.exp(-ti / 0.12)) * math.exp(-t / 0.1)
+                self.assertAlmostEqual(y, expected, delta=5 * 0.002 * math.sqrt(8) + 2e-3 * 8)
+        self.assertLess(lines[1][1], 0)
+        self.assertGreater(lines[3][1], 0)
+
     def test_a_failed_run_names_its_value_and_writes_nothing(self):
         sample = self.sample(sample_text([("a", 1.0, 0.12, 0.1, 0)]))
         out = self.path("kept_out.txt")

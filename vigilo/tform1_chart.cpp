@@ -73,7 +73,11 @@ void TForm1::CreateChart()
 
     // A wider or narrower plot area needs the lines thinned for its new width.
     connect(Chart, &QChart::plotAreaChanged, this, [this] { ScheduleChartUpdate(); });
+    // The view made a chart of its own when it was made; taking ours, it lets go of that one
+    // without deleting it.
+    QChart *const unused = Chart1->chart();
     Chart1->setChart(Chart);
+    delete unused;
     Chart1->setRenderHint(QPainter::Antialiasing, false);
     UpdateChart();
 }

@@ -44,7 +44,10 @@ seqdata::DataSet data_of(const seqdata::ProgramWindows &w, double phase_deg, dou
     for (std::size_t n = 0; n < w.windows.size(); ++n)
         for (int j = 0; j < w.windows[n].points; ++j)
             data[w.windows[n].data_offset + static_cast<std::size_t>(j)] =
-                std::polar(amplitude(static_cast<int>(n)), phase_deg * kDeg) + std::complex<double>(noise(random), noise(random));
+                // A signed amplitude (an inversion recovery's is negative at first): std::polar takes
+                // only a magnitude.
+                amplitude(static_cast<int>(n)) * std::polar(1.0, phase_deg * kDeg) +
+                std::complex<double>(noise(random), noise(random));
     return data;
 }
 

@@ -278,8 +278,8 @@ TEST(Physics, TheLineActsBetweenPulsesWithinTheErrorTheReadmeStates)
             const double d = kPi * 200 * std::tan(kPi * ((i + 0.5) / n - 0.5));
             Vector m{0, 0, 1};
             auto precess = [&](double t) {
-                const double c = std::cos(d * t), s = std::sin(d * t);
-                m = {c * m[0] - s * m[1], s * m[0] + c * m[1], m[2]};
+                const double cos_dt = std::cos(d * t), sin_dt = std::sin(d * t);
+                m = {cos_dt * m[0] - sin_dt * m[1], sin_dt * m[0] + cos_dt * m[1], m[2]};
             };
             turn_exactly(m, d, p90, kPi / 2, 0);
             precess(tau - p90 / 2 - p180 / 2);

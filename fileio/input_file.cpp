@@ -222,9 +222,3 @@ FileText read_file(const char *path, size_t limit_bytes, ByteOrderMark mark)
     result.ok = true;
     return result;
 }
-
-std::string file_text_reason(const FileText &file, size_t limit_bytes)
-{
-    if (file.limit_reached) return "it holds more than " + std::to_string(limit_bytes) + " bytes";
-    return strerror(file.error != 0 ? file.error : EIO);
-}

@@ -196,9 +196,6 @@ TEST(ReadFile, WholeFileOrTheReason)
     EXPECT_EQ(missing.error, ENOENT);
     EXPECT_EQ(read_file(folder.path().c_str(), 100).error, EISDIR);
     EXPECT_EQ(read_file("/dev/zero", 100).error, EINVAL) << "a device is never read";
-    const FileText over = read_file(folder.write("over", "abcdef").c_str(), 2);
-    EXPECT_EQ(file_text_reason(over, 2), "it holds more than 2 bytes");
-    EXPECT_EQ(file_text_reason(missing, 100), std::strerror(ENOENT));
 }
 
 }  // namespace

@@ -84,8 +84,4 @@ struct FileText {
 // more than limit_bytes (EFBIG, with its first limit_bytes in text).
 FileText read_file(const char *path, size_t limit_bytes, ByteOrderMark mark = ByteOrderMark::Skip);
 
-// A one-line reason for a failed read_file: the system's text for its error, or for EFBIG
-// "it holds more than <limit> bytes".
-std::string file_text_reason(const FileText &file, size_t limit_bytes);
-
 #endif

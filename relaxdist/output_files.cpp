@@ -30,12 +30,8 @@ void write_outputs(const std::vector<OutputFile> &files)
         const bool written = replacement_open(&out, f.path.c_str()) &&
                              std::fwrite(f.content.data(), 1, f.content.size(), out.file) == f.content.size() &&
                              replacement_close(&out) && replacement_commit(&out);
-        if (!written) {
-            const int error = errno;
-            const std::string reason = replacement_reason(&out, error);
-            replacement_discard(&out);
-            throw OutputError("cannot write " + f.path + ": " + reason);
-        }
+        // A replacement left uncommitted removes its temporary file as it goes out of scope.
+        if (!written) throw OutputError("cannot write " + f.path + ": " + replacement_reason(&out, errno));
     }
 }
 

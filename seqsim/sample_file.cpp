@@ -52,6 +52,7 @@ const NumberRule kSampleRules[] = {
     {"receiver_offset", "", -1e6, true, 1e6, false, false},
     {"larmor_mhz", "MHz", 0.0, false, 1e5, false, false},
     {"line_width_hz", "Hz", 0.0, true, 1e7, false, false},
+    {"line_group_spacing_hz", "Hz", 0.0, true, 1e7, false, false},
     {"x_length_m", "m", 0.0, false, 100.0, false, false},
     {"y_length_m", "m", 0.0, false, 100.0, false, false},
     {"z_length_m", "m", 0.0, false, 100.0, false, false},
@@ -372,6 +373,7 @@ Sample Reader::read(std::string_view text)
             if (v.count("receiver_offset")) sample.receiver_offset = v.at("receiver_offset");
             if (v.count("larmor_mhz")) sample.larmor_mhz = v.at("larmor_mhz");
             if (v.count("line_width_hz")) sample.line_width_hz = v.at("line_width_hz");
+            if (v.count("line_group_spacing_hz")) sample.line_group_spacing_hz = v.at("line_group_spacing_hz");
             const char *lengths[kAxes] = {"x_length_m", "y_length_m", "z_length_m"};
             for (int axis = 0; axis < kAxes; ++axis)
                 if (v.count(lengths[axis])) sample.length_m[axis] = v.at(lengths[axis]);

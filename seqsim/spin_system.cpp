@@ -19,6 +19,10 @@ constexpr double kFullScaleSample = 32767.0;
 // rounding of a signal that sums them, so that a train of nearly perfect pulses does not breed
 // states of 1e-16 from cos(pi) != -1 exactly.
 constexpr double kDroppedFraction = 1e-14;
+// In a Gaussian group of the line, states are dropped where their share of the signal (their
+// magnitude times the group's weight) falls to this fraction of M0: the groups stand for the line
+// to some 1e-4 of M0, and off-resonant pulses breed many small states in them.
+constexpr double kDroppedGroupShare = 1e-12;
 
 const char kMomentTooLarge[] =
     "a gradient moment or dephasing time grows beyond 2^63 units, more than seqsim labels exactly";
@@ -131,7 +135,9 @@ bool pulse_rotation(const HardPulse &pulse, double omega_rad_s, Matrix &r)
 
 SpinSystem::SpinSystem(const Sample &sample, double quantum_s, double resonance_offset_hz,
                        std::size_t max_states)
-    : quantum_s_(quantum_s), max_states_(max_states), line_rad_s_(std::numbers::pi * sample.line_width_hz)
+    : quantum_s_(quantum_s), max_states_(max_states), line_rad_s_(std::numbers::pi * sample.line_width_hz),
+      line_(line_quadrature(sample.line_width_hz, sample.line_group_spacing_hz,
+                            sample.p90_us > 0.0 ? 0.5 * std::numbers::pi / (sample.p90_us * 1e-6) : 0.0))
 {
     const double gamma_rad_per_s_t = 2.0 * std::numbers::pi * sample.gamma_hz_per_t;
     for (int a = 0; a < kAxes; ++a) {
@@ -147,7 +153,21 @@ SpinSystem::SpinSystem(const Sample &sample, double quantum_s, double resonance_
             c.omega_rad_s = 2.0 * std::numbers::pi * (resonance_offset_hz + params.offset_hz);
             c.epsilon = kDroppedFraction * component.m0;
             c.z0 = Complex(params.m0, 0.0);
-            components_.push_back(std::move(c));
+            if (line_.groups.empty()) {
+                components_.push_back(std::move(c));
+                continue;
+            }
+            // The line split into groups: each group a phase graph of the whole M0, its share
+            // of the line in its characteristic function.
+            c.line_group = kLineCentre;
+            components_.push_back(c);
+            for (std::size_t g = 0; g < line_.groups.size(); ++g) {
+                ComponentState group = c;
+                group.line_group = static_cast<int>(g);
+                group.line_node_rad_s = line_.groups[g].node_rad_s;
+                group.epsilon = std::max(c.epsilon, kDroppedGroupShare * component.m0 / line_.groups[g].weight);
+                components_.push_back(std::move(group));
+            }
         }
     }
     sample_components_ = sample.components.size();
@@ -278,10 +298,17 @@ void SpinSystem::add_signal(const ComponentState &c, const PointRun &run, const 
                 for (int a = 0; a < kAxes; ++a) k[a] = k0[a] + g[a] * t;
                 const double diffusion =
                     d * (dot(k0, k0) * t + dot(k0, g) * t * t + dot(g, g) * t * t * t / 3.0);
-                sum_[j] += s.value *
-                           (sample_function(k) * std::exp(-diffusion - line_rad_s_ * std::fabs(tau_s + t)));
+                if (c.line_group == kWholeLine)
+                    sum_[j] += s.value *
+                               (sample_function(k) * std::exp(-diffusion - line_rad_s_ * std::fabs(tau_s + t)));
+                else
+                    sum_[j] += s.value * (sample_function(k) * std::exp(-diffusion)) * line_factor(c, tau_s + t);
             }
         }
+    } else if (c.line_group >= 0) {
+        // A Gaussian group of the line.
+        const auto g = static_cast<std::size_t>(c.line_group);
+        add_gaussian_signal(c, run, g, g + 1, 1.0);
     } else {
         // The moment stays: states of one moment share their sample function and diffusion, and
         // each state's line factor exp(-w|tau + t|) falls by a constant ratio per point on either
@@ -385,6 +412,9 @@ void SpinSystem::add_signal(const ComponentState &c, const PointRun &run, const 
         }
     }
 
+    // The centre of a line split into groups: the Lorentzian less the Gaussian groups.
+    if (c.line_group == kLineCentre && !gradient_on) subtract_gaussian_groups(c, run);
+
     // Transverse relaxation and the component's resonance offset, common to all its states, and
     // the scale its states are kept at.
     const Complex rate(-1.0 / c.params.t2_s, c.omega_rad_s);
@@ -408,16 +438,27 @@ void SpinSystem::rotate(const HardPulse &pulse)
     // The nodes of a distribution share their component's offset, and so its rotation: it is
     // reckoned once for each run of equal offsets.
     bool reckoned = false, turns = false;
-    double reckoned_omega = 0.0;
+    double reckoned_omega = 0.0, reckoned_node = 0.0;
     Matrix r;
     for (ComponentState &c : components_) {
-        if (reckoned && c.omega_rad_s == reckoned_omega) {
+        if (reckoned && c.omega_rad_s == reckoned_omega && c.line_node_rad_s == reckoned_node) {
             if (!turns) continue;
         } else {
             reckoned = true;
             reckoned_omega = c.omega_rad_s;
+            reckoned_node = c.line_node_rad_s;
             turns = false;
-            if (!pulse_rotation(pulse, c.omega_rad_s, r)) continue;
+            if (c.line_node_rad_s != 0.0) {
+                // A group of the line: the exact pulse at its node, less the free precession at the
+                // node over each half of the pulse, which the runner plays around the rotation for
+                // every offset of the line.
+                if (pulse.nutation_rad == 0.0) continue;
+                if (!pulse_rotation(pulse, c.omega_rad_s + c.line_node_rad_s, r)) continue;
+                const Matrix half = rotation_about({0.0, 0.0, 1.0}, -0.5 * c.line_node_rad_s * pulse.duration_s);
+                r = product(half, product(r, half));
+            } else if (!pulse_rotation(pulse, c.omega_rad_s, r)) {
+                continue;
+            }
             turns = true;
         }
         states -= c.f.size() + c.z.size();
@@ -425,10 +466,12 @@ void SpinSystem::rotate(const HardPulse &pulse)
         states += c.f.size() + c.z.size();
         if (states > max_states_) {
             const std::size_t n = sample_components_;
-            const std::string nodes = components_.size() == n
-                                          ? std::string()
+            const std::string nodes = components_.size() == n ? std::string()
+                                      : line_.groups.empty()
+                                          ? ", " + std::to_string(components_.size()) +
+                                                " with the nodes of their distributions"
                                           : ", " + std::to_string(components_.size()) +
-                                                " with the nodes of their distributions";
+                                                " with the nodes of their distributions and the line's groups";
             throw SimulationError("the spins need more than the " + std::to_string(max_states_) +
                                   " configuration states seqsim holds (the phase graphs of " +
                                   (n == 1 ? std::string("the sample's one component")
@@ -534,8 +577,11 @@ Complex SpinSystem::transverse_signal() const
     for (const ComponentState &c : components_) {
         for (const ConfigurationState &s : c.f) {
             const StateLabel q = label_of(c, s);
-            total += s.value * c.f_scale * sample_function(moment(q)) *
-                     std::exp(-line_rad_s_ * std::fabs(static_cast<double>(q.tau) * quantum_s_));
+            const double tau_s = static_cast<double>(q.tau) * quantum_s_;
+            if (c.line_group == kWholeLine)
+                total += s.value * c.f_scale * sample_function(moment(q)) * std::exp(-line_rad_s_ * std::fabs(tau_s));
+            else
+                total += s.value * c.f_scale * sample_function(moment(q)) * line_factor(c, tau_s);
         }
     }
     return total;
@@ -547,6 +593,12 @@ double SpinSystem::longitudinal_signal() const
     for (const ComponentState &c : components_) {
         total += c.z0.real();
         for (const ConfigurationState &s : c.z) {
+            if (c.line_group != kWholeLine) {
+                // Z(q) and its conjugate Z(-q), whose line factor is the conjugate one.
+                const Complex factor = line_factor(c, static_cast<double>(s.label.tau) * quantum_s_);
+                total += 2.0 * (s.value * c.z_scale * factor).real() * sample_function(moment(s.label));
+                continue;
+            }
             const double weight =
                 sample_function(moment(s.label)) *
                 std::exp(-line_rad_s_ * std::fabs(static_cast<double>(s.label.tau) * quantum_s_));
@@ -568,13 +620,95 @@ Coherence SpinSystem::strongest_coherence(double from_s, double to_s) const
             const double distance = top < from_s ? from_s - top : (top > to_s ? top - to_s : 0.0);
             const double chi = sample_function(moment(q));
             // Squared, to spare the square roots of the comparison.
-            const double weight =
-                std::norm(s.value) * scale * chi * chi * std::exp(-2.0 * line_rad_s_ * distance);
+            const double line = c.line_group == kWholeLine ? std::exp(-2.0 * line_rad_s_ * distance)
+                                                           : std::norm(line_factor(c, distance));
+            const double weight = std::norm(s.value) * scale * chi * chi * line;
             if (!best.found || weight > best.weight) best = {true, top, weight};
         }
     }
     best.weight = std::sqrt(best.weight);
     return best;
+}
+
+Complex SpinSystem::line_factor(const ComponentState &c, double tau_s) const
+{
+    if (c.line_group == kWholeLine) return {std::exp(-line_rad_s_ * std::fabs(tau_s)), 0.0};
+    return group_function(line_, c.line_group, tau_s);
+}
+
+void SpinSystem::add_gaussian_signal(const ComponentState &c, const PointRun &run, std::size_t first_group,
+                                     std::size_t end_group, double sign) const
+{
+    // Each state at each point within a group's reach: c exp(i w x - s^2 x^2 / 2) at x = tau + t,
+    // times the sample's function and diffusion. From point to point the factor changes by a
+    // ratio that itself falls by exp(-s^2 dwell^2).
+    const int n = run.count;
+    const double last_s = run.first_s + (n - 1) * run.step_s;
+    for (const ConfigurationState &s : c.f) {
+        const StateLabel q = label_of(c, s);
+        const std::array<double, kAxes> k = moment(q);
+        const Complex value = s.value * sample_function(k);
+        if (value == Complex()) continue;
+        const double dk2 = c.params.diffusion_m2_per_s * dot(k, k);
+        const double tau_s = static_cast<double>(q.tau) * quantum_s_;
+        // Groups come by growing width, so by shrinking reach: the first that misses every
+        // point ends the sum.
+        for (std::size_t gi = first_group; gi < end_group; ++gi) {
+            const LineGroup &g = line_.groups[gi];
+            const double reach = group_reach_s(g);
+            if (tau_s + last_s < -reach || tau_s + run.first_s > reach) break;
+            int from = 0, to = n - 1;
+            if (run.step_s > 0.0) {
+                from = std::max(0, static_cast<int>(std::ceil((-reach - tau_s - run.first_s) / run.step_s)));
+                to = std::min(n - 1, static_cast<int>(std::floor((reach - tau_s - run.first_s) / run.step_s)));
+            }
+            if (from > to) continue;
+            const double s2 = g.width_rad_s * g.width_rad_s;
+            const double t = run.first_s + from * run.step_s, x = tau_s + t;
+            Complex factor = sign * g.weight * value * std::polar(std::exp(-dk2 * t - 0.5 * s2 * x * x), g.node_rad_s * x);
+            sum_[static_cast<std::size_t>(from)] += factor;
+            if (from == to) continue;
+            const double h = run.step_s;
+            Complex ratio = std::polar(std::exp(-dk2 * h - s2 * (x * h + 0.5 * h * h)), g.node_rad_s * h);
+            const double ratio_fall = std::exp(-s2 * h * h);
+            for (int j = from + 1; j <= to; ++j) {
+                factor *= ratio;
+                ratio *= ratio_fall;
+                sum_[static_cast<std::size_t>(j)] += factor;
+            }
+        }
+    }
+}
+
+void SpinSystem::subtract_gaussian_groups(const ComponentState &c, const PointRun &run) const
+{
+    if (line_.groups.empty()) return;
+    // The narrowest group reaches furthest.
+    const double reach = group_reach_s(line_.groups.front());
+    const int n = run.count;
+    for (const ConfigurationState &s : c.f) {
+        const StateLabel q = label_of(c, s);
+        const std::array<double, kAxes> k = moment(q);
+        const Complex value = s.value * sample_function(k);
+        if (value == Complex()) continue;
+        const double dk2 = c.params.diffusion_m2_per_s * dot(k, k);
+        const double tau_s = static_cast<double>(q.tau) * quantum_s_;
+        int from = 0, to = n - 1;
+        if (run.step_s > 0.0) {
+            from = std::max(0, static_cast<int>(std::ceil((-reach - tau_s - run.first_s) / run.step_s)));
+            to = std::min(n - 1, static_cast<int>(std::floor((reach - tau_s - run.first_s) / run.step_s)));
+        } else if (std::fabs(tau_s + run.first_s) > reach) {
+            continue;
+        }
+        for (int j = from; j <= to; ++j) {
+            const double t = run.first_s + j * run.step_s, x = tau_s + t;
+            auto [it, fresh] = gaussian_sums_.try_emplace(x, 0.0);
+            if (fresh) it->second = gaussian_groups_function(line_, x);
+            sum_[static_cast<std::size_t>(j)] -= value * (dk2 > 0.0 ? it->second * std::exp(-dk2 * t) : it->second);
+        }
+    }
+    // A bound on what the memory of the sums holds.
+    if (gaussian_sums_.size() > 1'000'000) gaussian_sums_.clear();
 }
 
 std::size_t SpinSystem::state_count() const

@@ -47,6 +47,8 @@ struct Sample {
     std::optional<double> larmor_mhz;  // resonance; the programmed frequency when absent
     double line_width_hz = 0.0;        // full width at half height of the Lorentzian line
                                        // that the magnet's inhomogeneity gives
+    double line_group_spacing_hz = 0.0;  // above 0: the line acts during the pulses too, as offset
+                                         // groups this far apart at its centre (line_quadrature.h)
     std::array<double, kAxes> length_m{kDefaultLengthM, kDefaultLengthM, kDefaultLengthM};
     double p90_us = 0.0;                           // pulse length that gives 90 degrees ...
     double at_rfa = 0.0;                           // ... at this RF amplitude word

@@ -23,6 +23,7 @@
 #ifndef SEQSIM_SPIN_SYSTEM_H
 #define SEQSIM_SPIN_SYSTEM_H
 
+#include "seqsim/line_quadrature.h"
 #include "seqsim/sample.h"
 
 #include <array>
@@ -31,6 +32,7 @@
 #include <cstdint>
 #include <span>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 namespace seqsim {
@@ -126,6 +128,9 @@ public:
     double quantum_s() const { return quantum_s_; }
 
 private:
+    static constexpr int kWholeLine = -2;
+    static constexpr int kLineCentre = -1;  // group_function's index of the centre group
+
     // The relaxation and resonance-offset factors of one length of free precession.
     struct StepFactors {
         int64_t quanta = -1;
@@ -137,6 +142,11 @@ private:
     struct ComponentState {
         Component params;
         double omega_rad_s = 0.0;  // resonance offset from the reference frequency
+        // The part of the line these states stand for: the whole Lorentzian, or with the line
+        // split into offset groups, its centre or one of its Gaussian groups (line_quadrature.h),
+        // whose spins the pulses turn at the group's node.
+        int line_group = kWholeLine;
+        double line_node_rad_s = 0.0;
         double epsilon = 0.0;      // states of this magnitude or less are dropped
         // The F+ states, sorted by label, kept lazily: a state's label is its stored label plus
         // f_shift and its value its stored value times f_scale, so that free precession touches
@@ -155,6 +165,10 @@ private:
     };
 
     double sample_function(const std::array<double, kAxes> &k_rad_per_m) const;
+    Complex line_factor(const ComponentState &c, double tau_s) const;
+    void add_gaussian_signal(const ComponentState &c, const PointRun &run, std::size_t first_group,
+                             std::size_t end_group, double sign) const;
+    void subtract_gaussian_groups(const ComponentState &c, const PointRun &run) const;
     std::array<double, kAxes> moment(const StateLabel &label) const;
     StateLabel label_of(const ComponentState &c, const ConfigurationState &s) const;
     void settle(ComponentState &c) const;
@@ -165,6 +179,9 @@ private:
     double quantum_s_;
     std::size_t max_states_;
     double line_rad_s_;                          // half width of the Lorentzian line
+    LineQuadrature line_;                        // its offset groups, when the pulses act on it
+    // The Gaussian groups' function by dephasing time: a train meets the same ones again and again.
+    mutable std::unordered_map<double, double> gaussian_sums_;
     std::array<double, kAxes> half_length_m_{};  // half the sample's length per axis
     std::array<double, kAxes> k_per_label_{};    // rad/m per label unit of each axis
     std::vector<ComponentState> components_;  // one per quadrature node of each component

@@ -22,7 +22,7 @@ constexpr double kDroppedFraction = 1e-14;
 // In a Gaussian group of the line, states are dropped where their share of the signal (their
 // magnitude times the group's weight) falls to this fraction of M0: the groups stand for the line
 // to some 1e-4 of M0, and off-resonant pulses breed many small states in them.
-constexpr double kDroppedGroupShare = 1e-12;
+constexpr double kDroppedGroupShare = 1e-10;
 
 const char kMomentTooLarge[] =
     "a gradient moment or dephasing time grows beyond 2^63 units, more than seqsim labels exactly";

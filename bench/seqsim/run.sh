@@ -48,6 +48,15 @@ done
 # train of 4,096 echoes.
 compile cpmg cpmg4096 Echoes=4096 SI=64 NS=16 DS=4
 cases+=("cpmg 4096 echoes x 64 points, rock core (bimodal T2)" "$work/cpmg4096.bin" "$samples/rock_core.ini")
+# The line acting during the pulses (offset groups, line_quadrature.h): the main case with the
+# groups 500 Hz apart at the line's centre, which holds CPMG within 1e-3 of M0 of the exact ensemble
+# on the sample's 200 Hz line, and 100 Hz apart.
+for spacing in 500 100; do
+  sed "s/^line_width_hz = 200 .*/line_width_hz = 200\nline_group_spacing_hz = $spacing/" \
+    "$samples/two_component.ini" >"$work/groups$spacing.ini"
+  grep -q "^line_group_spacing_hz = $spacing" "$work/groups$spacing.ini"
+  cases+=("cpmg 1000 echoes x 64 points, line in the pulses ($spacing Hz)" "$work/cpmg1000.bin" "$work/groups$spacing.ini")
+done
 for cycles in 0 8 32 128; do
   compile pgste "pgste$cycles" C1=$cycles
   cases+=("pgste, $((4 * (cycles + 1))) gradient pulses a scan" "$work/pgste$cycles.bin" "$samples/doped_water.ini")

@@ -1,17 +1,13 @@
-// The magnet's line during the pulses, against an exact ensemble of isochromats: each isochromat
-// of the Lorentzian line turned about its own effective field (B1 and its own offset) through every
-// pulse, precessing at its offset between them, and, where gradients play, spread over positions
-// whose gradient phases average every coherence but the refocused one.
+// The magnet's line during the pulses (the line as offset groups, line_quadrature.h), against an
+// exact ensemble of isochromats (exact_ensemble.h).
 #include "seqsim/run_pass.h"
 #include "seqsim/spin_system.h"
+#include "exact_ensemble.h"
 #include "timeline_builder.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -21,88 +17,12 @@
 namespace seqsim {
 namespace {
 
+using test::exact_ensemble;
 using test::kQuantumS;
 using test::one_component;
 using test::TimelineBuilder;
 
 constexpr double kPi = std::numbers::pi;
-using Vector = std::array<double, 3>;
-using Matrix = std::array<Vector, 3>;
-
-Matrix turn_about(const Vector &n, double angle)
-{
-    const double c = std::cos(angle), s = std::sin(angle), t = 1.0 - c;
-    return {{{c + t * n[0] * n[0], t * n[0] * n[1] - s * n[2], t * n[0] * n[2] + s * n[1]},
-             {t * n[0] * n[1] + s * n[2], c + t * n[1] * n[1], t * n[1] * n[2] - s * n[0]},
-             {t * n[0] * n[2] - s * n[1], t * n[1] * n[2] + s * n[0], c + t * n[2] * n[2]}}};
-}
-
-Vector turned(const Matrix &r, const Vector &m)
-{
-    return {r[0][0] * m[0] + r[0][1] * m[1] + r[0][2] * m[2], r[1][0] * m[0] + r[1][1] * m[1] + r[1][2] * m[2],
-            r[2][0] * m[0] + r[2][1] * m[1] + r[2][2] * m[2]};
-}
-
-// The pass played on isochromats at offsets d = gamma tan(theta), theta on `count` midpoints of
-// (-pi/2, pi/2) (each the same share of the Lorentzian), and on `positions` positions whose phase
-// in a gradient step is 2 pi p / positions per unit of `unit_moment` (level x quanta): the mean of
-// every coherence whose moment is not a multiple of `positions` units is exactly 0. Relaxation
-// with T1 and T2. Returns the signal of each point as the receiver reads it at phase 0 (i M+).
-std::vector<Complex> exact_ensemble(const PassTimeline &pass, double width_hz, double t1, double t2, int count,
-                                    int positions = 1, double unit_moment = 1.0)
-{
-    std::size_t total = 0;
-    for (const AcquisitionWindow &w : pass.windows) total += static_cast<std::size_t>(w.points);
-    std::vector<Complex> sum(total);
-    const double gamma = kPi * width_hz;
-    const int n = width_hz > 0 ? count : 1;
-    for (int i = 0; i < n; ++i) {
-        const double d = width_hz > 0 ? gamma * std::tan(kPi * ((i + 0.5) / n - 0.5)) : 0.0;
-        for (int p = 0; p < positions; ++p) {
-            const double phase_per_moment = 2 * kPi * p / positions / unit_moment;
-            Vector m{0, 0, 1};
-            auto precess = [&](double t, double extra_phase) {
-                const double a = d * t + extra_phase, c = std::cos(a), s = std::sin(a);
-                const double e2 = std::exp(-t / t2), e1 = std::exp(-t / t1);
-                m = {e2 * (c * m[0] - s * m[1]), e2 * (s * m[0] + c * m[1]), 1 + (m[2] - 1) * e1};
-            };
-            std::size_t point = 0, window = 0;
-            int in_window = 0;
-            for (const TimelineStep &step : pass.steps) {
-                const double start = static_cast<double>(step.start_quanta) * kQuantumS;
-                const double length = static_cast<double>(step.quanta) * kQuantumS;
-                if (step.rf) {
-                    const double b1 = step.pulse.nutation_rad / length;
-                    const Vector field{b1 * std::cos(step.pulse.phase_rad), b1 * std::sin(step.pulse.phase_rad), d};
-                    const double strength = std::sqrt(field[0] * field[0] + field[1] * field[1] + field[2] * field[2]);
-                    m = turned(turn_about({field[0] / strength, field[1] / strength, field[2] / strength},
-                                         strength * length),
-                              m);
-                    continue;
-                }
-                const double moment = static_cast<double>(step.gradient[0]) * static_cast<double>(step.quanta);
-                // Points within the step, then the rest of it.
-                double done = 0.0;
-                while (window < pass.windows.size()) {
-                    const AcquisitionWindow &w = pass.windows[window];
-                    const double at = w.point_s(in_window) - start;
-                    if (at >= length) break;
-                    const double dt = at - done;
-                    precess(dt, phase_per_moment * moment * dt / length);
-                    done = at;
-                    sum[point++] += Complex(0.0, 1.0) * Complex(m[0], m[1]);
-                    if (++in_window == w.points) {
-                        in_window = 0;
-                        ++window;
-                    }
-                }
-                precess(length - done, phase_per_moment * moment * (length - done) / length);
-            }
-        }
-    }
-    for (Complex &s : sum) s /= static_cast<double>(n) * positions;
-    return sum;
-}
 
 struct Case {
     std::string name;
@@ -154,27 +74,32 @@ Sample line_sample(double width_hz, double spacing_hz)
 
 TEST(LineInPulses, TrainsOnALineMatchTheExactEnsemble)
 {
+    // Each train within 2e-3 of M0 at every echo, with the groups as far apart as the train
+    // allows: CPMG is robust to the offset and takes groups 100 to 500 Hz apart; in CP every
+    // pulse's error at offset d adds up, so the echoes change on a scale of the field over the
+    // number of pulses and the groups lie 10 Hz apart. Without groups the same trains are up to
+    // 0.5 of M0 off (CP on 1 kHz). CP on 1 kHz has 30 echoes here, as 100 take some 1,000 groups
+    // and seconds (the README's table gives them).
     struct Train {
         Case c;
         bool cp;
         double flip180;
+        int echoes;
     };
     const Train trains[] = {
-        {{"CPMG", 200, 500, 2e-3}, false, 180},
-        {{"CPMG 10 % short", 200, 500, 2e-3}, false, 162},
-        {{"CP", 200, 100, 2e-3}, true, 180},
-        {{"CP 10 % short", 200, 100, 2e-3}, true, 162},
-        {{"CPMG", 1000, 500, 2e-3}, false, 180},
-        {{"CPMG 10 % short", 1000, 500, 2e-3}, false, 162},
-        {{"CP", 1000, 100, 2e-3}, true, 180},
-        {{"CP 10 % short", 1000, 100, 2e-3}, true, 162},
+        {{"CPMG", 200, 500, 2e-3}, false, 180, 100},
+        {{"CPMG 10 % short", 200, 50, 2e-3}, false, 162, 100},
+        {{"CP", 200, 10, 2e-3}, true, 180, 100},
+        {{"CP 10 % short", 200, 10, 2e-3}, true, 162, 100},
+        {{"CPMG", 1000, 100, 2e-3}, false, 180, 100},
+        {{"CPMG 10 % short", 1000, 100, 2e-3}, false, 162, 100},
+        {{"CP", 1000, 30, 2e-3}, true, 180, 30},
+        {{"CP 10 % short", 1000, 30, 2e-3}, true, 162, 30},
     };
     for (const Train &t : trains) {
-        const double flip90 = t.flip180 / 2;
-        const TimelineBuilder b = train(t.cp, flip90, t.flip180, 100);
+        const TimelineBuilder b = train(t.cp, t.flip180 / 2, t.flip180, t.echoes);
         const std::vector<Complex> data = simulate(line_sample(t.c.width_hz, t.c.spacing_hz), b);
         const std::vector<Complex> exact = exact_ensemble(b.pass, t.c.width_hz, 10.0, 10.0, 40000);
-        std::printf("%s on %g Hz: %.3g\n", t.c.name.c_str(), t.c.width_hz, largest_difference(data, exact));
         EXPECT_LT(largest_difference(data, exact), t.c.tolerance) << t.c.name << " on " << t.c.width_hz << " Hz";
     }
 }
@@ -241,25 +166,9 @@ TEST(LineInPulses, FidsAndEchoesOnALineMatchTheExactEnsemble)
         const std::vector<Complex> data = simulate(s, e.b);
         const std::vector<Complex> exact =
             exact_ensemble(e.b.pass, e.c.width_hz, 10.0, 10.0, 40000, e.gradients ? 8 : 1, unit_moment);
-        std::printf("%s on %g Hz: %.3g\n", e.c.name.c_str(), e.c.width_hz, largest_difference(data, exact));
         EXPECT_LT(largest_difference(data, exact), e.c.tolerance) << e.c.name << " on " << e.c.width_hz << " Hz";
     }
 }
 
-TEST(LineInPulses, DISABLED_Explore)
-{
-    const char *env = std::getenv("EXPLORE");
-    if (!env) return;
-    double width = 0, spacing = 0, flip = 0; int cp = 0, n = 40000;
-    std::sscanf(env, "%lf %lf %d %lf %d", &width, &spacing, &cp, &flip, &n);
-    const TimelineBuilder b = train(cp, flip / 2, flip, 100);
-    auto t0 = std::chrono::steady_clock::now();
-    const std::vector<Complex> data = simulate(line_sample(width, spacing), b);
-    auto t1 = std::chrono::steady_clock::now();
-    const std::vector<Complex> exact = exact_ensemble(b.pass, width, 10.0, 10.0, n);
-    std::printf("width %g spacing %g cp %d flip %g n %d: diff %.3g, groups %zu, %.3f s\n", width, spacing, cp, flip, n,
-                largest_difference(data, exact), line_quadrature(width, spacing, kPi / 2 / 8.5e-6).groups.size() + 1,
-                std::chrono::duration<double>(t1 - t0).count());
-}
 }  // namespace
 }  // namespace seqsim

@@ -72,6 +72,7 @@ TEST(SampleFile, DefaultsAndSpellings)
     EXPECT_DOUBLE_EQ(s.noise, 0.0);
     EXPECT_DOUBLE_EQ(s.length_m[0], kDefaultLengthM);
     EXPECT_DOUBLE_EQ(s.line_width_hz, 0.0);
+    EXPECT_DOUBLE_EQ(s.line_group_spacing_hz, 0.0);
     ASSERT_EQ(s.components.size(), 1u);
     EXPECT_EQ(s.components[0].name, "bound water");
     EXPECT_DOUBLE_EQ(s.components[0].m0, 1.0);
@@ -82,13 +83,15 @@ TEST(SampleFile, DefaultsAndSpellings)
 TEST(SampleFile, MagnetKeys)
 {
     const Sample s =
-        parse_sample_text("[sample]\nlarmor_mhz = 20.0001\nline_width_hz = 40\nx_length_m = 0.004\n"
+        parse_sample_text("[sample]\nlarmor_mhz = 20.0001\nline_width_hz = 40\nline_group_spacing_hz = 25\n"
+                          "x_length_m = 0.004\n"
                           "z_length_m=0.02\n[rf]\np90_us=1\nat_rfa=1\n[component a]\nm0=1\nt1_s=1\n"
                           "t2_s=1\n",
                           "m.ini", nullptr);
     ASSERT_TRUE(s.larmor_mhz.has_value());
     EXPECT_DOUBLE_EQ(*s.larmor_mhz, 20.0001);
     EXPECT_DOUBLE_EQ(s.line_width_hz, 40.0);
+    EXPECT_DOUBLE_EQ(s.line_group_spacing_hz, 25.0);
     EXPECT_DOUBLE_EQ(s.length_m[0], 0.004);
     EXPECT_DOUBLE_EQ(s.length_m[1], kDefaultLengthM);
     EXPECT_DOUBLE_EQ(s.length_m[2], 0.02);

@@ -7,7 +7,9 @@
 # (125 to 4,000) with exact refocusing pulses and with 170-degree ones (which breed a coherence
 # per echo), with the nodes of a distribution (4,096 echoes on the rock core's bimodal T2
 # distribution), and with the gradient pulses of pgste (4 per cycle, 0 to 128 pre-cycles). Prints a
-# table and BENCH lines (ratio = computing time / experiment time). Needs BUILD_DIR;
+# table and BENCH lines (ratio = computing time / experiment time). Then the main case with the
+# line acting during the pulses (one run), and with SEQSIM_BENCH_LINE_TABLE=1 the cost and error of
+# the line's groups on the cases of seqsim's README (some minutes). Needs BUILD_DIR;
 # SEQSIM_BENCH_REPEATS sets the runs per case (default 7).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -48,15 +50,6 @@ done
 # train of 4,096 echoes.
 compile cpmg cpmg4096 Echoes=4096 SI=64 NS=16 DS=4
 cases+=("cpmg 4096 echoes x 64 points, rock core (bimodal T2)" "$work/cpmg4096.bin" "$samples/rock_core.ini")
-# The line acting during the pulses (offset groups, line_quadrature.h): the main case with the
-# groups 500 Hz apart at the line's centre, which holds CPMG within 1e-3 of M0 of the exact ensemble
-# on the sample's 200 Hz line, and 100 Hz apart.
-for spacing in 500 100; do
-  sed "s/^line_width_hz = 200 .*/line_width_hz = 200\nline_group_spacing_hz = $spacing/" \
-    "$samples/two_component.ini" >"$work/groups$spacing.ini"
-  grep -q "^line_group_spacing_hz = $spacing" "$work/groups$spacing.ini"
-  cases+=("cpmg 1000 echoes x 64 points, line in the pulses ($spacing Hz)" "$work/cpmg1000.bin" "$work/groups$spacing.ini")
-done
 for cycles in 0 8 32 128; do
   compile pgste "pgste$cycles" C1=$cycles
   cases+=("pgste, $((4 * (cycles + 1))) gradient pulses a scan" "$work/pgste$cycles.bin" "$samples/doped_water.ini")
@@ -64,6 +57,23 @@ done
 
 printf '== the simulation in process, median of %d runs\n' "$repeats"
 "$bin/seqsim_bench" "$repeats" "${cases[@]}" | tee "$work/inprocess"
+
+# The line acting during the pulses (offset groups, line_quadrature.h): the main case with the
+# groups 500 Hz apart at the line's centre (59 groups), which holds CPMG within 1e-3 of M0 of the
+# exact ensemble on the sample's 200 Hz line. Its cost is minutes, so one run.
+sed "s/^line_width_hz = 200 .*/line_width_hz = 200\nline_group_spacing_hz = 500/" \
+  "$samples/two_component.ini" >"$work/groups.ini"
+grep -q "^line_group_spacing_hz = 500" "$work/groups.ini"
+printf '\n== the line in the pulses, one run\n'
+"$bin/seqsim_bench" 1 "cpmg 1000 echoes x 64 points, line in the pulses (500 Hz)" "$work/cpmg1000.bin" \
+  "$work/groups.ini" | tee "$work/groups"
+
+# What the groups cost on the short trains, FIDs and echoes of seqsim's README table, and how near
+# they come to the exact ensemble.
+if [ "${SEQSIM_BENCH_LINE_TABLE:-0}" = 1 ]; then
+  printf '\n== the line in the pulses against the exact ensemble\n'
+  "$bin/seqsim_line_groups_bench" 1
+fi
 
 # The whole program on the main case, taking turns with the process floor (start, write the same
 # bytes safely, exit; bench/process/) so that the start-up of a process on this machine shows

@@ -100,7 +100,13 @@ inline std::vector<Complex> exact_ensemble(const PassTimeline &pass, double widt
                                                     strength * length)});
                         it = turns.end() - 1;
                     }
+                    // Relaxation over the pulse, half before and half after its turn, as a
+                    // hard pulse's length is short against T1 and T2.
+                    const double e2 = std::exp(-0.5 * length / t2), e1 = std::exp(-0.5 * length / t1);
+                    auto relax = [&] { m = {e2 * m[0], e2 * m[1], 1 + (m[2] - 1) * e1}; };
+                    relax();
                     m = turned(it->r, m);
+                    relax();
                     continue;
                 }
                 const double moment = static_cast<double>(step.gradient[0]) * static_cast<double>(step.quanta);

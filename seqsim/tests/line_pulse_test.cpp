@@ -170,5 +170,20 @@ TEST(LineInPulses, FidsAndEchoesOnALineMatchTheExactEnsemble)
     }
 }
 
+TEST(LineInPulses, WithoutALineTheGroupsChangeNothing)
+{
+    // No line, no groups: the spacing leaves every point as it was, bit for bit (the exact
+    // ensemble of one isochromat agrees to rounding).
+    const TimelineBuilder b = train(true, 81, 162, 20);
+    const std::vector<Complex> plain = simulate(line_sample(0, 0), b);
+    const std::vector<Complex> keyed = simulate(line_sample(0, 100), b);
+    ASSERT_EQ(plain.size(), keyed.size());
+    for (std::size_t j = 0; j < plain.size(); ++j) {
+        EXPECT_EQ(plain[j].real(), keyed[j].real()) << "echo " << j + 1;
+        EXPECT_EQ(plain[j].imag(), keyed[j].imag()) << "echo " << j + 1;
+    }
+    EXPECT_LT(largest_difference(keyed, exact_ensemble(b.pass, 0, 10.0, 10.0, 1)), 1e-12);
+}
+
 }  // namespace
 }  // namespace seqsim

@@ -229,7 +229,7 @@ TEST(Physics, TheLineActsBetweenPulsesWithinTheErrorTheReadmeStates)
     // an ensemble whose isochromats turn exactly about their own effective fields (without
     // relaxation), the FID after a 90-degree pulse of length tp on a line of width w is high by
     // about 0.43 w tp, and a CPMG train of exact pulses on 200 Hz stays within 5e-3 of M0 (the
-    // README's table). Should the line come to act in the pulses, these bounds tighten.
+    // README's table, without the line's groups; line_pulse_test.cpp holds the groups).
     struct Case {
         double width_hz, pulse_s;
     };

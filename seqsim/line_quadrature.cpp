@@ -47,6 +47,11 @@ LineQuadrature line_quadrature(double line_width_hz, double centre_spacing_hz, d
     };
     double w = 0.0;
     while (w < reach) {
+        if (q.groups.size() >= kMaxLineGroups) {
+            q.too_many = true;
+            q.groups.clear();
+            return q;
+        }
         const double next = w + spacing(w + 0.5 * spacing(w));
         const double after = next + spacing(next + 0.5 * spacing(next));
         // The cell of node `next` reaches halfway to each neighbour.

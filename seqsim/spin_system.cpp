@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <sstream>
 #include <string>
 
 namespace seqsim {
@@ -23,6 +24,9 @@ constexpr double kDroppedFraction = 1e-14;
 // magnitude times the group's weight) falls to this fraction of M0: the groups stand for the line
 // to some 1e-4 of M0, and off-resonant pulses breed many small states in them.
 constexpr double kDroppedGroupShare = 1e-10;
+// The most phase graphs of a line split into groups (the groups times the components and the
+// nodes of their distributions): some 100 MB before any state.
+constexpr std::size_t kMaxLinePhaseGraphs = 100'000;
 
 const char kMomentTooLarge[] =
     "a gradient moment or dephasing time grows beyond 2^63 units, more than seqsim labels exactly";
@@ -139,6 +143,12 @@ SpinSystem::SpinSystem(const Sample &sample, double quantum_s, double resonance_
       line_(line_quadrature(sample.line_width_hz, sample.line_group_spacing_hz,
                             sample.p90_us > 0.0 ? 0.5 * std::numbers::pi / (sample.p90_us * 1e-6) : 0.0))
 {
+    if (line_.too_many) {
+        std::ostringstream text;
+        text << "the line's groups " << sample.line_group_spacing_hz << " Hz apart would be more than "
+             << kMaxLineGroups << "; give a larger line_group_spacing_hz";
+        throw SimulationError(text.str());
+    }
     const double gamma_rad_per_s_t = 2.0 * std::numbers::pi * sample.gamma_hz_per_t;
     for (int a = 0; a < kAxes; ++a) {
         half_length_m_[a] = 0.5 * sample.length_m[a];
@@ -159,6 +169,13 @@ SpinSystem::SpinSystem(const Sample &sample, double quantum_s, double resonance_
             }
             // The line split into groups: each group a phase graph of the whole M0, its share
             // of the line in its characteristic function.
+            if (components_.size() + line_.groups.size() + 1 > kMaxLinePhaseGraphs) {
+                std::ostringstream text;
+                text << "the line's " << line_.groups.size() + 1 << " groups with the sample's components and "
+                     << "the nodes of their distributions make more than " << kMaxLinePhaseGraphs
+                     << " phase graphs; give a larger line_group_spacing_hz";
+                throw SimulationError(text.str());
+            }
             c.line_group = kLineCentre;
             components_.push_back(c);
             for (std::size_t g = 0; g < line_.groups.size(); ++g) {
@@ -646,10 +663,12 @@ void SpinSystem::add_gaussian_signal(const ComponentState &c, const PointRun &ru
     const double last_s = run.first_s + (n - 1) * run.step_s;
     for (const ConfigurationState &s : c.f) {
         const StateLabel q = label_of(c, s);
-        const std::array<double, kAxes> k = moment(q);
-        const Complex value = s.value * sample_function(k);
+        // Most states of a train have no moment: their sample function is 1.
+        const bool moves = has_moment(q);
+        const std::array<double, kAxes> k = moves ? moment(q) : std::array<double, kAxes>{};
+        const Complex value = moves ? s.value * sample_function(k) : s.value;
         if (value == Complex()) continue;
-        const double dk2 = c.params.diffusion_m2_per_s * dot(k, k);
+        const double dk2 = moves ? c.params.diffusion_m2_per_s * dot(k, k) : 0.0;
         const double tau_s = static_cast<double>(q.tau) * quantum_s_;
         // Groups come by growing width, so by shrinking reach: the first that misses every
         // point ends the sum.
@@ -688,10 +707,12 @@ void SpinSystem::subtract_gaussian_groups(const ComponentState &c, const PointRu
     const int n = run.count;
     for (const ConfigurationState &s : c.f) {
         const StateLabel q = label_of(c, s);
-        const std::array<double, kAxes> k = moment(q);
-        const Complex value = s.value * sample_function(k);
+        // Most states of a train have no moment: their sample function is 1.
+        const bool moves = has_moment(q);
+        const std::array<double, kAxes> k = moves ? moment(q) : std::array<double, kAxes>{};
+        const Complex value = moves ? s.value * sample_function(k) : s.value;
         if (value == Complex()) continue;
-        const double dk2 = c.params.diffusion_m2_per_s * dot(k, k);
+        const double dk2 = moves ? c.params.diffusion_m2_per_s * dot(k, k) : 0.0;
         const double tau_s = static_cast<double>(q.tau) * quantum_s_;
         int from = 0, to = n - 1;
         if (run.step_s > 0.0) {

@@ -185,5 +185,33 @@ TEST(LineInPulses, WithoutALineTheGroupsChangeNothing)
     EXPECT_LT(largest_difference(keyed, exact_ensemble(b.pass, 0, 10.0, 10.0, 1)), 1e-12);
 }
 
+TEST(LineInPulses, GroupsBeyondWhatARunHoldsAreRefused)
+{
+    // A spacing far finer than any train needs would ask for millions of groups, and groups
+    // times the nodes of a broad distribution for millions of phase graphs: refused, with the key
+    // to change, before anything is simulated.
+    Sample fine = line_sample(1000, 0.001);
+    EXPECT_THROW(
+        {
+            try {
+                SpinSystem spins(fine, kQuantumS, 0.0);
+            } catch (const SimulationError &e) {
+                EXPECT_STREQ(e.what(), "the line's groups 0.001 Hz apart would be more than 20000; give a larger "
+                                       "line_group_spacing_hz");
+                throw;
+            }
+        },
+        SimulationError);
+    Sample spread = line_sample(1000, 10);
+    spread.components[0].t2_spread_decades = 2.0;
+    try {
+        SpinSystem spins(spread, kQuantumS, 0.0);
+        ADD_FAILURE() << "132 nodes times 1,021 groups were taken";
+    } catch (const SimulationError &e) {
+        EXPECT_NE(std::string(e.what()).find("phase graphs; give a larger line_group_spacing_hz"), std::string::npos)
+            << e.what();
+    }
+}
+
 }  // namespace
 }  // namespace seqsim

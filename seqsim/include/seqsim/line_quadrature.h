@@ -35,8 +35,12 @@ struct LineGroup {
     double width_rad_s = 0.0;  // standard deviation of its Gaussian
 };
 
+// The most Gaussian groups a line is split into: spacings that would ask for more are refused.
+inline constexpr std::size_t kMaxLineGroups = 20'000;
+
 struct LineQuadrature {
     double half_width_rad_s = 0.0;  // the Lorentzian's half width at half height
+    bool too_many = false;          // the spacing asks for more than kMaxLineGroups groups
     // The Gaussian groups, in pairs of nodes +-w, by growing offset (and width).
     std::vector<LineGroup> groups;
 };

@@ -23,17 +23,24 @@ constexpr double kDroppedFraction = 1e-14;
 const char kMomentTooLarge[] =
     "a gradient moment or dephasing time grows beyond 2^63 units, more than seqsim labels exactly";
 
-int64_t checked_add(int64_t a, int64_t b)
+// Out of line and cold: the label arithmetic below runs for every state of every step, and its
+// checks must cost no more than the branch.
+[[noreturn, gnu::cold, gnu::noinline]] void moment_too_large()
+{
+    throw SimulationError(kMomentTooLarge);
+}
+
+inline int64_t checked_add(int64_t a, int64_t b)
 {
     int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum)) throw SimulationError(kMomentTooLarge);
+    if (__builtin_add_overflow(a, b, &sum)) [[unlikely]] moment_too_large();
     return sum;
 }
 
-int64_t checked_mul(int64_t a, int64_t b)
+inline int64_t checked_mul(int64_t a, int64_t b)
 {
     int64_t product = 0;
-    if (__builtin_mul_overflow(a, b, &product)) throw SimulationError(kMomentTooLarge);
+    if (__builtin_mul_overflow(a, b, &product)) [[unlikely]] moment_too_large();
     return product;
 }
 
@@ -73,12 +80,20 @@ Matrix product(const Matrix &a, const Matrix &b)
     return m;
 }
 
-StateLabel plus(const StateLabel &a, const StateLabel &b)
+[[gnu::always_inline]] inline StateLabel plus(const StateLabel &a, const StateLabel &b)
 {
     StateLabel sum;
     for (int axis = 0; axis < kAxes; ++axis) sum.k[axis] = checked_add(a.k[axis], b.k[axis]);
     sum.tau = checked_add(a.tau, b.tau);
     return sum;
+}
+
+// The product of two complex numbers as the compiler forms it for finite ones, without its check
+// for infinities (a branch per product, which also keeps the loop of the points from being
+// scheduled freely).
+inline Complex times(const Complex &a, const Complex &b)
+{
+    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
 }
 
 bool has_moment(const StateLabel &q)
@@ -218,20 +233,31 @@ void SpinSystem::precess(int64_t quanta, const GradientLevels &levels, std::span
                 for (int a = 0; a < kAxes; ++a) low.k[a] = high.k[a] = checked_mul(c.f_shift.k[a], -1);
                 low.tau = std::numeric_limits<int64_t>::min();
                 high.tau = std::numeric_limits<int64_t>::max();
-                const auto by_label = [](const ConfigurationState &s, const StateLabel &q) {
-                    return s.label < q;
+                // Sorted by label, moment first: when the first and the last state have none, no
+                // state has (a train without gradients), and nothing is sought.
+                const auto still = [&](const ConfigurationState &s) {
+                    return s.label.k[0] == low.k[0] && s.label.k[1] == low.k[1] && s.label.k[2] == low.k[2];
                 };
-                const auto first = std::lower_bound(c.f.begin(), c.f.end(), low, by_label);
-                const auto last = std::lower_bound(first, c.f.end(), high, by_label);
-                for (auto it = c.f.begin(); it != first; ++it) attenuate(*it);
-                for (auto it = last; it != c.f.end(); ++it) attenuate(*it);
+                if (!c.f.empty() && !(still(c.f.front()) && still(c.f.back()))) {
+                    const auto by_label = [](const ConfigurationState &s, const StateLabel &q) {
+                        return s.label < q;
+                    };
+                    const auto first = std::lower_bound(c.f.begin(), c.f.end(), low, by_label);
+                    const auto last = std::lower_bound(first, c.f.end(), high, by_label);
+                    for (auto it = c.f.begin(); it != first; ++it) attenuate(*it);
+                    for (auto it = last; it != c.f.end(); ++it) attenuate(*it);
+                }
             }
-            // Longitudinal states keep their moment; those with one lie after those without.
-            const auto moving = std::find_if(c.z.begin(), c.z.end(),
-                                             [](const ConfigurationState &s) { return has_moment(s.label); });
-            for (auto it = moving; it != c.z.end(); ++it) {
-                const std::array<double, kAxes> k0 = moment(it->label);
-                it->value *= std::exp(-d * t * dot(k0, k0));
+            // Longitudinal states keep their moment; those with one lie after those without, so
+            // the last tells whether any has.
+            if (!c.z.empty() && has_moment(c.z.back().label)) {
+                const auto moving = std::find_if(c.z.begin(), c.z.end(), [](const ConfigurationState &s) {
+                    return has_moment(s.label);
+                });
+                for (auto it = moving; it != c.z.end(); ++it) {
+                    const std::array<double, kAxes> k0 = moment(it->label);
+                    it->value *= std::exp(-d * t * dot(k0, k0));
+                }
             }
         }
         c.f_shift = plus(c.f_shift, step);
@@ -395,8 +421,8 @@ void SpinSystem::add_signal(const ComponentState &c, const PointRun &run, const 
     }
     const Complex ratio = c.point_ratio;
     for (int j = 0; j < n; ++j) {
-        run.out[j] += w * sum_[j];
-        w *= ratio;
+        run.out[j] += times(w, sum_[j]);
+        w = times(w, ratio);
     }
 }
 

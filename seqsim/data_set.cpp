@@ -90,8 +90,11 @@ std::string data_parameters_text(const DataSetDescription &description)
 std::vector<OutputFile> data_set_files(std::span<const std::complex<double>> points,
                                        const DataSetDescription &description)
 {
-    return {{data_path(kDataSetFileNames[0]), data_points_text(points, description.comments)},
-            {data_path(kDataSetFileNames[1]), data_parameters_text(description)}};
+    // Built in place: a list of the two would copy the points' text, megabytes of fresh memory.
+    std::vector<OutputFile> files(2);
+    files[0] = {data_path(kDataSetFileNames[0]), data_points_text(points, description.comments)};
+    files[1] = {data_path(kDataSetFileNames[1]), data_parameters_text(description)};
+    return files;
 }
 
 std::string data_folder()

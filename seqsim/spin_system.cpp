@@ -1,6 +1,7 @@
 // Extended phase graphs of the simulated sample (spin_system.h).
 #include "seqsim/spin_system.h"
 
+#include "complex_product.h"
 #include "distribution.h"
 
 #include <algorithm>
@@ -86,14 +87,6 @@ Matrix product(const Matrix &a, const Matrix &b)
     for (int axis = 0; axis < kAxes; ++axis) sum.k[axis] = checked_add(a.k[axis], b.k[axis]);
     sum.tau = checked_add(a.tau, b.tau);
     return sum;
-}
-
-// The product of two complex numbers as the compiler forms it for finite ones, without its check
-// for infinities (a branch per product, which also keeps the loop of the points from being
-// scheduled freely).
-inline Complex times(const Complex &a, const Complex &b)
-{
-    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
 }
 
 bool has_moment(const StateLabel &q)

@@ -111,8 +111,10 @@ bool PassRecorder::rf_field(const binfile::ExecutedEvent &e, double scale, doubl
     *x = *y = 0.0;
     // 90 degrees in p90_us at the amplitude word at_rfa, linear in the word.
     const double per_word = (kPi / 2) / (settings_.p90_us * 1e-6) / settings_.at_rfa;
-    for (int line = 1; line <= binfile::control::kMaxRfLine; ++line) {
-        if (!e.event.lines.gate(line)) continue;  // most events gate no line at all
+    // The gated lines alone, in their order: most events gate none.
+    for (uint32_t gates = e.event.lines.rf_gates; gates != 0; gates &= gates - 1) {
+        const int line = std::countr_zero(gates) + 1;
+        if (line > binfile::control::kMaxRfLine) break;
         const binfile::RfLineState state = e.rf_line(line);
         if (!state.gated || (line == 4 && e.event.lines.mixer)) continue;
         int32_t amplitude = state.amplitude;

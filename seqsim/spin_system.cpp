@@ -200,9 +200,10 @@ void SpinSystem::precess(int64_t quanta, const GradientLevels &levels, std::span
     bool gradient_on = false;
     for (int a = 0; a < kAxes; ++a) {
         step.k[a] = checked_mul(levels[a], quanta);
-        g[a] = static_cast<double>(levels[a]) * k_per_label_[a] / quantum_s_;
         gradient_on = gradient_on || levels[a] != 0;
     }
+    if (gradient_on)  // only the points under a gradient need it
+        for (int a = 0; a < kAxes; ++a) g[a] = static_cast<double>(levels[a]) * k_per_label_[a] / quantum_s_;
     step.tau = quanta;
     const std::array<double, kAxes> dk = moment(step);
 
@@ -221,17 +222,20 @@ void SpinSystem::precess(int64_t quanta, const GradientLevels &levels, std::span
             if (gradient_on) {
                 for (ConfigurationState &s : c.f) attenuate(s);
             } else {
-                // The states of moment 0 lie together: stored moment -f_shift.k.
-                StateLabel low{}, high{};
-                for (int a = 0; a < kAxes; ++a) low.k[a] = high.k[a] = checked_mul(c.f_shift.k[a], -1);
-                low.tau = std::numeric_limits<int64_t>::min();
-                high.tau = std::numeric_limits<int64_t>::max();
-                // Sorted by label, moment first: when the first and the last state have none, no
-                // state has (a train without gradients), and nothing is sought.
+                // The states of moment 0 lie together: stored moment -f_shift.k. Sorted by label,
+                // moment first: when the first and the last state have none, no state has (a
+                // train without gradients), and nothing is sought.
+                constexpr int64_t kLowest = std::numeric_limits<int64_t>::min();
+                const auto &shift = c.f_shift.k;
+                const bool negatable = shift[0] != kLowest && shift[1] != kLowest && shift[2] != kLowest;
                 const auto still = [&](const ConfigurationState &s) {
-                    return s.label.k[0] == low.k[0] && s.label.k[1] == low.k[1] && s.label.k[2] == low.k[2];
+                    return s.label.k[0] == -shift[0] && s.label.k[1] == -shift[1] && s.label.k[2] == -shift[2];
                 };
-                if (!c.f.empty() && !(still(c.f.front()) && still(c.f.back()))) {
+                if (!negatable || (!c.f.empty() && !(still(c.f.front()) && still(c.f.back())))) {
+                    StateLabel low{}, high{};
+                    for (int a = 0; a < kAxes; ++a) low.k[a] = high.k[a] = checked_mul(shift[a], -1);
+                    low.tau = std::numeric_limits<int64_t>::min();
+                    high.tau = std::numeric_limits<int64_t>::max();
                     const auto by_label = [](const ConfigurationState &s, const StateLabel &q) {
                         return s.label < q;
                     };
@@ -264,7 +268,7 @@ void SpinSystem::precess(int64_t quanta, const GradientLevels &levels, std::span
                        std::polar(std::exp(-t / c.params.t2_s), offsets ? c.omega_rad_s * t : 0.0),
                        std::exp(-t / c.params.t1_s)};
         }
-        c.f_scale *= factors.transverse;
+        c.f_scale = times(c.f_scale, factors.transverse);
         const double e1 = factors.longitudinal;
         c.z_scale *= e1;
         c.z0 = c.z0 * e1 + Complex(c.params.m0 * (1.0 - e1), 0.0);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numeric>
 
 #include "pass_kernel.h"
@@ -188,7 +189,50 @@ std::vector<Candidate> search_by_passes(const ExpProblem &problem, const std::ve
     return found;
 }
 
+// The sums of squares of the combinations, by grid index.
+using GridSums = std::map<std::vector<int>, double>;
+
+// The valley a combination leads down to, as rates: from it, steepest descent over the
+// neighbouring combinations (any of the rates moved by one grid place, for the valleys of sums of
+// exponentials run along the diagonals; one outside the bounds or without a finite sum does not
+// count) until none is lower.
+std::vector<double> valley_below(const std::vector<int> &from, const GridSums &sums, const std::vector<double> &grid)
+{
+    const std::size_t nr = from.size();
+    int moves = 1;
+    for (std::size_t j = 0; j < nr; ++j) moves *= 3;
+    std::vector<int> here = from, next(nr), lowest;
+    double here_ssr = sums.at(from);
+    for (;;) {
+        lowest.clear();
+        double lowest_ssr = here_ssr;
+        for (int m = 0; m < moves; ++m) {
+            int code = m;
+            for (std::size_t j = 0; j < nr; ++j, code /= 3) next[j] = here[j] + code % 3 - 1;
+            const auto it = sums.find(next);
+            if (it != sums.end() && it->second < lowest_ssr) {
+                lowest = next;
+                lowest_ssr = it->second;
+            }
+        }
+        if (lowest.empty()) break;
+        here = lowest;
+        here_ssr = lowest_ssr;
+    }
+    std::vector<double> rates;
+    for (int i : here) rates.push_back(grid[i]);
+    return rates;
+}
+
 }  // namespace
+
+double grid_step(const std::vector<double> &grid)
+{
+    double step = 2.0;
+    for (std::size_t i = 1; i < grid.size(); ++i)
+        if (grid[i - 1] > 0.0) step = std::max(step, grid[i] / grid[i - 1]);
+    return step;
+}
 
 std::vector<double> rate_grid(const ExpProblem &problem)
 {
@@ -253,8 +297,8 @@ RateBox rate_search_box(const ExpProblem &problem, const std::vector<double> &gr
     return box;
 }
 
-std::vector<std::vector<double>> best_grid_starts(const ExpProblem &problem, const std::vector<double> &p,
-                                                  const std::vector<double> &grid, int count)
+GridStarts best_grid_starts(const ExpProblem &problem, const std::vector<double> &p,
+                            const std::vector<double> &grid, int count)
 {
     const int nr = static_cast<int>(problem.rates().size());
     bool by_gram = true;
@@ -264,6 +308,11 @@ std::vector<std::vector<double>> best_grid_starts(const ExpProblem &problem, con
     while (used.size() > 4 && combinations(static_cast<int>(used.size()), nr) > most) used = thin_out(used);
     std::vector<Candidate> found =
         by_gram ? search_by_gram(problem, p, used) : search_by_passes(problem, p, used);
+    GridStarts result;
+    GridSums sums;
+    for (const Candidate &c : found) sums.emplace(c.index, c.ssr);
+    result.step = grid_step(used);
+    result.slowest = slowest_grid_rate(used);
     std::stable_sort(found.begin(), found.end(),
                      [](const Candidate &a, const Candidate &b) { return a.ssr < b.ssr; });
 
@@ -279,14 +328,36 @@ std::vector<std::vector<double>> best_grid_starts(const ExpProblem &problem, con
         }
         if (apart) chosen.push_back(&c);
     }
-    std::vector<std::vector<double>> starts;
     for (const Candidate *c : chosen) {
+        result.valleys.push_back(valley_below(c->index, sums, used));
         std::vector<double> start = p;
         for (int j = 0; j < nr; ++j) start[problem.rates()[j]] = used[c->index[j]];
         for (std::size_t a = 0; a < problem.linear().size(); ++a) start[problem.linear()[a]] = c->linear[a];
-        starts.push_back(std::move(start));
+        result.starts.push_back(std::move(start));
     }
-    return starts;
+    return result;
+}
+
+bool GridStarts::within_step(double a, double b) const
+{
+    const double lo = std::min(a, b), hi = std::max(a, b);
+    return hi - lo <= slowest || (lo > 0.0 && hi <= lo * step);
+}
+
+bool GridStarts::leads_to(std::size_t s, const std::vector<double> &rates) const
+{
+    const std::vector<double> &valley = valleys[s];
+    if (valley.size() != rates.size()) return false;
+    for (std::size_t j = 0; j < rates.size(); ++j)
+        if (!within_step(valley[j], rates[j])) return false;
+    return true;
+}
+
+bool GridStarts::apart(const std::vector<double> &rates) const
+{
+    for (std::size_t j = 1; j < rates.size(); ++j)
+        if (within_step(rates[j - 1], rates[j])) return false;
+    return true;
 }
 
 }  // namespace tpmath

@@ -85,9 +85,13 @@ void ExpProblem::moments(const double *p, bool derivatives, Moments &out) const
     // and the residual. A null column stands for the column of ones.
     // Kept from pass to pass (a fit makes many), so that a pass allocates nothing; every element
     // a block reads it has written first.
-    thread_local std::vector<double> scratch;
-    thread_local std::vector<const double *> column;
-    thread_local std::vector<double> block_sums;
+    struct Workspace {
+        std::vector<double> scratch;
+        std::vector<const double *> column;
+        std::vector<double> block_sums;
+    };
+    thread_local Workspace workspace;
+    auto &[scratch, column, block_sums] = workspace;
     scratch.resize(static_cast<std::size_t>(q + nd + 1) * kBlock);
     column.resize(s);
     block_sums.resize(static_cast<std::size_t>(s) * s);

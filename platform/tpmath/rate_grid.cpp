@@ -3,7 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <cstdint>
+#include <limits>
 #include <numeric>
 
 #include "pass_kernel.h"
@@ -189,8 +190,40 @@ std::vector<Candidate> search_by_passes(const ExpProblem &problem, const std::ve
     return found;
 }
 
-// The sums of squares of the combinations, by grid index.
-using GridSums = std::map<std::vector<int>, double>;
+// The sums of squares of the combinations, by grid index: each combination as one number (its
+// indices as digits of base ng), in ascending order, as the search lists them.
+class GridSums {
+public:
+    GridSums(const std::vector<Candidate> &found, int ng) : base_(static_cast<std::uint64_t>(ng))
+    {
+        for (const Candidate &c : found) sums_.push_back({key(c.index), c.ssr});
+    }
+    // The sum of squares of the combination index, or NaN when it is not listed.
+    double at(const std::vector<int> &index) const
+    {
+        for (int i : index)
+            if (i < 0 || static_cast<std::uint64_t>(i) >= base_) return kNotListed;
+        const std::uint64_t k = key(index);
+        const auto it = std::lower_bound(sums_.begin(), sums_.end(), k,
+                                         [](const Entry &e, std::uint64_t v) { return e.key < v; });
+        return it != sums_.end() && it->key == k ? it->ssr : kNotListed;
+    }
+
+private:
+    static constexpr double kNotListed = std::numeric_limits<double>::quiet_NaN();
+    struct Entry {
+        std::uint64_t key;
+        double ssr;
+    };
+    std::uint64_t key(const std::vector<int> &index) const
+    {
+        std::uint64_t k = 0;
+        for (int i : index) k = k * base_ + static_cast<std::uint64_t>(i);
+        return k;
+    }
+    std::uint64_t base_;
+    std::vector<Entry> sums_;
+};
 
 // The valley a combination leads down to, as rates: from it, steepest descent over the
 // neighbouring combinations (any of the rates moved by one grid place, for the valleys of sums of
@@ -209,10 +242,10 @@ std::vector<double> valley_below(const std::vector<int> &from, const GridSums &s
         for (int m = 0; m < moves; ++m) {
             int code = m;
             for (std::size_t j = 0; j < nr; ++j, code /= 3) next[j] = here[j] + code % 3 - 1;
-            const auto it = sums.find(next);
-            if (it != sums.end() && it->second < lowest_ssr) {
+            const double ssr = sums.at(next);
+            if (ssr < lowest_ssr) {  // false for a combination not listed
                 lowest = next;
-                lowest_ssr = it->second;
+                lowest_ssr = ssr;
             }
         }
         if (lowest.empty()) break;
@@ -309,8 +342,7 @@ GridStarts best_grid_starts(const ExpProblem &problem, const std::vector<double>
     std::vector<Candidate> found =
         by_gram ? search_by_gram(problem, p, used) : search_by_passes(problem, p, used);
     GridStarts result;
-    GridSums sums;
-    for (const Candidate &c : found) sums.emplace(c.index, c.ssr);
+    const GridSums sums(found, static_cast<int>(used.size()));  // before found is sorted by sum
     result.step = grid_step(used);
     result.slowest = slowest_grid_rate(used);
     std::stable_sort(found.begin(), found.end(),

@@ -56,8 +56,13 @@ Evaluation evaluate(const ExpProblem &problem, const std::vector<double> &guess,
     // guess), a further pass from the changed parameters refines both.
     // The small systems' arrays are kept from call to call (a fit makes many evaluations); every
     // element is written before it is read.
-    thread_local std::vector<double> G, g, lo, hi, delta;
-    thread_local std::vector<char> held_at_bound;
+    struct Workspace {
+        std::vector<double> G, g, lo, hi, delta, Gf, h, solved, x;
+        std::vector<char> held_at_bound;
+        std::vector<int> free_linear;
+    };
+    thread_local Workspace workspace;
+    auto &[G, g, lo, hi, delta, Gf, h, solved, x, held_at_bound, free_linear] = workspace;
     G.resize(static_cast<std::size_t>(nl) * nl);
     g.resize(nl);
     lo.resize(nl);
@@ -116,12 +121,10 @@ Evaluation evaluate(const ExpProblem &problem, const std::vector<double> &guess,
     // Gradient: d(ssr/2)/dk_i = a_i sum(x e_i r). Gauss-Newton matrix: a_i a_j times the inner
     // product of x e_i and x e_j after projecting out the columns of the free linear parameters.
     const int nr = static_cast<int>(problem.rates().size());
-    thread_local std::vector<int> free_linear;
     free_linear.clear();
     for (int a = 0; a < nl; ++a)
         if (!held_at_bound[a]) free_linear.push_back(a);
     const int nf = static_cast<int>(free_linear.size());
-    thread_local std::vector<double> Gf, h, solved, x;
     Gf.resize(static_cast<std::size_t>(nf) * nf);
     h.resize(nf);
     solved.resize(static_cast<std::size_t>(nf) * nr);

@@ -40,8 +40,12 @@ Step damped_step(const ExpProblem &problem, const Evaluation &ev, const std::vec
     std::vector<double> moved(nr, 0.0);
     std::vector<char> free_rate = movable;
     // Kept from call to call (two a trial point); every element is written before it is read.
-    thread_local std::vector<int> use;
-    thread_local std::vector<double> A, b, d;
+    struct Workspace {
+        std::vector<int> use;
+        std::vector<double> A, b, d;
+    };
+    thread_local Workspace workspace;
+    auto &[use, A, b, d] = workspace;
     for (int round = 0; round <= nr; ++round) {
         use.clear();
         for (int j = 0; j < nr; ++j)

@@ -23,8 +23,12 @@ bool solve_semidefinite(int m, const double *A, const double *b, double *x)
     if (m <= 0) return true;
     const std::size_t mm = static_cast<std::size_t>(m);
     // Kept from call to call (a fit makes many): each element read is written first here.
-    thread_local std::vector<double> scale, work, rhs, sol;
-    thread_local std::vector<int> used;
+    struct Workspace {
+        std::vector<double> scale, work, rhs, sol;
+        std::vector<int> used;
+    };
+    thread_local Workspace workspace;
+    auto &[scale, work, rhs, sol, used] = workspace;
     scale.resize(mm);
     work.resize(mm * mm);
     rhs.resize(mm);
@@ -72,8 +76,12 @@ void solve_box_qp(int m, const double *G, const double *g, const double *lo, con
     std::fill(d, d + m, 0.0);
     std::fill(on_bound, on_bound + m, 0);
     if (m <= 0) return;
-    thread_local std::vector<int> free_set;  // kept from call to call; filled anew each round
-    thread_local std::vector<double> Gf, rhs, z;
+    struct Workspace {  // kept from call to call; filled anew each round
+        std::vector<int> free_set;
+        std::vector<double> Gf, rhs, z;
+    };
+    thread_local Workspace workspace;
+    auto &[free_set, Gf, rhs, z] = workspace;
     // Each round either reaches the minimum over the free variables or fixes one more at a bound;
     // releasing a variable only happens at such a minimum. The cap guards against cycling in the
     // last digits.

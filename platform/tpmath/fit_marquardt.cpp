@@ -140,9 +140,9 @@ Fit fit_marquardt(const ExpProblem &problem, const std::vector<double> &start, i
     // with rates the grid tells apart, and leaves a sum of squares well above what rounding alone
     // accounts for), a grid start that leads down to the valley it ended in would end there too:
     // only the other grid starts are fitted, and when none is left the search ends with that fit.
-    // This holds where the search runs on fewer points than the fit: there a search result
-    // replaces the fit only when it is clearly better and elsewhere, which one from the same
-    // valley never is.
+    // This is done only where the search runs on fewer points than the fit: there a search
+    // result replaces the fit only when it is clearly better and has other rates, which one from
+    // the same valley never has, so the result is that of the full search.
     std::vector<double> first_rates = rates_of(problem, first.ev.p);
     std::sort(first_rates.begin(), first_rates.end());
     const bool first_stands = thin && first.status == MatOk && first.ev.finite() &&

@@ -108,7 +108,18 @@ TESSORA_AVX2 void avx2_negated_exponentials(const double *x, double rate, double
 {
     const __m256d minus_rate = _mm256_set1_pd(-rate);
     std::size_t t = 0;
-    // Two independent groups of four, so that their chains of multiply-adds overlap.
+    // Independent groups of four, so that their chains of multiply-adds overlap: the series is a
+    // chain of dependent steps, and four chains keep the multiply-add units busy.
+    for (; t + 16 <= len; t += 16) {
+        const __m256d e0 = exp4(_mm256_mul_pd(minus_rate, _mm256_loadu_pd(x + t)));
+        const __m256d e1 = exp4(_mm256_mul_pd(minus_rate, _mm256_loadu_pd(x + t + 4)));
+        const __m256d e2 = exp4(_mm256_mul_pd(minus_rate, _mm256_loadu_pd(x + t + 8)));
+        const __m256d e3 = exp4(_mm256_mul_pd(minus_rate, _mm256_loadu_pd(x + t + 12)));
+        _mm256_storeu_pd(out + t, e0);
+        _mm256_storeu_pd(out + t + 4, e1);
+        _mm256_storeu_pd(out + t + 8, e2);
+        _mm256_storeu_pd(out + t + 12, e3);
+    }
     for (; t + 8 <= len; t += 8) {
         const __m256d e0 = exp4(_mm256_mul_pd(minus_rate, _mm256_loadu_pd(x + t)));
         const __m256d e1 = exp4(_mm256_mul_pd(minus_rate, _mm256_loadu_pd(x + t + 4)));

@@ -8,16 +8,30 @@
 namespace relaxdist {
 namespace {
 
-// K_P K_P^T over the bins where z > 0: a product of the active columns alone.
-Eigen::MatrixXd active_gram(const Eigen::MatrixXd &kernel, const Eigen::VectorXd &z)
+// K_P K_P^T over the bins P where z > 0 (its lower triangle), kept up to date as P changes: a
+// bin that enters or leaves adds or takes off its column's outer product, r^2 operations in place
+// of the r^2 |P| / 2 of forming it anew. Between Newton steps, and between neighbouring weights,
+// a few bins change.
+void update_gram(const Eigen::MatrixXd &kernel, const Eigen::VectorXd &z, Eigen::MatrixXd &g, std::vector<char> &in_use)
 {
-    std::vector<Eigen::Index> active;
-    for (Eigen::Index j = 0; j < z.size(); ++j)
-        if (z(j) > 0.0) active.push_back(j);
-    const Eigen::MatrixXd columns = kernel(Eigen::all, active);
-    Eigen::MatrixXd g = Eigen::MatrixXd::Zero(kernel.rows(), kernel.rows());
-    g.selfadjointView<Eigen::Lower>().rankUpdate(columns);
-    return g.selfadjointView<Eigen::Lower>();
+    const Eigen::Index bins = z.size();
+    std::vector<Eigen::Index> active, enter, leave;
+    const bool known = g.rows() == kernel.rows() && in_use.size() == static_cast<std::size_t>(bins);
+    for (Eigen::Index j = 0; j < bins; ++j) {
+        const bool now = z(j) > 0.0;
+        if (now) active.push_back(j);
+        if (known && now != static_cast<bool>(in_use[static_cast<std::size_t>(j)])) (now ? enter : leave).push_back(j);
+    }
+    if (known && 2 * (enter.size() + leave.size()) <= active.size()) {
+        for (Eigen::Index j : enter) g.selfadjointView<Eigen::Lower>().rankUpdate(kernel.col(j), 1.0);
+        for (Eigen::Index j : leave) g.selfadjointView<Eigen::Lower>().rankUpdate(kernel.col(j), -1.0);
+    } else {
+        const Eigen::MatrixXd columns = kernel(Eigen::all, active);
+        g.setZero(kernel.rows(), kernel.rows());
+        g.selfadjointView<Eigen::Lower>().rankUpdate(columns);
+    }
+    in_use.assign(static_cast<std::size_t>(bins), 0);
+    for (Eigen::Index j : active) in_use[static_cast<std::size_t>(j)] = 1;
 }
 
 struct DualPoint {
@@ -35,12 +49,16 @@ DualPoint evaluate(const CompressedProblem &p, double alpha, const Eigen::Vector
 
 }  // namespace
 
-Solution solve_regularised(const CompressedProblem &p, double alpha, const Eigen::VectorXd *warm)
+Solution solve_regularised(const CompressedProblem &p, double alpha, const Solution *warm)
 {
     const Eigen::Index r = p.kernel->rows();
     Solution s;
     s.alpha = alpha;
-    Eigen::VectorXd c = warm != nullptr ? *warm : Eigen::VectorXd(p.data / alpha);
+    Eigen::VectorXd c = warm != nullptr ? warm->dual : Eigen::VectorXd(p.data / alpha);
+    if (warm != nullptr) {
+        s.gram = warm->gram;
+        s.in_use = warm->in_use;
+    }
     DualPoint point = evaluate(p, alpha, c);
     const double scale = std::max(p.data.norm(), 1e-300);
     Eigen::LLT<Eigen::MatrixXd> llt;
@@ -48,7 +66,8 @@ Solution solve_regularised(const CompressedProblem &p, double alpha, const Eigen
     for (s.iterations = 0; s.iterations < 200; ++s.iterations) {
         const Eigen::VectorXd f = point.z.cwiseMax(0.0);
         const Eigen::VectorXd gradient = *p.kernel * f + alpha * c - p.data;
-        Eigen::MatrixXd hessian = active_gram(*p.kernel, point.z);
+        update_gram(*p.kernel, point.z, s.gram, s.in_use);
+        Eigen::MatrixXd hessian = s.gram;
         hessian.diagonal().array() += alpha;
         llt.compute(hessian);
         factored = llt.info() == Eigen::Success;

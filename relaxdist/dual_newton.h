@@ -14,6 +14,7 @@
 #define RELAXDIST_DUAL_NEWTON_H
 
 #include <memory>
+#include <vector>
 
 #include <Eigen/Dense>
 
@@ -26,6 +27,9 @@ struct CompressedProblem {
     double outside_ss = 0.0;  // sum of squares of the data outside the compressed range
     double points = 0.0;      // data points in all
     double largest_singular_value = 0.0;  // of the kernel: the scale of the weights
+    // R of a penalty f^T R f other than the identity (smooth_solver.h), bins square; null for
+    // the identity, which this solver takes
+    std::shared_ptr<const Eigen::MatrixXd> penalty;
 };
 
 struct Solution {
@@ -37,10 +41,15 @@ struct Solution {
     double dof = 0.0;            // trace of the influence matrix
     int iterations = 0;
     bool converged = false;
+    // K_P K_P^T over the bins P in use at the solution (its lower triangle), and those bins: where
+    // the next weight's solution, which starts from this one's dual, starts
+    Eigen::MatrixXd gram;
+    std::vector<char> in_use;
 };
 
-// Solves for weight alpha > 0, starting from warm (a dual of the same size) when given.
-Solution solve_regularised(const CompressedProblem &problem, double alpha, const Eigen::VectorXd *warm = nullptr);
+// Solves for weight alpha > 0, starting from warm's dual (a solution of the same problem's
+// kernel) when given.
+Solution solve_regularised(const CompressedProblem &problem, double alpha, const Solution *warm = nullptr);
 
 }  // namespace relaxdist
 

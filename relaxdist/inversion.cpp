@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "smooth_solver.h"
+
 namespace relaxdist {
 namespace {
 
@@ -109,6 +111,7 @@ Projected problem_of(const CompressedKernel &k, const Eigen::MatrixXd &signal, s
     p.kernel = std::make_shared<const Eigen::MatrixXd>(std::move(kernel));
     p.outside_ss = std::max(0.0, signal.squaredNorm() - p.data.squaredNorm());
     p.points = points;
+    p.penalty = k.penalty;
     p.largest_singular_value = a.row(0).norm() * b.row(0).norm();
     return out;
 }
@@ -209,6 +212,11 @@ CompressedKernel compress_kernel(const Measurement &m, const Settings &settings)
     } else {
         k.columns2.matrix = Eigen::MatrixXd::Ones(1, 1);
     }
+    if (settings.smooth) {
+        if (m.is_map()) throw std::invalid_argument("the smoothness penalty is for one-dimensional kernels");
+        k.penalty = std::make_shared<const Eigen::MatrixXd>(smoothness_penalty(
+            static_cast<Eigen::Index>(k.grid1.size()), static_cast<Eigen::Index>(k.columns1.extra.size())));
+    }
     k.dimension1 = CompressedDimension(k.columns1.matrix);
     k.dimension2 = CompressedDimension(k.columns2.matrix);
     return k;
@@ -217,7 +225,7 @@ CompressedKernel compress_kernel(const Measurement &m, const Settings &settings)
 bool kernel_fits(const CompressedKernel &k, const Measurement &m, const Settings &settings)
 {
     if (k.kernel.first != settings.kernel.first || k.kernel.two_dimensional != settings.kernel.two_dimensional ||
-        k.offset != settings.offset || k.first != m.first || k.second != m.second)
+        k.offset != settings.offset || static_cast<bool>(k.penalty) != settings.smooth || k.first != m.first || k.second != m.second)
         return false;
     const auto [grid1, grid2] = grids_for(m, settings);
     return grid1 == k.grid1 && grid2 == k.grid2;
@@ -245,7 +253,10 @@ Inversion invert(const Measurement &m, const Settings &settings, const Compresse
     inv.distribution = std::move(parts.distribution);
     inv.offset = parts.offset;
     inv.inversion_factor = parts.inversion_factor;
-    inv.fit = k.columns1.matrix * amplitudes * k.columns2.matrix.transpose();
+    if (m.is_map())
+        inv.fit = k.columns1.matrix * amplitudes * k.columns2.matrix.transpose();
+    else  // through the compressed kernel: the columns lie in its range but for the dropped 1e-9
+        inv.fit = k.dimension1.expand(k.dimension1.kernel() * amplitudes.col(0));
     inv.residual_rms = std::sqrt((m.signal - inv.fit).squaredNorm() / problem.points);
     if (!settings.sigma && !inv.sigma_estimated) {
         // Too few points for the data outside the kernel's range: the residual's own deviation.

@@ -4,6 +4,7 @@
 #ifndef RELAXDIST_INVERSION_H
 #define RELAXDIST_INVERSION_H
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ struct Settings {
     double alpha = 0.0;                     // for WeightRule::Given
     std::optional<double> sigma;            // unset: estimated from the data
     bool offset = false;
+    bool smooth = false;                    // penalise the second differences, not the amplitudes
     std::vector<double> cutoffs;
     int realisations = 0;                   // for the intervals; 0 for none
     unsigned long long seed = 1;            // of the realisations' noise
@@ -72,6 +74,7 @@ struct CompressedKernel {
     KernelSpec kernel;
     bool offset = false;
     std::vector<double> first, second, grid1, grid2;
+    std::shared_ptr<const Eigen::MatrixXd> penalty;  // with the smoothness penalty; else null
     ColumnSet columns1, columns2;
     CompressedDimension dimension1, dimension2;
 };

@@ -5,8 +5,16 @@
 #include <cmath>
 #include <limits>
 
+#include "smooth_solver.h"
+
 namespace relaxdist {
 namespace {
+
+// The identity penalty by the dual Newton method, any other by the active-set method.
+Solution solve(const CompressedProblem &p, double alpha, const Solution *warm = nullptr)
+{
+    return p.penalty ? solve_penalised(p, alpha, warm) : solve_regularised(p, alpha, warm);
+}
 
 double gcv_of(const CompressedProblem &p, const Solution &s)
 {
@@ -25,8 +33,8 @@ Solution refine_gcv(const CompressedProblem &p, double low, double high, Solutio
     const double ratio = (std::sqrt(5.0) - 1.0) / 2.0;
     double a = low, b = high;
     double x1 = b - ratio * (b - a), x2 = a + ratio * (b - a);
-    Solution s1 = solve_regularised(p, std::pow(10.0, x1), &best.dual);
-    Solution s2 = solve_regularised(p, std::pow(10.0, x2), &best.dual);
+    Solution s1 = solve(p, std::pow(10.0, x1), &best);
+    Solution s2 = solve(p, std::pow(10.0, x2), &best);
     double g1 = gcv_of(p, s1), g2 = gcv_of(p, s2);
     double best_gcv = gcv_of(p, best);
     for (int i = 0; i < 12 && b - a > 0.01; ++i) {
@@ -36,7 +44,7 @@ Solution refine_gcv(const CompressedProblem &p, double low, double high, Solutio
             s2 = std::move(s1);
             g2 = g1;
             x1 = b - ratio * (b - a);
-            s1 = solve_regularised(p, std::pow(10.0, x1), &s2.dual);
+            s1 = solve(p, std::pow(10.0, x1), &s2);
             g1 = gcv_of(p, s1);
         } else {
             a = x1;
@@ -44,7 +52,7 @@ Solution refine_gcv(const CompressedProblem &p, double low, double high, Solutio
             s1 = std::move(s2);
             g1 = g2;
             x2 = a + ratio * (b - a);
-            s2 = solve_regularised(p, std::pow(10.0, x2), &s1.dual);
+            s2 = solve(p, std::pow(10.0, x2), &s1);
             g2 = gcv_of(p, s2);
         }
     }
@@ -105,7 +113,7 @@ WeightChoice choose_weight(const CompressedProblem &p, WeightRule rule, double g
 {
     WeightChoice choice;
     if (rule == WeightRule::Given) {
-        choice.solution = solve_regularised(p, given);
+        choice.solution = solve(p, given);
         choice.tried.push_back(point_of(p, choice.solution));
         return choice;
     }
@@ -114,7 +122,7 @@ WeightChoice choose_weight(const CompressedProblem &p, WeightRule rule, double g
     solutions.reserve(kCandidates);
     for (int k = 0; k < kCandidates; ++k) {
         const double exponent = top - kDecades * k / (kCandidates - 1);
-        solutions.push_back(solve_regularised(p, std::pow(10.0, exponent), k > 0 ? &solutions.back().dual : nullptr));
+        solutions.push_back(solve(p, std::pow(10.0, exponent), k > 0 ? &solutions.back() : nullptr));
         choice.tried.push_back(point_of(p, solutions.back()));
     }
     const double step = kDecades / (kCandidates - 1);
@@ -145,7 +153,7 @@ WeightChoice choose_weight(const CompressedProblem &p, WeightRule rule, double g
             double low = std::log10(within.alpha), high = std::log10(solutions[largest - 1].alpha);
             for (int i = 0; i < 8; ++i) {
                 const double mid = 0.5 * (low + high);
-                Solution s = solve_regularised(p, std::pow(10.0, mid), &within.dual);
+                Solution s = solve(p, std::pow(10.0, mid), &within);
                 if (gcv_of(p, s) <= limit) {
                     low = mid;
                     within = std::move(s);
@@ -184,7 +192,7 @@ WeightChoice choose_weight(const CompressedProblem &p, WeightRule rule, double g
         Solution at_low = solutions[within];
         for (int i = 0; i < 40 && high - low > 1e-6; ++i) {
             const double mid = 0.5 * (low + high);
-            Solution s = solve_regularised(p, std::pow(10.0, mid), &at_low.dual);
+            Solution s = solve(p, std::pow(10.0, mid), &at_low);
             if (s.residual_ss <= target) {
                 low = mid;
                 at_low = std::move(s);

@@ -51,7 +51,9 @@ Parts parts_of(const CompressedKernel &k, const Eigen::MatrixXd &amplitudes)
         const double value = amplitudes.col(col).head(n1).mean() * k.columns2.extra_scale;
         parts.offset += k.columns2.extra[e] == ExtraColumn::OffsetDown ? -value : value;
     }
-    if (k.kernel.first == Kernel::T1InversionRecovery) {
+    if (k.inversion_factor > 0.0) {
+        parts.inversion_factor = k.inversion_factor;
+    } else if (k.kernel.first == Kernel::T1InversionRecovery) {
         // The recovered amplitudes g sum to beta M0; the distribution is g / beta.
         const double recovered = parts.distribution.sum();
         if (m0 > 0.0 && recovered > 0.0) {
@@ -186,6 +188,32 @@ NumberIntervals intervals_of(const Inversion &fit, const std::vector<Distributio
     return out;
 }
 
+// The inversion factor of a t1ir map, from the one-dimensional inversion-recovery series that its
+// rows make along the dominant T2 vector: each component enters that series with a positive
+// weight and the same beta. The series' M0 is one number, where the map's would be one per T2
+// bin, free to take up noise that then shows as components at T1 below the shortest inversion
+// time; the map is solved with that beta fixed. NaN when the series recovers nothing.
+double map_inversion_factor(const Measurement &m, const Settings &settings, const CompressedKernel &k)
+{
+    Eigen::MatrixXd first = Eigen::MatrixXd::Zero(k.dimension2.rank(), 1);
+    first(0, 0) = 1.0;
+    Eigen::VectorXd weights = k.dimension2.expand(first).col(0);
+    if (weights.sum() < 0.0) weights = -weights;
+    Measurement series;
+    series.first = m.first;
+    series.signal = m.signal * weights;
+    Settings one = settings;
+    one.kernel = KernelSpec{Kernel::T1InversionRecovery, false};
+    one.grid1 = GridRange{k.grid1.front(), k.grid1.back(), static_cast<int>(k.grid1.size())};
+    one.grid2.reset();
+    one.rule = WeightRule::Gcv;
+    one.sigma.reset();
+    one.smooth = false;
+    one.cutoffs.clear();
+    one.realisations = 0;
+    return invert(series, one, compress_kernel(series, one)).inversion_factor;
+}
+
 }  // namespace
 
 std::pair<std::vector<double>, std::vector<double>> grids_for(const Measurement &m, const Settings &settings)
@@ -233,6 +261,16 @@ bool kernel_fits(const CompressedKernel &k, const Measurement &m, const Settings
 
 Inversion invert(const Measurement &m, const Settings &settings, const CompressedKernel &k)
 {
+    if (m.is_map() && k.kernel.first == Kernel::T1InversionRecovery && !(k.inversion_factor > 0.0)) {
+        const double beta = map_inversion_factor(m, settings, k);
+        if (std::isfinite(beta) && beta > 0.0) {
+            CompressedKernel fixed = k;
+            fixed.inversion_factor = beta;
+            fixed.columns1 = inversion_columns(m.first, k.grid1, beta);
+            fixed.dimension1 = CompressedDimension(fixed.columns1.matrix);
+            return invert(m, settings, fixed);
+        }
+    }
     Inversion inv;
     inv.settings = settings;
     inv.grid1 = k.grid1;

@@ -77,6 +77,9 @@ struct CompressedKernel {
     std::shared_ptr<const Eigen::MatrixXd> penalty;  // with the smoothness penalty; else null
     ColumnSet columns1, columns2;
     CompressedDimension dimension1, dimension2;
+    // A t1ir map's inversion factor once estimated, the first dimension's columns then
+    // 1 - beta exp(-x/T1); 0 while the columns carry M0 (inversion_columns in kernels.h)
+    double inversion_factor = 0.0;
 };
 
 // The grids that settings give for the measurement's sampling.

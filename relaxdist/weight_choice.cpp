@@ -113,7 +113,16 @@ WeightChoice choose_weight(const CompressedProblem &p, WeightRule rule, double g
 {
     WeightChoice choice;
     if (rule == WeightRule::Given) {
-        choice.solution = solve(p, given);
+        // Reached through larger weights a decade apart, each solution starting from the last:
+        // from a cold start at a small weight, Newton's method on a map's dual (hundreds of
+        // unknowns, thousands of bins) stalls short of the solution.
+        Solution warm;
+        bool started = false;
+        for (double alpha = p.largest_singular_value * p.largest_singular_value; alpha > 10.0 * given; alpha /= 10.0) {
+            warm = solve(p, alpha, started ? &warm : nullptr);
+            started = true;
+        }
+        choice.solution = solve(p, given, started ? &warm : nullptr);
         choice.tried.push_back(point_of(p, choice.solution));
         return choice;
     }

@@ -20,6 +20,15 @@
 
 namespace relaxdist {
 
+// A map's compressed kernel is made of the two dimensions' compressed kernels a (r1 x n1) and
+// b (r2 x n2): its row for the kept pair (i, j) holds a(i, p) b(j, q) in column p + n1 q. Its
+// products are formed through a and b, some r2 (n1 + r1) n2 operations in place of the r n1 n2 of
+// the whole kernel (a tenth at 30 x 4,096 points on 100 x 100 bins).
+struct PairRows {
+    Eigen::MatrixXd a, b;
+    std::vector<Eigen::Index> i, j;  // of each row
+};
+
 struct CompressedProblem {
     // r x bins; shared by the problems of a measurement's realisations, which differ in data only
     std::shared_ptr<const Eigen::MatrixXd> kernel;
@@ -30,7 +39,12 @@ struct CompressedProblem {
     // R of a penalty f^T R f other than the identity (smooth_solver.h), bins square; null for
     // the identity, which this solver takes
     std::shared_ptr<const Eigen::MatrixXd> penalty;
+    std::shared_ptr<const PairRows> pairs;  // a map's; null for a decay
 };
+
+// K f and K^T c.
+Eigen::VectorXd kernel_times(const CompressedProblem &problem, const Eigen::VectorXd &f);
+Eigen::VectorXd kernel_transpose_times(const CompressedProblem &problem, const Eigen::VectorXd &c);
 
 struct Solution {
     double alpha = 0.0;

@@ -114,6 +114,16 @@ Projected problem_of(const CompressedKernel &k, const Eigen::MatrixXd &signal, s
     p.outside_ss = std::max(0.0, signal.squaredNorm() - p.data.squaredNorm());
     p.points = points;
     p.penalty = k.penalty;
+    if (!k.grid2.empty()) {
+        auto pairs = std::make_shared<PairRows>();
+        pairs->a = a;
+        pairs->b = b;
+        for (const auto &[i, j] : kept) {
+            pairs->i.push_back(i);
+            pairs->j.push_back(j);
+        }
+        p.pairs = std::move(pairs);
+    }
     p.largest_singular_value = a.row(0).norm() * b.row(0).norm();
     return out;
 }
@@ -308,7 +318,7 @@ Inversion invert(const Measurement &m, const Settings &settings, const Compresse
         // Noise of the estimated deviation around the fit, drawn in the compressed space (the
         // projection of white noise on orthonormal vectors is white) and outside it as a
         // chi-squared sum of squares; each realisation chooses its weight as the data did.
-        const Eigen::VectorXd fitted = *problem.kernel * choice.solution.amplitudes;
+        const Eigen::VectorXd fitted = kernel_times(problem, choice.solution.amplitudes);
         const double free = problem.points - static_cast<double>(problem.kernel->rows());
         const auto count = static_cast<std::size_t>(settings.realisations);
         std::vector<DistributionNumbers> runs(count);

@@ -27,7 +27,9 @@ WeightPoint point_of(const CompressedProblem &p, const Solution &s)
     return {s.alpha, s.residual_ss, s.solution_ss, gcv_of(p, s)};
 }
 
-// Golden-section search of GCV over log10 alpha in [low, high], from the solution at mid.
+// Golden-section search of GCV over log10 alpha in [low, high], from the solution at mid, to a
+// bracket of 0.05 decades: GCV is flat at its minimum, and the value there, not the weight, is
+// what the one-standard-error rule takes from it.
 Solution refine_gcv(const CompressedProblem &p, double low, double high, Solution best)
 {
     const double ratio = (std::sqrt(5.0) - 1.0) / 2.0;
@@ -37,7 +39,7 @@ Solution refine_gcv(const CompressedProblem &p, double low, double high, Solutio
     Solution s2 = solve(p, std::pow(10.0, x2), &best);
     double g1 = gcv_of(p, s1), g2 = gcv_of(p, s2);
     double best_gcv = gcv_of(p, best);
-    for (int i = 0; i < 12 && b - a > 0.01; ++i) {
+    for (int i = 0; i < 12 && b - a > 0.05; ++i) {
         if (g1 < g2) {
             b = x2;
             x2 = x1;
@@ -156,11 +158,12 @@ WeightChoice choose_weight(const CompressedProblem &p, WeightRule rule, double g
             choice.solution = std::move(minimum);
             return choice;
         }
-        // Bisect log alpha between the largest candidate within the limit and the next one up.
+        // Bisect log alpha between the largest candidate within the limit and the next one up, to
+        // a 64th of the candidates' step (0.006 decades).
         Solution within = solutions[largest];
         if (largest > 0) {
             double low = std::log10(within.alpha), high = std::log10(solutions[largest - 1].alpha);
-            for (int i = 0; i < 8; ++i) {
+            for (int i = 0; i < 6; ++i) {
                 const double mid = 0.5 * (low + high);
                 Solution s = solve(p, std::pow(10.0, mid), &within);
                 if (gcv_of(p, s) <= limit) {

@@ -21,6 +21,9 @@ relaxdist = os.path.join(sys.argv[1], "relaxdist")
 count = int(sys.argv[2]) if len(sys.argv) > 2 else 50
 batch_size = int(sys.argv[3]) if len(sys.argv) > 3 else 10000
 ROUNDS = int(os.environ.get("RELAXDIST_BENCH_ROUNDS", "3"))  # of the batch and of the map
+# RELAXDIST_BENCH_TIMING_ONLY=1: the batch and the map alone (the textbook's fits of the decays take
+# the better part of an hour on a loaded machine)
+TIMING_ONLY = os.environ.get("RELAXDIST_BENCH_TIMING_ONLY") == "1"
 work = tempfile.mkdtemp(prefix="relaxdist-bench-")
 bench_lines = []
 CUT = np.sqrt(synthetic.SHORT * synthetic.LONG)  # between the two peaks
@@ -85,6 +88,8 @@ for snr in (100.0, 1000.0):
         synthetic.write_decay(path, synthetic.ECHOES, y)
         files.append(path)
         decays.append(y)
+    if TIMING_ONLY:
+        continue
     theirs = [numbers_of_distribution(f) for f in pool.map(textbook_fit, decays)]
     ours = [numbers_of_report(r) for r in run_relaxdist(files)]
     e_ours, e_theirs = errors(ours), errors(theirs)
@@ -93,49 +98,53 @@ for snr in (100.0, 1000.0):
         print(f"  {name:22s} {a:.5f} / {b:.5f}")
         bench(f"mean error, {name}, SNR {snr:g}", a, b, "fraction" if "fraction" in name else "relative", f"textbook NNLS + GCV, {count} realisations")
 
-# 2. Magnitude data decaying into the noise: the amplitude beyond the long peak (above 0.5 s).
-mag_files, mag_decays = [], []
-for k in range(count):
-    noise = rng.normal(0, 1 / 100.0, (2, signal.size))
-    y = np.hypot(signal + noise[0], noise[1])
-    path = os.path.join(work, f"magnitude_{k}.txt")
-    synthetic.write_decay(path, synthetic.ECHOES, y)
-    mag_files.append(path)
-    mag_decays.append(y)
-spurious_textbook = [f[GRID > 0.5].sum() / f.sum() for f in pool.map(textbook_fit, mag_decays)]
-pool.close()
+if not TIMING_ONLY:
+    # 2. Magnitude data decaying into the noise: the amplitude beyond the long peak (above 0.5 s).
+    mag_files, mag_decays = [], []
+    for k in range(count):
+        noise = rng.normal(0, 1 / 100.0, (2, signal.size))
+        y = np.hypot(signal + noise[0], noise[1])
+        path = os.path.join(work, f"magnitude_{k}.txt")
+        synthetic.write_decay(path, synthetic.ECHOES, y)
+        mag_files.append(path)
+        mag_decays.append(y)
+    spurious_textbook = [f[GRID > 0.5].sum() / f.sum() for f in pool.map(textbook_fit, mag_decays)]
+    pool.close()
 
 
-def spurious(report):
-    # The cut-off at 0.5 s: what lies above it belongs to no peak of the sample.
-    return report["cutoffs"][1]["above"]
+    def spurious(report):
+        # The cut-off at 0.5 s: what lies above it belongs to no peak of the sample.
+        return report["cutoffs"][1]["above"]
 
 
-plain = np.mean([spurious(r) for r in run_relaxdist(mag_files, "--cutoff", "0.5")])
-offset = np.mean([spurious(r) for r in run_relaxdist(mag_files, "--cutoff", "0.5", "--offset")])
-print(f"magnitude data, SNR 100: amplitude above 0.5 s, of the total: relaxdist {plain:.4f}, with --offset {offset:.4f}, "
-      f"textbook {np.mean(spurious_textbook):.4f}")
-bench("spurious long T2 on magnitude data, --offset", offset, 0.01, "fraction", "the aim, 1 % of the total")
-bench("spurious long T2 on magnitude data, no offset", plain, np.mean(spurious_textbook), "fraction", "textbook NNLS + GCV")
+    plain = np.mean([spurious(r) for r in run_relaxdist(mag_files, "--cutoff", "0.5")])
+    offset = np.mean([spurious(r) for r in run_relaxdist(mag_files, "--cutoff", "0.5", "--offset")])
+    print(f"magnitude data, SNR 100: amplitude above 0.5 s, of the total: relaxdist {plain:.4f}, with --offset {offset:.4f}, "
+          f"textbook {np.mean(spurious_textbook):.4f}")
+    bench("spurious long T2 on magnitude data, --offset", offset, 0.01, "fraction", "the aim, 1 % of the total")
+    bench("spurious long T2 on magnitude data, no offset", plain, np.mean(spurious_textbook), "fraction", "textbook NNLS + GCV")
 
-# 3. One decay, the weight chosen among 40: the whole relaxdist process against the textbook's
-# fit alone in a running interpreter.
-one = os.path.join(work, "snr1000_0.txt")
-y_one = np.loadtxt(one)[:, 1]
-textbook_seconds = []
-for _ in range(3):
-    started = time.perf_counter()
-    textbook_fit(y_one)
-    textbook_seconds.append(time.perf_counter() - started)
-runs = []
-for _ in range(21):
-    started = time.perf_counter()
-    subprocess.run([relaxdist, one], check=True, capture_output=True)
-    runs.append(time.perf_counter() - started)
-ours_s, theirs_s = np.median(runs), np.median(textbook_seconds)
-print(f"one 4,096-echo decay, 40 weights: relaxdist (whole process) {ours_s * 1e3:.1f} ms, textbook (fit alone) {theirs_s * 1e3:.1f} ms")
-bench("one 4,096-echo decay, weight by GCV (40 + refinement)", ours_s * 1e3, theirs_s * 1e3, "ms",
-      "textbook NNLS + GCV over 40 weights (scipy nnls), fit alone")
+    # 3. One decay, the weight chosen among 40: the whole relaxdist process against the textbook's
+    # fit alone in a running interpreter.
+    one = os.path.join(work, "snr1000_0.txt")
+    y_one = np.loadtxt(one)[:, 1]
+    textbook_seconds = []
+    for _ in range(3):
+        started = time.perf_counter()
+        textbook_fit(y_one)
+        textbook_seconds.append(time.perf_counter() - started)
+    runs = []
+    for _ in range(21):
+        started = time.perf_counter()
+        subprocess.run([relaxdist, one], check=True, capture_output=True)
+        runs.append(time.perf_counter() - started)
+    ours_s, theirs_s = np.median(runs), np.median(textbook_seconds)
+    print(f"one 4,096-echo decay, 40 weights: relaxdist (whole process) {ours_s * 1e3:.1f} ms, textbook (fit alone) {theirs_s * 1e3:.1f} ms")
+    bench("one 4,096-echo decay, weight by GCV (40 + refinement)", ours_s * 1e3, theirs_s * 1e3, "ms",
+          "textbook NNLS + GCV over 40 weights (scipy nnls), fit alone")
+
+else:
+    pool.close()
 
 # 4. A batch of 10,000 decays (the files of both ratios, each named many times), all cores, in
 # ROUNDS rounds; the median, with the load average before each round.

@@ -2,6 +2,7 @@
 #include "matexport/mat_image.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 // The image holds numbers in the machine's own byte order, which must be the file's.
@@ -23,24 +24,47 @@ void put_zeros(MatImage &image, size_t count)
     }
 }
 
+// An element whose data the caller keeps: its tag and padding are the image's own bytes.
+void put_borrowed_element(MatImage &image, uint32_t type, uint32_t byte_count, const void *data)
+{
+    mat_put_tag(image, type, byte_count);
+    if (byte_count > 0) {
+        image.borrowed.push_back({image.bytes.size(), data, byte_count});
+        image.position += byte_count;
+    }
+    put_zeros(image, mat_padded(byte_count) - byte_count);
+}
+
 }  // namespace
 
-void mat_reset(MatImage &image, size_t file_bytes)
+void mat_reset(MatImage &image)
 {
-    if (image.bytes.size() < file_bytes) image.bytes.resize(file_bytes);
+    image.bytes.clear();
+    image.borrowed.clear();
     image.position = 0;
+}
+
+std::vector<uint8_t> mat_file_bytes(const MatImage &image)
+{
+    std::vector<uint8_t> file;
+    file.reserve(image.position);
+    size_t at = 0;
+    for (const MatBorrowedBytes &piece : image.borrowed) {
+        file.insert(file.end(), image.bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                    image.bytes.begin() + static_cast<std::ptrdiff_t>(piece.at));
+        const auto *data = static_cast<const uint8_t *>(piece.data);
+        file.insert(file.end(), data, data + piece.count);
+        at = piece.at;
+    }
+    file.insert(file.end(), image.bytes.begin() + static_cast<std::ptrdiff_t>(at), image.bytes.end());
+    return file;
 }
 
 void mat_put_bytes(MatImage &image, const void *data, size_t count)
 {
-    if (count == 0) return;
-    size_t end = image.position + count;
-    // Callers size the image beforehand with mat_reset; growing here only keeps a miscount from
-    // writing past the buffer.
-    if (end > image.bytes.size())
-        image.bytes.resize(end > 2 * image.bytes.size() ? end : 2 * image.bytes.size());
-    memcpy(image.bytes.data() + image.position, data, count);
-    image.position = static_cast<uint32_t>(end);
+    const auto *first = static_cast<const uint8_t *>(data);
+    image.bytes.insert(image.bytes.end(), first, first + count);
+    image.position += static_cast<uint32_t>(count);
 }
 
 void mat_put_tag(MatImage &image, uint32_t type, uint32_t byte_count)
@@ -119,6 +143,6 @@ void mat_put_complex_row(MatImage &image, const double *real, const double *imag
 {
     mat_put_matrix_head(image, mat_complex_row_bytes(points) - 8, mxDOUBLE_CLASS | mxCOMPLEX_FLAG, 1,
                         static_cast<int32_t>(points));
-    mat_put_element(image, miDOUBLE, 8 * points, real);
-    mat_put_element(image, miDOUBLE, 8 * points, imag);
+    put_borrowed_element(image, miDOUBLE, 8 * points, real);
+    put_borrowed_element(image, miDOUBLE, 8 * points, imag);
 }

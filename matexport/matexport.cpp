@@ -23,10 +23,12 @@ namespace {
 constexpr int kExitMissingName = 1;
 constexpr int kExitFailed = 2;
 
+// The data link fills the first N entries; the rest of the arrays is never touched, so the
+// memory a run takes follows the data set, not the most points the link may hand over.
 constexpr int32_t kReceiveCapacity = static_cast<int32_t>(kDataSetMaxPoints);  // points the link may hand over
 double receive_real[kReceiveCapacity];
 double receive_imag[kReceiveCapacity];
-MatImage image;
+MatImage image;  // the file's own bytes; its data field is written from the receive arrays
 
 const char *const kDataFolder = kDataSetFolder;
 const char kDefaultFilter[] = "1MHZ";
@@ -94,9 +96,6 @@ double read_spectrometer_frequency()
 
 int main(int argc, char **argv)
 {
-    memset(receive_real, 0, sizeof receive_real);
-    memset(receive_imag, 0, sizeof receive_imag);
-
     if (argc < 2) {
         printf("missing filename\n");
         return kExitMissingName;
@@ -122,8 +121,7 @@ int main(int argc, char **argv)
     }
     const uint32_t n = static_cast<uint32_t>(points);
 
-    // The image is sized for the whole file, however many points the data set has.
-    mat_reset(image, 136 + static_cast<size_t>(structure_bytes(n)));
+    mat_reset(image);
     mat_put_header(image);
     mat_put_tag(image, miMATRIX, structure_bytes(n));
     const uint32_t structure_flags[2] = {mxSTRUCT_CLASS, 0};

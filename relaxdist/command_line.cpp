@@ -10,8 +10,9 @@ namespace relaxdist {
 
 const char kUsage[] =
     "usage: relaxdist DATA... [--kernel t2|t1ir|t1sr|d|t1ir-t2|t1sr-t2|d-t2] [--grid MIN MAX N]\n"
-    "                 [--alpha gcv|lcurve|discrepancy|VALUE] [--sigma S] [--offset] [--cutoff T]...\n"
-    "                 [--uncertainty N] [--out DIST.txt] [--svg OUT.svg] [--json]\n"
+    "                 [--alpha gcv|lcurve|discrepancy|VALUE] [--sigma S] [--offset] [--smooth]\n"
+    "                 [--cutoff T]... [--uncertainty N]\n"
+    "                 [--out DIST.txt] [--svg OUT.svg] [--json]\n"
     "  Distributions of T2, T1 or D (and T1-T2 or D-T2 maps) by regularised non-negative least squares.\n"
     "  DATA           X-Y text as curvan reads it (\"-\" for standard input), or for the two-dimensional\n"
     "                 kernels the map file: the times on its first line, then each row's value and amplitudes\n"
@@ -21,6 +22,8 @@ const char kUsage[] =
     "  --alpha A      the regularisation weight, or the rule that chooses it (default gcv)\n"
     "  --sigma S      the noise deviation (default: estimated from the data)\n"
     "  --offset       fit a constant term as well\n"
+    "  --smooth       penalise the distribution's second differences across the grid, not its\n"
+    "                 amplitudes: a smoother distribution (one-dimensional kernels)\n"
     "  --cutoff T     the fractions below and above T (repeatable)\n"
     "  --uncertainty N  95 % intervals from N noise realisations around the fit\n"
     "  --out FILE     the distribution (grid value, amplitude), or the map as a matrix\n"
@@ -68,6 +71,8 @@ CommandLine parse_command_line(const std::vector<std::string> &args)
             cl.json = true;
         } else if (a == "--offset") {
             cl.settings.offset = true;
+        } else if (a == "--smooth") {
+            cl.settings.smooth = true;
         } else if (a == "--kernel") {
             const std::string name = next("a kernel");
             const auto spec = parse_kernel(name);
@@ -117,6 +122,8 @@ CommandLine parse_command_line(const std::vector<std::string> &args)
     if (cl.files.empty()) throw UsageError("give a data file");
     if (cl.files.size() > 1 && (!cl.out.empty() || !cl.svg.empty()))
         throw UsageError("--out and --svg take one data file, not " + std::to_string(cl.files.size()));
+    if (cl.settings.smooth && cl.settings.kernel.two_dimensional)
+        throw UsageError("--smooth is for the one-dimensional kernels");
     if (grids == 2 && !cl.settings.kernel.two_dimensional)
         throw UsageError("a second --grid is for the T2 of a two-dimensional kernel");
     return cl;

@@ -6,31 +6,32 @@
 namespace relaxdist {
 
 CompressedDimension::CompressedDimension(const Eigen::MatrixXd &columns, double threshold)
-    : points_(columns.rows()), qr_(columns)
 {
+    const Eigen::HouseholderQR<Eigen::MatrixXd> qr(columns);
     const Eigen::Index k = std::min(columns.rows(), columns.cols());
-    Eigen::MatrixXd r = qr_.matrixQR().topRows(k);
+    Eigen::MatrixXd r = qr.matrixQR().topRows(k);
     for (Eigen::Index j = 0; j < r.cols(); ++j)
         for (Eigen::Index i = j + 1; i < k; ++i) r(i, j) = 0.0;
     const Eigen::BDCSVD<Eigen::MatrixXd> svd(r, Eigen::ComputeThinU | Eigen::ComputeThinV);
     const Eigen::VectorXd &s = svd.singularValues();
     Eigen::Index kept = 0;
     while (kept < s.size() && s(kept) > threshold * s(0)) ++kept;
-    u_ = svd.matrixU().leftCols(kept);
+    basis_ = Eigen::MatrixXd::Zero(columns.rows(), kept);
+    basis_.topRows(k) = svd.matrixU().leftCols(kept);
+    basis_.applyOnTheLeft(qr.householderQ());
     kernel_ = s.head(kept).asDiagonal() * svd.matrixV().leftCols(kept).transpose();
 }
 
 Eigen::MatrixXd CompressedDimension::project(const Eigen::MatrixXd &m) const
 {
-    const Eigen::MatrixXd qtm = qr_.householderQ().adjoint() * m;
-    return u_.transpose() * qtm.topRows(u_.rows());
+    if (m.cols() == 1) return basis_.transpose() * m.col(0);
+    return basis_.transpose() * m;
 }
 
 Eigen::MatrixXd CompressedDimension::expand(const Eigen::MatrixXd &c) const
 {
-    Eigen::MatrixXd padded = Eigen::MatrixXd::Zero(points_, c.cols());
-    padded.topRows(u_.rows()) = u_ * c;
-    return qr_.householderQ() * padded;
+    if (c.cols() == 1) return basis_ * c.col(0);
+    return basis_ * c;
 }
 
 }  // namespace relaxdist

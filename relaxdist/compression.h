@@ -5,7 +5,9 @@
 // 4,096 echoes cost what the kernel's rank costs.
 //
 // K is first reduced by a Householder QR (K = Q R), and the decomposition is that of R: the n-row
-// work is one QR, and U^T m is U_R^T (Q^T m) without U ever formed.
+// work is one QR. U = Q U_R is then formed once (n rows, the kept rank of columns), so that each
+// measurement that shares the kernel, as a batch of decays does, projects its data with one
+// product, not the QR's hundred reflections.
 #ifndef RELAXDIST_COMPRESSION_H
 #define RELAXDIST_COMPRESSION_H
 
@@ -25,7 +27,7 @@ public:
     // S V^T of the kept rank: rank() rows, one column per kernel column.
     const Eigen::MatrixXd &kernel() const { return kernel_; }
     Eigen::Index rank() const { return kernel_.rows(); }
-    Eigen::Index points() const { return points_; }
+    Eigen::Index points() const { return basis_.rows(); }
 
     // U^T m for each column of m (points() rows).
     Eigen::MatrixXd project(const Eigen::MatrixXd &m) const;
@@ -33,9 +35,7 @@ public:
     Eigen::MatrixXd expand(const Eigen::MatrixXd &c) const;
 
 private:
-    Eigen::Index points_ = 0;
-    Eigen::HouseholderQR<Eigen::MatrixXd> qr_;
-    Eigen::MatrixXd u_;  // left singular vectors of R, kept rank
+    Eigen::MatrixXd basis_;  // U: the left singular vectors of the kept rank, at the data's points
     Eigen::MatrixXd kernel_;
 };
 

@@ -8,16 +8,66 @@
 namespace relaxdist {
 namespace {
 
-// K_P K_P^T over the bins where z > 0: a product of the active columns alone.
-Eigen::MatrixXd active_gram(const Eigen::MatrixXd &kernel, const Eigen::VectorXd &z)
+// K_P K_P^T over the bins P where z > 0 (its lower triangle), kept up to date as P changes: a
+// bin that enters or leaves adds or takes off its column's outer product, r^2 operations in place
+// of the r^2 |P| / 2 of forming it anew. Between Newton steps, and between neighbouring weights,
+// a few bins change.
+// K_P K_P^T of a map through its dimensions: entry (r, s) is the sum over the first dimension's
+// bins p of a(i_r, p) a(i_s, p) W_p(j_r, j_s), with W_p = b_Q b_Q^T over the bins q of row p in
+// use. Some n1 r^2 operations, where the kernel's own columns take |P| r^2 / 2 for |P| in the
+// thousands.
+void pair_gram(const PairRows &pairs, const std::vector<Eigen::Index> &active, Eigen::MatrixXd &g)
 {
-    std::vector<Eigen::Index> active;
-    for (Eigen::Index j = 0; j < z.size(); ++j)
-        if (z(j) > 0.0) active.push_back(j);
-    const Eigen::MatrixXd columns = kernel(Eigen::all, active);
-    Eigen::MatrixXd g = Eigen::MatrixXd::Zero(kernel.rows(), kernel.rows());
-    g.selfadjointView<Eigen::Lower>().rankUpdate(columns);
-    return g.selfadjointView<Eigen::Lower>();
+    const Eigen::Index n1 = pairs.a.cols(), r = static_cast<Eigen::Index>(pairs.i.size());
+    std::vector<std::vector<Eigen::Index>> by_row(static_cast<std::size_t>(n1));
+    for (Eigen::Index bin : active) by_row[static_cast<std::size_t>(bin % n1)].push_back(bin / n1);
+    g.setZero(r, r);
+    Eigen::MatrixXd w(pairs.b.rows(), pairs.b.rows());
+    Eigen::VectorXd ap(r);
+    for (Eigen::Index p = 0; p < n1; ++p) {
+        const std::vector<Eigen::Index> &q = by_row[static_cast<std::size_t>(p)];
+        if (q.empty()) continue;
+        const Eigen::MatrixXd bq = pairs.b(Eigen::all, q);
+        w.setZero();
+        w.selfadjointView<Eigen::Lower>().rankUpdate(bq);
+        for (Eigen::Index k = 0; k < r; ++k) ap(k) = pairs.a(pairs.i[static_cast<std::size_t>(k)], p);
+        for (Eigen::Index s = 0; s < r; ++s) {
+            const Eigen::Index js = pairs.j[static_cast<std::size_t>(s)];
+            const double as = ap(s);
+            if (as == 0.0) continue;
+            for (Eigen::Index t = s; t < r; ++t) {
+                const Eigen::Index jt = pairs.j[static_cast<std::size_t>(t)];
+                g(t, s) += as * ap(t) * (jt >= js ? w(jt, js) : w(js, jt));
+            }
+        }
+    }
+}
+
+void update_gram(const CompressedProblem &p, const Eigen::VectorXd &z, Eigen::MatrixXd &g, std::vector<char> &in_use)
+{
+    const Eigen::MatrixXd &kernel = *p.kernel;
+    const Eigen::Index bins = z.size();
+    std::vector<Eigen::Index> active, enter, leave;
+    const bool known = g.rows() == kernel.rows() && in_use.size() == static_cast<std::size_t>(bins);
+    for (Eigen::Index j = 0; j < bins; ++j) {
+        const bool now = z(j) > 0.0;
+        if (now) active.push_back(j);
+        if (known && now != static_cast<bool>(in_use[static_cast<std::size_t>(j)])) (now ? enter : leave).push_back(j);
+    }
+    // An outer product costs r^2 / 2; forming anew |P| of them, or for a map some n1 of them.
+    const std::size_t changes = enter.size() + leave.size();
+    if (known && 2 * changes <= active.size() && (!p.pairs || changes <= static_cast<std::size_t>(p.pairs->a.cols()))) {
+        for (Eigen::Index j : enter) g.selfadjointView<Eigen::Lower>().rankUpdate(kernel.col(j), 1.0);
+        for (Eigen::Index j : leave) g.selfadjointView<Eigen::Lower>().rankUpdate(kernel.col(j), -1.0);
+    } else if (p.pairs) {
+        pair_gram(*p.pairs, active, g);
+    } else {
+        const Eigen::MatrixXd columns = kernel(Eigen::all, active);
+        g.setZero(kernel.rows(), kernel.rows());
+        g.selfadjointView<Eigen::Lower>().rankUpdate(columns);
+    }
+    in_use.assign(static_cast<std::size_t>(bins), 0);
+    for (Eigen::Index j : active) in_use[static_cast<std::size_t>(j)] = 1;
 }
 
 struct DualPoint {
@@ -28,27 +78,53 @@ struct DualPoint {
 DualPoint evaluate(const CompressedProblem &p, double alpha, const Eigen::VectorXd &c)
 {
     DualPoint point;
-    point.z = p.kernel->transpose() * c;
+    point.z = kernel_transpose_times(p, c);
     point.chi = 0.5 * point.z.cwiseMax(0.0).squaredNorm() + 0.5 * alpha * c.squaredNorm() - c.dot(p.data);
     return point;
 }
 
 }  // namespace
 
-Solution solve_regularised(const CompressedProblem &p, double alpha, const Eigen::VectorXd *warm)
+Eigen::VectorXd kernel_times(const CompressedProblem &p, const Eigen::VectorXd &f)
+{
+    if (!p.pairs) return *p.kernel * f;
+    const PairRows &pairs = *p.pairs;
+    const Eigen::Map<const Eigen::MatrixXd> map(f.data(), pairs.a.cols(), pairs.b.cols());
+    const Eigen::MatrixXd d = (pairs.a * map) * pairs.b.transpose();
+    Eigen::VectorXd out(static_cast<Eigen::Index>(pairs.i.size()));
+    for (std::size_t k = 0; k < pairs.i.size(); ++k) out(static_cast<Eigen::Index>(k)) = d(pairs.i[k], pairs.j[k]);
+    return out;
+}
+
+Eigen::VectorXd kernel_transpose_times(const CompressedProblem &p, const Eigen::VectorXd &c)
+{
+    if (!p.pairs) return p.kernel->transpose() * c;
+    const PairRows &pairs = *p.pairs;
+    Eigen::MatrixXd scattered = Eigen::MatrixXd::Zero(pairs.a.rows(), pairs.b.rows());
+    for (std::size_t k = 0; k < pairs.i.size(); ++k) scattered(pairs.i[k], pairs.j[k]) = c(static_cast<Eigen::Index>(k));
+    const Eigen::MatrixXd z = pairs.a.transpose() * (scattered * pairs.b);
+    return Eigen::Map<const Eigen::VectorXd>(z.data(), z.size());
+}
+
+Solution solve_regularised(const CompressedProblem &p, double alpha, const Solution *warm)
 {
     const Eigen::Index r = p.kernel->rows();
     Solution s;
     s.alpha = alpha;
-    Eigen::VectorXd c = warm != nullptr ? *warm : Eigen::VectorXd(p.data / alpha);
+    Eigen::VectorXd c = warm != nullptr ? warm->dual : Eigen::VectorXd(p.data / alpha);
+    if (warm != nullptr) {
+        s.gram = warm->gram;
+        s.in_use = warm->in_use;
+    }
     DualPoint point = evaluate(p, alpha, c);
     const double scale = std::max(p.data.norm(), 1e-300);
     Eigen::LLT<Eigen::MatrixXd> llt;
     bool factored = false;
     for (s.iterations = 0; s.iterations < 200; ++s.iterations) {
         const Eigen::VectorXd f = point.z.cwiseMax(0.0);
-        const Eigen::VectorXd gradient = *p.kernel * f + alpha * c - p.data;
-        Eigen::MatrixXd hessian = active_gram(*p.kernel, point.z);
+        const Eigen::VectorXd gradient = kernel_times(p, f) + alpha * c - p.data;
+        update_gram(p, point.z, s.gram, s.in_use);
+        Eigen::MatrixXd hessian = s.gram;
         hessian.diagonal().array() += alpha;
         llt.compute(hessian);
         factored = llt.info() == Eigen::Success;
@@ -78,7 +154,7 @@ Solution solve_regularised(const CompressedProblem &p, double alpha, const Eigen
     }
     s.amplitudes = point.z.cwiseMax(0.0);
     s.dual = c;
-    s.residual_ss = (p.data - *p.kernel * s.amplitudes).squaredNorm() + p.outside_ss;
+    s.residual_ss = (p.data - kernel_times(p, s.amplitudes)).squaredNorm() + p.outside_ss;
     s.solution_ss = s.amplitudes.squaredNorm();
     if (factored) {
         // trace(G (G + alpha I)^-1) = r - alpha trace((G + alpha I)^-1), the latter ||L^-1||_F^2.

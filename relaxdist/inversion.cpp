@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "smooth_solver.h"
+
 namespace relaxdist {
 namespace {
 
@@ -49,7 +51,9 @@ Parts parts_of(const CompressedKernel &k, const Eigen::MatrixXd &amplitudes)
         const double value = amplitudes.col(col).head(n1).mean() * k.columns2.extra_scale;
         parts.offset += k.columns2.extra[e] == ExtraColumn::OffsetDown ? -value : value;
     }
-    if (k.kernel.first == Kernel::T1InversionRecovery) {
+    if (k.inversion_factor > 0.0) {
+        parts.inversion_factor = k.inversion_factor;
+    } else if (k.kernel.first == Kernel::T1InversionRecovery) {
         // The recovered amplitudes g sum to beta M0; the distribution is g / beta.
         const double recovered = parts.distribution.sum();
         if (m0 > 0.0 && recovered > 0.0) {
@@ -109,6 +113,17 @@ Projected problem_of(const CompressedKernel &k, const Eigen::MatrixXd &signal, s
     p.kernel = std::make_shared<const Eigen::MatrixXd>(std::move(kernel));
     p.outside_ss = std::max(0.0, signal.squaredNorm() - p.data.squaredNorm());
     p.points = points;
+    p.penalty = k.penalty;
+    if (!k.grid2.empty()) {
+        auto pairs = std::make_shared<PairRows>();
+        pairs->a = a;
+        pairs->b = b;
+        for (const auto &[i, j] : kept) {
+            pairs->i.push_back(i);
+            pairs->j.push_back(j);
+        }
+        p.pairs = std::move(pairs);
+    }
     p.largest_singular_value = a.row(0).norm() * b.row(0).norm();
     return out;
 }
@@ -183,6 +198,32 @@ NumberIntervals intervals_of(const Inversion &fit, const std::vector<Distributio
     return out;
 }
 
+// The inversion factor of a t1ir map, from the one-dimensional inversion-recovery series that its
+// rows make along the dominant T2 vector: each component enters that series with a positive
+// weight and the same beta. The series' M0 is one number, where the map's would be one per T2
+// bin, free to take up noise that then shows as components at T1 below the shortest inversion
+// time; the map is solved with that beta fixed. NaN when the series recovers nothing.
+double map_inversion_factor(const Measurement &m, const Settings &settings, const CompressedKernel &k)
+{
+    Eigen::MatrixXd first = Eigen::MatrixXd::Zero(k.dimension2.rank(), 1);
+    first(0, 0) = 1.0;
+    Eigen::VectorXd weights = k.dimension2.expand(first).col(0);
+    if (weights.sum() < 0.0) weights = -weights;
+    Measurement series;
+    series.first = m.first;
+    series.signal = m.signal * weights;
+    Settings one = settings;
+    one.kernel = KernelSpec{Kernel::T1InversionRecovery, false};
+    one.grid1 = GridRange{k.grid1.front(), k.grid1.back(), static_cast<int>(k.grid1.size())};
+    one.grid2.reset();
+    one.rule = WeightRule::Gcv;
+    one.sigma.reset();
+    one.smooth = false;
+    one.cutoffs.clear();
+    one.realisations = 0;
+    return invert(series, one, compress_kernel(series, one)).inversion_factor;
+}
+
 }  // namespace
 
 std::pair<std::vector<double>, std::vector<double>> grids_for(const Measurement &m, const Settings &settings)
@@ -209,6 +250,11 @@ CompressedKernel compress_kernel(const Measurement &m, const Settings &settings)
     } else {
         k.columns2.matrix = Eigen::MatrixXd::Ones(1, 1);
     }
+    if (settings.smooth) {
+        if (m.is_map()) throw std::invalid_argument("the smoothness penalty is for one-dimensional kernels");
+        k.penalty = std::make_shared<const Eigen::MatrixXd>(smoothness_penalty(
+            static_cast<Eigen::Index>(k.grid1.size()), static_cast<Eigen::Index>(k.columns1.extra.size())));
+    }
     k.dimension1 = CompressedDimension(k.columns1.matrix);
     k.dimension2 = CompressedDimension(k.columns2.matrix);
     return k;
@@ -217,7 +263,7 @@ CompressedKernel compress_kernel(const Measurement &m, const Settings &settings)
 bool kernel_fits(const CompressedKernel &k, const Measurement &m, const Settings &settings)
 {
     if (k.kernel.first != settings.kernel.first || k.kernel.two_dimensional != settings.kernel.two_dimensional ||
-        k.offset != settings.offset || k.first != m.first || k.second != m.second)
+        k.offset != settings.offset || static_cast<bool>(k.penalty) != settings.smooth || k.first != m.first || k.second != m.second)
         return false;
     const auto [grid1, grid2] = grids_for(m, settings);
     return grid1 == k.grid1 && grid2 == k.grid2;
@@ -225,6 +271,16 @@ bool kernel_fits(const CompressedKernel &k, const Measurement &m, const Settings
 
 Inversion invert(const Measurement &m, const Settings &settings, const CompressedKernel &k)
 {
+    if (m.is_map() && k.kernel.first == Kernel::T1InversionRecovery && !(k.inversion_factor > 0.0)) {
+        const double beta = map_inversion_factor(m, settings, k);
+        if (std::isfinite(beta) && beta > 0.0) {
+            CompressedKernel fixed = k;
+            fixed.inversion_factor = beta;
+            fixed.columns1 = inversion_columns(m.first, k.grid1, beta);
+            fixed.dimension1 = CompressedDimension(fixed.columns1.matrix);
+            return invert(m, settings, fixed);
+        }
+    }
     Inversion inv;
     inv.settings = settings;
     inv.grid1 = k.grid1;
@@ -245,7 +301,10 @@ Inversion invert(const Measurement &m, const Settings &settings, const Compresse
     inv.distribution = std::move(parts.distribution);
     inv.offset = parts.offset;
     inv.inversion_factor = parts.inversion_factor;
-    inv.fit = k.columns1.matrix * amplitudes * k.columns2.matrix.transpose();
+    if (m.is_map())
+        inv.fit = k.columns1.matrix * amplitudes * k.columns2.matrix.transpose();
+    else  // through the compressed kernel: the columns lie in its range but for the dropped 1e-9
+        inv.fit = k.dimension1.expand(k.dimension1.kernel() * amplitudes.col(0));
     inv.residual_rms = std::sqrt((m.signal - inv.fit).squaredNorm() / problem.points);
     if (!settings.sigma && !inv.sigma_estimated) {
         // Too few points for the data outside the kernel's range: the residual's own deviation.
@@ -259,7 +318,7 @@ Inversion invert(const Measurement &m, const Settings &settings, const Compresse
         // Noise of the estimated deviation around the fit, drawn in the compressed space (the
         // projection of white noise on orthonormal vectors is white) and outside it as a
         // chi-squared sum of squares; each realisation chooses its weight as the data did.
-        const Eigen::VectorXd fitted = *problem.kernel * choice.solution.amplitudes;
+        const Eigen::VectorXd fitted = kernel_times(problem, choice.solution.amplitudes);
         const double free = problem.points - static_cast<double>(problem.kernel->rows());
         const auto count = static_cast<std::size_t>(settings.realisations);
         std::vector<DistributionNumbers> runs(count);

@@ -4,6 +4,7 @@
 #ifndef RELAXDIST_INVERSION_H
 #define RELAXDIST_INVERSION_H
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ struct Settings {
     double alpha = 0.0;                     // for WeightRule::Given
     std::optional<double> sigma;            // unset: estimated from the data
     bool offset = false;
+    bool smooth = false;                    // penalise the second differences, not the amplitudes
     std::vector<double> cutoffs;
     int realisations = 0;                   // for the intervals; 0 for none
     unsigned long long seed = 1;            // of the realisations' noise
@@ -72,8 +74,12 @@ struct CompressedKernel {
     KernelSpec kernel;
     bool offset = false;
     std::vector<double> first, second, grid1, grid2;
+    std::shared_ptr<const Eigen::MatrixXd> penalty;  // with the smoothness penalty; else null
     ColumnSet columns1, columns2;
     CompressedDimension dimension1, dimension2;
+    // A t1ir map's inversion factor once estimated, the first dimension's columns then
+    // 1 - beta exp(-x/T1); 0 while the columns carry M0 (inversion_columns in kernels.h)
+    double inversion_factor = 0.0;
 };
 
 // The grids that settings give for the measurement's sampling.

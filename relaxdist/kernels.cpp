@@ -113,4 +113,14 @@ ColumnSet fitted_columns(Kernel kernel, const std::vector<double> &x, const std:
     return set;
 }
 
+ColumnSet inversion_columns(const std::vector<double> &x, const std::vector<double> &grid, double beta)
+{
+    ColumnSet set;
+    set.matrix.resize(static_cast<Eigen::Index>(x.size()), static_cast<Eigen::Index>(grid.size()));
+    for (std::size_t j = 0; j < grid.size(); ++j)
+        for (std::size_t i = 0; i < x.size(); ++i)
+            set.matrix(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(j)) = 1.0 - beta * std::exp(-x[i] / grid[j]);
+    return set;
+}
+
 }  // namespace relaxdist

@@ -68,6 +68,11 @@ struct ColumnSet {
 ColumnSet fitted_columns(Kernel kernel, const std::vector<double> &x, const std::vector<double> &grid,
                          bool offset);
 
+// The inversion-recovery columns of a known inversion factor beta, 1 - beta exp(-x/T1), with no
+// M0 column: a component whose T1 is far below the shortest x shows as fully recovered (1 at
+// every x), not as nothing.
+ColumnSet inversion_columns(const std::vector<double> &x, const std::vector<double> &grid, double beta);
+
 }  // namespace relaxdist
 
 #endif

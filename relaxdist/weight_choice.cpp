@@ -5,8 +5,16 @@
 #include <cmath>
 #include <limits>
 
+#include "smooth_solver.h"
+
 namespace relaxdist {
 namespace {
+
+// The identity penalty by the dual Newton method, any other by the active-set method.
+Solution solve(const CompressedProblem &p, double alpha, const Solution *warm = nullptr)
+{
+    return p.penalty ? solve_penalised(p, alpha, warm) : solve_regularised(p, alpha, warm);
+}
 
 double gcv_of(const CompressedProblem &p, const Solution &s)
 {
@@ -19,24 +27,26 @@ WeightPoint point_of(const CompressedProblem &p, const Solution &s)
     return {s.alpha, s.residual_ss, s.solution_ss, gcv_of(p, s)};
 }
 
-// Golden-section search of GCV over log10 alpha in [low, high], from the solution at mid.
+// Golden-section search of GCV over log10 alpha in [low, high], from the solution at mid, to a
+// bracket of 0.05 decades: GCV is flat at its minimum, and the value there, not the weight, is
+// what the one-standard-error rule takes from it.
 Solution refine_gcv(const CompressedProblem &p, double low, double high, Solution best)
 {
     const double ratio = (std::sqrt(5.0) - 1.0) / 2.0;
     double a = low, b = high;
     double x1 = b - ratio * (b - a), x2 = a + ratio * (b - a);
-    Solution s1 = solve_regularised(p, std::pow(10.0, x1), &best.dual);
-    Solution s2 = solve_regularised(p, std::pow(10.0, x2), &best.dual);
+    Solution s1 = solve(p, std::pow(10.0, x1), &best);
+    Solution s2 = solve(p, std::pow(10.0, x2), &best);
     double g1 = gcv_of(p, s1), g2 = gcv_of(p, s2);
     double best_gcv = gcv_of(p, best);
-    for (int i = 0; i < 12 && b - a > 0.01; ++i) {
+    for (int i = 0; i < 12 && b - a > 0.05; ++i) {
         if (g1 < g2) {
             b = x2;
             x2 = x1;
             s2 = std::move(s1);
             g2 = g1;
             x1 = b - ratio * (b - a);
-            s1 = solve_regularised(p, std::pow(10.0, x1), &s2.dual);
+            s1 = solve(p, std::pow(10.0, x1), &s2);
             g1 = gcv_of(p, s1);
         } else {
             a = x1;
@@ -44,7 +54,7 @@ Solution refine_gcv(const CompressedProblem &p, double low, double high, Solutio
             s1 = std::move(s2);
             g1 = g2;
             x2 = a + ratio * (b - a);
-            s2 = solve_regularised(p, std::pow(10.0, x2), &s1.dual);
+            s2 = solve(p, std::pow(10.0, x2), &s1);
             g2 = gcv_of(p, s2);
         }
     }
@@ -105,7 +115,16 @@ WeightChoice choose_weight(const CompressedProblem &p, WeightRule rule, double g
 {
     WeightChoice choice;
     if (rule == WeightRule::Given) {
-        choice.solution = solve_regularised(p, given);
+        // Reached through larger weights a decade apart, each solution starting from the last:
+        // from a cold start at a small weight, Newton's method on a map's dual (hundreds of
+        // unknowns, thousands of bins) stalls short of the solution.
+        Solution warm;
+        bool started = false;
+        for (double alpha = p.largest_singular_value * p.largest_singular_value; alpha > 10.0 * given; alpha /= 10.0) {
+            warm = solve(p, alpha, started ? &warm : nullptr);
+            started = true;
+        }
+        choice.solution = solve(p, given, started ? &warm : nullptr);
         choice.tried.push_back(point_of(p, choice.solution));
         return choice;
     }
@@ -114,7 +133,7 @@ WeightChoice choose_weight(const CompressedProblem &p, WeightRule rule, double g
     solutions.reserve(kCandidates);
     for (int k = 0; k < kCandidates; ++k) {
         const double exponent = top - kDecades * k / (kCandidates - 1);
-        solutions.push_back(solve_regularised(p, std::pow(10.0, exponent), k > 0 ? &solutions.back().dual : nullptr));
+        solutions.push_back(solve(p, std::pow(10.0, exponent), k > 0 ? &solutions.back() : nullptr));
         choice.tried.push_back(point_of(p, solutions.back()));
     }
     const double step = kDecades / (kCandidates - 1);
@@ -139,13 +158,14 @@ WeightChoice choose_weight(const CompressedProblem &p, WeightRule rule, double g
             choice.solution = std::move(minimum);
             return choice;
         }
-        // Bisect log alpha between the largest candidate within the limit and the next one up.
+        // Bisect log alpha between the largest candidate within the limit and the next one up, to
+        // a 64th of the candidates' step (0.006 decades).
         Solution within = solutions[largest];
         if (largest > 0) {
             double low = std::log10(within.alpha), high = std::log10(solutions[largest - 1].alpha);
-            for (int i = 0; i < 8; ++i) {
+            for (int i = 0; i < 6; ++i) {
                 const double mid = 0.5 * (low + high);
-                Solution s = solve_regularised(p, std::pow(10.0, mid), &within.dual);
+                Solution s = solve(p, std::pow(10.0, mid), &within);
                 if (gcv_of(p, s) <= limit) {
                     low = mid;
                     within = std::move(s);
@@ -184,7 +204,7 @@ WeightChoice choose_weight(const CompressedProblem &p, WeightRule rule, double g
         Solution at_low = solutions[within];
         for (int i = 0; i < 40 && high - low > 1e-6; ++i) {
             const double mid = 0.5 * (low + high);
-            Solution s = solve_regularised(p, std::pow(10.0, mid), &at_low.dual);
+            Solution s = solve(p, std::pow(10.0, mid), &at_low);
             if (s.residual_ss <= target) {
                 low = mid;
                 at_low = std::move(s);

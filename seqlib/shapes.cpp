@@ -13,14 +13,14 @@ Shape builtins[kBuiltins];
 
 constexpr int kRampSamples = 32;
 
-}  // namespace
+// What the built-in shapes are to hold (the defaults from init_default_shapes until the next
+// reset) and what their memory holds now. The memory is brought in line when a shape is asked
+// for, so that a program that uses no built-in shape never touches their pages (four 16 KB
+// shapes: four pages, each a page fault at start-up).
+bool defaults_wanted = false;
+bool defaults_held = false;
 
-void shapes_reset()
-{
-    for (Shape &builtin : builtins) builtin.count = 0;
-}
-
-void init_default_shapes()
+void fill_defaults()
 {
     Shape &square_up = builtins[0];
     square_up.samples[0] = SHAPE_FULL_SCALE;
@@ -42,9 +42,29 @@ void init_default_shapes()
     ramp_down.count = kRampSamples;
 }
 
+}  // namespace
+
+void shapes_reset()
+{
+    defaults_wanted = false;
+}
+
+void init_default_shapes()
+{
+    defaults_wanted = true;
+}
+
 const Shape *builtin_shape(const char *name)
 {
     if (name == nullptr) return nullptr;
+    if (defaults_wanted != defaults_held) {
+        if (defaults_wanted) {
+            fill_defaults();
+        } else {
+            for (Shape &builtin : builtins) builtin.count = 0;
+        }
+        defaults_held = defaults_wanted;
+    }
     for (int i = 0; i < kBuiltins; ++i) {
         if (strcasecmp(kBuiltinNames[i], name) == 0) return &builtins[i];
     }

@@ -64,20 +64,60 @@ std::string comment_text(std::string_view text)
     return out;
 }
 
+namespace {
+
+// The points' text in pieces of about kPieceBytes, each handed to `take`, which returns false to
+// stop; false when it did.
+template <typename Take>
+bool data_points_pieces(std::span<const std::complex<double>> points, const std::vector<std::string> &comments,
+                        Take take)
+{
+    constexpr std::size_t kPieceBytes = 64 * 1024;
+    constexpr std::size_t kLineBytes = 64;  // two numbers of at most 24 characters, a space, a line break
+    std::string piece;
+    piece.reserve(kPieceBytes + kLineBytes);
+    for (const std::string &line : comments) piece += "# " + comment_text(line) + "\n";
+    for (const std::complex<double> &p : points) {
+        append_data_set_number(piece, p.real());
+        piece += ' ';
+        append_data_set_number(piece, p.imag());
+        piece += '\n';
+        if (piece.size() >= kPieceBytes) {
+            if (!take(piece)) return false;
+            piece.clear();
+        }
+    }
+    return piece.empty() || take(piece);
+}
+
+}  // namespace
+
 std::string data_points_text(std::span<const std::complex<double>> points,
                              const std::vector<std::string> &comments)
 {
     std::string out;
-    out.reserve(points.size() * 42 + 256);
-    for (const std::string &line : comments) out += "# " + comment_text(line) + "\n";
-    for (const std::complex<double> &p : points) {
-        append_data_set_number(out, p.real());
-        out += ' ';
-        append_data_set_number(out, p.imag());
-        out += '\n';
-    }
+    data_points_pieces(points, comments, [&](const std::string &piece) {
+        out += piece;
+        return true;
+    });
     return out;
 }
+
+namespace {
+
+// current.dat written piece by piece: the points' text is megabytes (about 40 bytes a point), all
+// fresh memory were it held whole.
+std::function<bool(std::FILE *)> data_points_writer(std::span<const std::complex<double>> points,
+                                                    const std::vector<std::string> &comments)
+{
+    return [points, comments](std::FILE *file) {
+        return data_points_pieces(points, comments, [file](const std::string &piece) {
+            return std::fwrite(piece.data(), 1, piece.size(), file) == piece.size();
+        });
+    };
+}
+
+}  // namespace
 
 std::string data_parameters_text(const DataSetDescription &description)
 {
@@ -90,8 +130,10 @@ std::string data_parameters_text(const DataSetDescription &description)
 std::vector<OutputFile> data_set_files(std::span<const std::complex<double>> points,
                                        const DataSetDescription &description)
 {
-    return {{data_path(kDataSetFileNames[0]), data_points_text(points, description.comments)},
-            {data_path(kDataSetFileNames[1]), data_parameters_text(description)}};
+    std::vector<OutputFile> files(2);
+    files[0] = {data_path(kDataSetFileNames[0]), "", data_points_writer(points, description.comments)};
+    files[1] = {data_path(kDataSetFileNames[1]), data_parameters_text(description), {}};
+    return files;
 }
 
 std::string data_folder()

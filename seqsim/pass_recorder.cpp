@@ -1,6 +1,7 @@
 // Writing down a pass of the scan loop as the spins and the receiver see it (pass_recorder.h).
 #include "pass_recorder.h"
 
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -27,7 +28,14 @@ GradientLevels held_levels(const binfile::ScanRegisters &registers)
     return levels;
 }
 
-PassRecorder::PassRecorder(const RecorderSettings &settings) : settings_(settings) {}
+PassRecorder::PassRecorder(const RecorderSettings &settings) : settings_(settings)
+{
+    for (int phase = 0; phase < 4; ++phase) {
+        const double angle = phase * kPi / 2 + 0.0;  // as rf_field forms it
+        phase_cos_[static_cast<std::size_t>(phase)] = std::cos(angle);
+        phase_sin_[static_cast<std::size_t>(phase)] = std::sin(angle);
+    }
+}
 
 void PassRecorder::begin_pass(const binfile::PassStart &start)
 {
@@ -73,14 +81,27 @@ void PassRecorder::add_pulse(int64_t start_ticks, int64_t ticks, const GradientL
     step.rf = true;
     const double us = 1e-6 / settings_.ticks_per_us;
     step.pulse.duration_s = static_cast<double>(ticks) * us;
-    step.pulse.nutation_rad = std::hypot(field_x, field_y) * step.pulse.duration_s;
-    step.pulse.phase_rad = std::atan2(field_y, field_x);
+    const PolarField &polar = polar_field(field_x, field_y);
+    step.pulse.nutation_rad = polar.strength * step.pulse.duration_s;
+    step.pulse.phase_rad = polar.phase_rad;
     step.pulse.detuning_hz = detuning_hz;
     step.pulse.start_s = static_cast<double>(run_start_ticks_ + start_ticks) * us;
     timeline_.steps.push_back(step);
     if (first_pulse_centre_us_ < 0.0)
         first_pulse_centre_us_ =
             (static_cast<double>(start_ticks) + 0.5 * static_cast<double>(ticks)) / settings_.ticks_per_us;
+}
+
+const PassRecorder::PolarField &PassRecorder::polar_field(double x, double y)
+{
+    // A program plays the same few fields pass after pass (a phase cycle's four at most, mostly).
+    const uint64_t x_bits = std::bit_cast<uint64_t>(x), y_bits = std::bit_cast<uint64_t>(y);
+    for (const PolarField &known : polar_fields_)
+        if (known.used && known.x_bits == x_bits && known.y_bits == y_bits) return known;
+    PolarField &slot = polar_fields_[next_polar_field_];
+    next_polar_field_ = (next_polar_field_ + 1) % polar_fields_.size();
+    slot = {true, x_bits, y_bits, std::hypot(x, y), std::atan2(y, x)};
+    return slot;
 }
 
 bool PassRecorder::rf_field(const binfile::ExecutedEvent &e, double scale, double phase_offset_rad, double *x,
@@ -90,7 +111,10 @@ bool PassRecorder::rf_field(const binfile::ExecutedEvent &e, double scale, doubl
     *x = *y = 0.0;
     // 90 degrees in p90_us at the amplitude word at_rfa, linear in the word.
     const double per_word = (kPi / 2) / (settings_.p90_us * 1e-6) / settings_.at_rfa;
-    for (int line = 1; line <= binfile::control::kMaxRfLine; ++line) {
+    // The gated lines alone, in their order: most events gate none.
+    for (uint32_t gates = e.event.lines.rf_gates; gates != 0; gates &= gates - 1) {
+        const int line = std::countr_zero(gates) + 1;
+        if (line > binfile::control::kMaxRfLine) break;
         const binfile::RfLineState state = e.rf_line(line);
         if (!state.gated || (line == 4 && e.event.lines.mixer)) continue;
         int32_t amplitude = state.amplitude;
@@ -106,9 +130,15 @@ bool PassRecorder::rf_field(const binfile::ExecutedEvent &e, double scale, doubl
             phase = 0;
         }
         const double omega = per_word * amplitude * scale;
-        const double angle = phase * kPi / 2 + phase_offset_rad;
-        *x += omega * std::cos(angle);
-        *y += omega * std::sin(angle);
+        if (phase_offset_rad == 0.0 && phase < 4) {
+            // The transmitter's four phases, their cosines and sines reckoned once.
+            *x += omega * phase_cos_[static_cast<std::size_t>(phase)];
+            *y += omega * phase_sin_[static_cast<std::size_t>(phase)];
+        } else {
+            const double angle = phase * kPi / 2 + phase_offset_rad;
+            *x += omega * std::cos(angle);
+            *y += omega * std::sin(angle);
+        }
         const double detuning =
             settings_.line_frequency_hz[static_cast<std::size_t>(line)] - settings_.reference_frequency_hz;
         if (!any) {

@@ -80,7 +80,18 @@ private:
     bool rf_field(const binfile::ExecutedEvent &e, double scale, double phase_offset_rad, double *x,
                   double *y, double *detuning_hz);
 
+    // A field's strength and phase, kept for the fields played last.
+    struct PolarField {
+        bool used = false;
+        uint64_t x_bits = 0, y_bits = 0;
+        double strength = 0.0, phase_rad = 0.0;
+    };
+    const PolarField &polar_field(double x, double y);
+
     RecorderSettings settings_;
+    std::array<double, 4> phase_cos_{}, phase_sin_{};  // of the transmitter phases 0 to 3
+    std::array<PolarField, 8> polar_fields_{};
+    std::size_t next_polar_field_ = 0;
     PassTimeline timeline_;
     std::vector<WindowPlace> places_;
     int64_t run_start_ticks_ = 0;

@@ -63,7 +63,11 @@ void write_files(const std::vector<OutputFile> &files, const std::string &locked
         ReplacementFile &replacement = written[i];
         errno = 0;
         bool ok = replacement_open(&replacement, file.path.c_str());
-        if (ok && fwrite(file.content.data(), 1, file.content.size(), replacement.file) != file.content.size()) {
+        const bool content_written =
+            !ok || (file.write_content
+                        ? file.write_content(replacement.file)
+                        : fwrite(file.content.data(), 1, file.content.size(), replacement.file) == file.content.size());
+        if (!content_written) {
             const int error = errno;
             replacement_discard(&replacement);  // closes it; the close must not hide the write's error
             errno = error;

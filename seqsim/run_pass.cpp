@@ -1,6 +1,8 @@
 // Playing one pass on the spins and receiving its windows (run_pass.h).
 #include "seqsim/run_pass.h"
 
+#include "complex_product.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -151,7 +153,7 @@ PassResult run_pass(SpinSystem &spins, const PassTimeline &pass, std::span<Compl
         for (int j = 0; j < window.points; ++j) {
             const std::size_t at = window.data_offset + static_cast<std::size_t>(j);
             if (at >= data.size()) break;
-            data[at] += (reference * raw_of(w)[j] + dc_offset) * turn;
+            data[at] += times(times(reference, raw_of(w)[j]) + dc_offset, turn);
         }
     }
     return result;

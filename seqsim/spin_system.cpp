@@ -1,6 +1,7 @@
 // Extended phase graphs of the simulated sample (spin_system.h).
 #include "seqsim/spin_system.h"
 
+#include "complex_product.h"
 #include "distribution.h"
 
 #include <algorithm>
@@ -31,17 +32,24 @@ constexpr std::size_t kMaxLinePhaseGraphs = 100'000;
 const char kMomentTooLarge[] =
     "a gradient moment or dephasing time grows beyond 2^63 units, more than seqsim labels exactly";
 
-int64_t checked_add(int64_t a, int64_t b)
+// Out of line and cold: the label arithmetic below runs for every state of every step, and its
+// checks must cost no more than the branch.
+[[noreturn, gnu::cold, gnu::noinline]] void moment_too_large()
+{
+    throw SimulationError(kMomentTooLarge);
+}
+
+inline int64_t checked_add(int64_t a, int64_t b)
 {
     int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum)) throw SimulationError(kMomentTooLarge);
+    if (__builtin_add_overflow(a, b, &sum)) [[unlikely]] moment_too_large();
     return sum;
 }
 
-int64_t checked_mul(int64_t a, int64_t b)
+inline int64_t checked_mul(int64_t a, int64_t b)
 {
     int64_t product = 0;
-    if (__builtin_mul_overflow(a, b, &product)) throw SimulationError(kMomentTooLarge);
+    if (__builtin_mul_overflow(a, b, &product)) [[unlikely]] moment_too_large();
     return product;
 }
 
@@ -81,7 +89,7 @@ Matrix product(const Matrix &a, const Matrix &b)
     return m;
 }
 
-StateLabel plus(const StateLabel &a, const StateLabel &b)
+[[gnu::always_inline]] inline StateLabel plus(const StateLabel &a, const StateLabel &b)
 {
     StateLabel sum;
     for (int axis = 0; axis < kAxes; ++axis) sum.k[axis] = checked_add(a.k[axis], b.k[axis]);
@@ -229,9 +237,10 @@ void SpinSystem::precess(int64_t quanta, const GradientLevels &levels, std::span
     bool gradient_on = false;
     for (int a = 0; a < kAxes; ++a) {
         step.k[a] = checked_mul(levels[a], quanta);
-        g[a] = static_cast<double>(levels[a]) * k_per_label_[a] / quantum_s_;
         gradient_on = gradient_on || levels[a] != 0;
     }
+    if (gradient_on)  // only the points under a gradient need it
+        for (int a = 0; a < kAxes; ++a) g[a] = static_cast<double>(levels[a]) * k_per_label_[a] / quantum_s_;
     step.tau = quanta;
     const std::array<double, kAxes> dk = moment(step);
 
@@ -250,25 +259,39 @@ void SpinSystem::precess(int64_t quanta, const GradientLevels &levels, std::span
             if (gradient_on) {
                 for (ConfigurationState &s : c.f) attenuate(s);
             } else {
-                // The states of moment 0 lie together: stored moment -f_shift.k.
-                StateLabel low{}, high{};
-                for (int a = 0; a < kAxes; ++a) low.k[a] = high.k[a] = checked_mul(c.f_shift.k[a], -1);
-                low.tau = std::numeric_limits<int64_t>::min();
-                high.tau = std::numeric_limits<int64_t>::max();
-                const auto by_label = [](const ConfigurationState &s, const StateLabel &q) {
-                    return s.label < q;
+                // The states of moment 0 lie together: stored moment -f_shift.k. Sorted by label,
+                // moment first: when the first and the last state have none, no state has (a
+                // train without gradients), and nothing is sought.
+                constexpr int64_t kLowest = std::numeric_limits<int64_t>::min();
+                const auto &shift = c.f_shift.k;
+                const bool negatable = shift[0] != kLowest && shift[1] != kLowest && shift[2] != kLowest;
+                const auto still = [&](const ConfigurationState &s) {
+                    return s.label.k[0] == -shift[0] && s.label.k[1] == -shift[1] && s.label.k[2] == -shift[2];
                 };
-                const auto first = std::lower_bound(c.f.begin(), c.f.end(), low, by_label);
-                const auto last = std::lower_bound(first, c.f.end(), high, by_label);
-                for (auto it = c.f.begin(); it != first; ++it) attenuate(*it);
-                for (auto it = last; it != c.f.end(); ++it) attenuate(*it);
+                if (!negatable || (!c.f.empty() && !(still(c.f.front()) && still(c.f.back())))) {
+                    StateLabel low{}, high{};
+                    for (int a = 0; a < kAxes; ++a) low.k[a] = high.k[a] = checked_mul(shift[a], -1);
+                    low.tau = std::numeric_limits<int64_t>::min();
+                    high.tau = std::numeric_limits<int64_t>::max();
+                    const auto by_label = [](const ConfigurationState &s, const StateLabel &q) {
+                        return s.label < q;
+                    };
+                    const auto first = std::lower_bound(c.f.begin(), c.f.end(), low, by_label);
+                    const auto last = std::lower_bound(first, c.f.end(), high, by_label);
+                    for (auto it = c.f.begin(); it != first; ++it) attenuate(*it);
+                    for (auto it = last; it != c.f.end(); ++it) attenuate(*it);
+                }
             }
-            // Longitudinal states keep their moment; those with one lie after those without.
-            const auto moving = std::find_if(c.z.begin(), c.z.end(),
-                                             [](const ConfigurationState &s) { return has_moment(s.label); });
-            for (auto it = moving; it != c.z.end(); ++it) {
-                const std::array<double, kAxes> k0 = moment(it->label);
-                it->value *= std::exp(-d * t * dot(k0, k0));
+            // Longitudinal states keep their moment; those with one lie after those without, so
+            // the last tells whether any has.
+            if (!c.z.empty() && has_moment(c.z.back().label)) {
+                const auto moving = std::find_if(c.z.begin(), c.z.end(), [](const ConfigurationState &s) {
+                    return has_moment(s.label);
+                });
+                for (auto it = moving; it != c.z.end(); ++it) {
+                    const std::array<double, kAxes> k0 = moment(it->label);
+                    it->value *= std::exp(-d * t * dot(k0, k0));
+                }
             }
         }
         c.f_shift = plus(c.f_shift, step);
@@ -282,7 +305,7 @@ void SpinSystem::precess(int64_t quanta, const GradientLevels &levels, std::span
                        std::polar(std::exp(-t / c.params.t2_s), offsets ? c.omega_rad_s * t : 0.0),
                        std::exp(-t / c.params.t1_s)};
         }
-        c.f_scale *= factors.transverse;
+        c.f_scale = times(c.f_scale, factors.transverse);
         const double e1 = factors.longitudinal;
         c.z_scale *= e1;
         c.z0 = c.z0 * e1 + Complex(c.params.m0 * (1.0 - e1), 0.0);
@@ -442,8 +465,8 @@ void SpinSystem::add_signal(const ComponentState &c, const PointRun &run, const 
     }
     const Complex ratio = c.point_ratio;
     for (int j = 0; j < n; ++j) {
-        run.out[j] += w * sum_[j];
-        w *= ratio;
+        run.out[j] += times(w, sum_[j]);
+        w = times(w, ratio);
     }
 }
 

@@ -31,6 +31,22 @@ uint16_t le16(const unsigned char *p)
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
 
+// A cell's row and column, read together: one load where two would do the same work.
+struct RowColumn {
+    uint16_t row, column;
+};
+
+RowColumn row_and_column(const unsigned char *body)
+{
+    uint32_t both = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&both, body, 4);
+    } else {
+        both = static_cast<uint32_t>(le16(body)) | static_cast<uint32_t>(le16(body + 2)) << 16;
+    }
+    return {static_cast<uint16_t>(both), static_cast<uint16_t>(both >> 16)};
+}
+
 // The 8 bytes of a NUMBER value as the bit pattern of a double, copied without passing through a
 // floating-point register, so every pattern (signalling NaNs included) arrives unchanged.
 void store_bits(double *slot, const unsigned char *p)
@@ -41,6 +57,32 @@ void store_bits(double *slot, const unsigned char *p)
         uint64_t v = 0;
         for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
         std::memcpy(slot, &v, 8);
+    }
+}
+
+// Copies the n characters of a label (0 to 255) from a record to a text slot. Labels are often
+// long (a full table is 1,797 labels of up to 255 characters), and the compiler's inline form of
+// a copy of unknown length (a string move instruction) costs some 100 cycles to start each
+// time: here the copy is a few 32-byte (or smaller) moves, the last ending exactly at byte n,
+// overlapping the one before it, so that neither side is read or written beyond its n bytes.
+void copy_label(char *to, const unsigned char *from, std::size_t n)
+{
+    const auto block = [&]<std::size_t size>(std::size_t at) {
+        unsigned char bytes[size];
+        std::memcpy(bytes, from + at, size);
+        std::memcpy(to + at, bytes, size);
+    };
+    if (n >= 32) {
+        for (std::size_t at = 0; at + 32 < n; at += 32) block.template operator()<32>(at);
+        block.template operator()<32>(n - 32);
+    } else if (n >= 16) {
+        block.template operator()<16>(0);
+        block.template operator()<16>(n - 16);
+    } else if (n >= 8) {
+        block.template operator()<8>(0);
+        block.template operator()<8>(n - 8);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) to[i] = static_cast<char>(from[i]);
     }
 }
 
@@ -72,7 +114,7 @@ uint16_t integer_cell(const unsigned char *body)
 // A NUMBER body (kNumberBody bytes): stores its value bit for bit; gives its row.
 uint16_t number_cell(const unsigned char *body)
 {
-    const uint16_t row = le16(body), column = le16(body + 2);
+    const auto [row, column] = row_and_column(body);
     if (column < kNumberColumns) store_bits(&kColumns[column][row], body + kCellHead);
     return row;
 }
@@ -128,7 +170,7 @@ Step read_held_records(RecordStream &in, RowMaxima &maxima)
             const uint8_t n = p[kHeader + kCellHead];
             if (end - p < static_cast<std::ptrdiff_t>(kHeader + kLabelHead + n)) break;
             if (Text *slot = label_slot(p + kHeader, maxima)) {
-                std::memcpy(slot->chars, p + kHeader + kLabelHead, n);
+                copy_label(slot->chars, p + kHeader + kLabelHead, n);
                 slot->length = n;  // a later label for the same slot replaces the earlier one
             }
             p += kHeader + kLabelHead + n;

@@ -4,11 +4,14 @@
 // lines, so that a baseline can fit the same scaled problem from the same start:
 //   scale XSCALE YSCALE DATATYPE    what X and Y were divided by, and T1_DATA (1) or T2_DATA (2)
 //   start B0 B1 ... B2n             the starting values on the scaled data
-//   ms T1 ... TREPEATS              the time of each call in milliseconds
+//   ms T1 ... TREPEATS              the time of each call in milliseconds (wall clock)
+//   cpu C1 ... CREPEATS             the processor time of each call in milliseconds (on a machine
+//                                   that other work shares, what the call itself took)
 //   fit B0 B1 ... B2n               the fitted parameters in the units of the data
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "curvan/curvan_app.h"
@@ -18,6 +21,17 @@
 #include "curvan/run_error.h"
 
 using namespace curvan;
+
+namespace {
+
+double process_ms()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -39,15 +53,20 @@ int main(int argc, char **argv)
     }
     std::printf("scale %.17g %.17g %d\nstart", XScale, YScale, static_cast<int>(DataType));
     for (int i = 0; i <= 2 * NumExp; ++i) std::printf(" %.17g", B[i]);
-    std::printf("\nms");
     const std::vector<double> start(B, B + MAX_PARAMETERS + 1);
+    std::vector<double> wall, cpu;
     for (int r = 0; r < repeats; ++r) {
         std::copy(start.begin(), start.end(), B);
+        const double c0 = process_ms();
         const auto t0 = std::chrono::steady_clock::now();
         ExpFit(XValues, YValues, 0, NumValues - 1, NumExp, DCOffset, NumIter, Tol, B, V);
-        std::printf(" %.6f",
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        cpu.push_back(process_ms() - c0);
     }
+    std::printf("\nms");
+    for (double t : wall) std::printf(" %.6f", t);
+    std::printf("\ncpu");
+    for (double t : cpu) std::printf(" %.6f", t);
     ScaleParametersBack();
     std::printf("\nfit");
     for (int i = 0; i <= 2 * NumExp; ++i) std::printf(" %.17g", B[i]);

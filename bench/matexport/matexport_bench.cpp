@@ -23,7 +23,7 @@ constexpr uint32_t kPoints = 262144;
 
 void build_image(MatImage &image, const std::vector<double> &re, const std::vector<double> &im)
 {
-    mat_reset(image, 1864 + 16 * static_cast<size_t>(kPoints));
+    mat_reset(image);
     mat_put_header(image);
     mat_put_tag(image, miMATRIX, 1728 + 16 * kPoints);
     const uint32_t flags[2] = {mxSTRUCT_CLASS, 0};
@@ -117,7 +117,7 @@ int main(int argc, char **argv)
         }
         build_save_s.push_back(seconds_since(start));
 
-        const std::vector<uint8_t> bytes(image.bytes.begin(), image.bytes.begin() + image.position);
+        const std::vector<uint8_t> bytes = mat_file_bytes(image);
         start = std::chrono::steady_clock::now();
         plain_fwrite(raw_path, bytes, false);
         fwrite_s.push_back(seconds_since(start));

@@ -5,6 +5,7 @@
 // shared machine; wall-clock time (start to reaped) and CPU time (user + system) each give their
 // own. Prints, in milliseconds, for the command and each baseline:
 //   TIME k wall cpu               the mean of the middle half of the rounds (k = 0 is the command)
+//   SPREAD k kind median q1 q3 min max   of the rounds' own times, kind "wall" or "cpu"
 // and for each baseline k >= 1 and each of "wall" and "cpu":
 //   RATIO k kind median q1 q3 min max   of the rounds' ratios (q1, q3: the quartiles)
 // The commands' output goes to /dev/null; a run that does not exit with status 0 stops the
@@ -111,6 +112,13 @@ int main(int argc, char **argv)
         }
     for (size_t c = 0; c < n; ++c)
         std::printf("TIME %zu %.4f %.4f\n", c, middle_mean(wall[c]), middle_mean(cpu[c]));
+    for (size_t c = 0; c < n; ++c)
+        for (const auto &[kind, times] : {std::pair{"wall", &wall}, std::pair{"cpu", &cpu}}) {
+            std::vector<double> sorted = (*times)[c];
+            std::sort(sorted.begin(), sorted.end());
+            std::printf("SPREAD %zu %s %.4f %.4f %.4f %.4f %.4f\n", c, kind, quantile(sorted, 0.5),
+                        quantile(sorted, 0.25), quantile(sorted, 0.75), sorted.front(), sorted.back());
+        }
     for (size_t c = 1; c < n; ++c) {
         for (const auto &[kind, times] : {std::pair{"wall", &wall}, std::pair{"cpu", &cpu}}) {
             std::vector<double> ratios;

@@ -2,8 +2,9 @@
 # Times seqsim against the experiments it simulates: the computing time of a simulation against
 # the time the same experiment lasts on the instrument (every pass of the scan loop, dummy scans
 # included), both from this run. The main case is a CPMG train of 1,000 echoes of 64 points,
-# 16 scans after 4 dummy, on the two-component sample: the whole seqsim run (start to exit, the
-# data set written) and the simulation alone in process. Then how the cost grows: with the echoes
+# 16 scans after 4 dummy, on the two-component sample: the simulation alone in process, and the
+# whole seqsim run (start to exit, the data set written) of it, of 10,000 echoes and of the rock
+# core's 4,096. Then how the cost grows: with the echoes
 # (125 to 4,000) with exact refocusing pulses and with 170-degree ones (which breed a coherence
 # per echo), with the nodes of a distribution (4,096 echoes on the rock core's bimodal T2
 # distribution), and with the gradient pulses of pgste (4 per cycle, 0 to 128 pre-cycles). Prints a
@@ -75,21 +76,37 @@ if [ "${SEQSIM_BENCH_LINE_TABLE:-0}" = 1 ]; then
   "$bin/seqsim_line_groups_bench" 1
 fi
 
-# The whole program on the main case, taking turns with the process floor (start, write the same
-# bytes safely, exit; bench/process/) so that the start-up of a process on this machine shows
-# beside it.
-"$bin/seqsim" "$work/cpmg1000.bin" "$samples/two_component.ini" >/dev/null
-dat_bytes=$(stat -c %s "$work/root/!!data/current.dat")
-timings=$("$bin/process_timer" "$repeats" \
-  "$bin/seqsim" "$work/cpmg1000.bin" "$samples/two_component.ini" :: \
-  "$bin/process_floor" --safe "$work/floor.dat" "$dat_bytes")
-experiment_ms=$(awk -F'\t' '$1 == "BENCH" && $3 == "cpmg 1000 echoes x 64 points" { print $5 }' "$work/inprocess")
-awk -v e="$experiment_ms" '
-  $1 == "TIME" && $2 == 0 { wall = $3; cpu = $4 }
-  $1 == "TIME" && $2 == 1 { floor = $3 }
-  END {
-    if (wall == "") { print "timing the whole run failed" > "/dev/stderr"; exit 1 }
-    printf "\n== the whole seqsim run, cpmg 1000 echoes: %.2f ms wall (%.2f ms CPU); process floor writing the data set safely %.2f ms; the experiment lasts %.1f s\n",
-      wall, cpu, floor, e / 1000
-    printf "BENCH\tseqsim\tcpmg 1000 echoes x 64 points, whole run\t%.2f\t%.1f\tms\t%.6f\tthe experiment'"'"'s own duration\n", wall, e, wall / e
-  }' <<<"$timings"
+# The whole program, start to exit with the data set written (beside, fsync, rename), taking turns
+# with the process floor writing a file of the data set's size the same way (bench/process/), so
+# that the start-up of a process on this machine shows beside it: the main case, 10,000 echoes
+# (16 points each, since the data link takes at most 262,144 points) and the rock core's 4,096.
+# SEQSIM_WHOLE_ROUNDS sets the rounds (default 21); the figure is how many times faster than the
+# experiment lasts, the median of the rounds with its quartiles.
+whole_rounds=${SEQSIM_WHOLE_ROUNDS:-21}
+compile cpmg cpmg10000 Echoes=10000 SI=16 NS=16 DS=4
+whole() {  # whole LABEL PROGRAM.bin SAMPLE
+  local label=$1 program=$2 sample=$3
+  "$bin/seqsim" "$program" "$sample" --json >"$work/whole.json"
+  local experiment_s dat_bytes timings
+  experiment_s=$(sed -n 's/^  "simulated_s": \(.*\),$/\1/p' "$work/whole.json")
+  dat_bytes=$(stat -c %s "$work/root/!!data/current.dat")
+  timings=$("$bin/process_timer" "$whole_rounds" "$bin/seqsim" "$program" "$sample" :: \
+    "$bin/process_floor" --safe "$work/floor.dat" "$dat_bytes")
+  awk -v e="$experiment_s" -v label="$label" -v n="$whole_rounds" -v load="$(cut -d' ' -f1-3 /proc/loadavg)" '
+    $1 == "SPREAD" && $2 == 0 { med[$3] = $4; q1[$3] = $5; q3[$3] = $6 }
+    $1 == "TIME" && $2 == 1 { floor = $3 }
+    END {
+      if (med["wall"] == "") { print "timing the whole run failed" > "/dev/stderr"; exit 1 }
+      ms = e * 1000
+      printf "\n== the whole seqsim run, %s: %d rounds (load average %s)\n", label, n, load
+      printf "   wall %.2f ms (quartiles %.2f-%.2f): %.0f times faster than the %.1f s experiment (quartiles %.0f-%.0f)\n",
+        med["wall"], q1["wall"], q3["wall"], ms / med["wall"], e, ms / q3["wall"], ms / q1["wall"]
+      printf "   CPU  %.2f ms (quartiles %.2f-%.2f): %.0f times (quartiles %.0f-%.0f); the process floor writing the data set safely %.2f ms wall\n",
+        med["cpu"], q1["cpu"], q3["cpu"], ms / med["cpu"], ms / q3["cpu"], ms / q1["cpu"], floor
+      printf "BENCH\tseqsim\t%s, whole run\t%.2f\t%.1f\tms\t%.6f (%.0f times faster; quartiles %.0f-%.0f, %d rounds)\tthe experiment'"'"'s own duration\n",
+        label, med["wall"], ms, med["wall"] / ms, ms / med["wall"], ms / q3["wall"], ms / q1["wall"], n
+    }' <<<"$timings"
+}
+whole "cpmg 1000 echoes x 64 points" "$work/cpmg1000.bin" "$samples/two_component.ini"
+whole "cpmg 10000 echoes x 16 points" "$work/cpmg10000.bin" "$samples/two_component.ini"
+whole "cpmg 4096 echoes x 64 points, rock core (bimodal T2)" "$work/cpmg4096.bin" "$samples/rock_core.ini"

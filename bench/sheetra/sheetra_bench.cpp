@@ -1,11 +1,12 @@
 // sheetra_bench [TURNS]: writes the largest data worksheet the reader takes in (65536 rows of
 // three number columns, the full parameter table of 513 rows, environment and history of 257 rows
-// each, every label 255 characters long) and times Read_NMR_XLS_ABX on it against the floor: a
-// plain sequential read of the same file into memory, in the same process. The two take turns,
-// the order swapping every turn so that neither always runs on the cache the other left. Each
-// turn gives one ratio (reader / plain read, both measured seconds apart at most); the result is
-// the median ratio with its range and middle half over all turns, and the median times of each
-// side, in milliseconds per read. Prints the details and one BENCH line.
+// each, every label 255 characters long) and times Read_NMR_XLS_ABX on it against two floors in
+// the same process: the whole file read into memory already touched, in one read call, and the
+// file read in 64 KB pieces into memory already allocated. The three take turns, the order
+// rotating every turn so that none always runs on the cache another left. Each turn gives one
+// ratio against each floor (all measured within milliseconds); the result is the median ratio
+// with its range and middle half over all turns, and the median times of each side, in
+// milliseconds per read. Prints the details and one BENCH line per floor.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -46,7 +47,18 @@ sheetra_test::Biff2Writer large_worksheet()
     return w;
 }
 
-// The floor: open, read the whole file sequentially into memory, close.
+// The first floor: open, one read of the whole file into memory already touched, close.
+size_t whole_read(const char *path, std::vector<unsigned char> &memory)
+{
+    int fd = open(path, O_RDONLY);
+    if (fd < 0) std::abort();
+    const ssize_t n = read(fd, memory.data(), memory.size());
+    if (n <= 0) std::abort();
+    close(fd);
+    return static_cast<size_t>(n);
+}
+
+// The second floor: open, read the whole file sequentially in 64 KB pieces into memory, close.
 size_t plain_read(const char *path, std::vector<unsigned char> &memory)
 {
     int fd = open(path, O_RDONLY);
@@ -93,10 +105,19 @@ int main(int argc, char **argv)
     large_worksheet().save(path);
 
     std::vector<unsigned char> memory;
-    std::vector<double> plain_ms, sheetra_ms, ratios;
+    // Room for the whole file and one byte more, every page touched before the first turn.
+    std::vector<unsigned char> whole_memory(std::filesystem::file_size(path) + 1, 1);
+    std::vector<double> whole_ms, plain_ms, sheetra_ms, whole_ratios, plain_ratios;
     double *a, *b, *x;
     int32_t rows = 0, parameters = 0, environment = 0, history = 0;
     volatile double sink = 0;
+    const auto time_whole = [&] {
+        const auto start = Clock::now();
+        const size_t bytes = whole_read(path.c_str(), whole_memory);
+        const auto stop = Clock::now();
+        sink = sink + whole_memory[bytes - 1];
+        return ms_between(start, stop);
+    };
     const auto time_plain = [&] {
         const auto start = Clock::now();
         const size_t bytes = plain_read(path.c_str(), memory);
@@ -117,18 +138,18 @@ int main(int argc, char **argv)
         return ms_between(start, stop);
     };
     for (int turn = -1; turn < turns; ++turn) {  // turn -1 warms the page cache and the tables
-        double plain, sheetra;
-        if (turn % 2 == 0) {
-            plain = time_plain();
-            sheetra = time_sheetra();
-        } else {
-            sheetra = time_sheetra();
-            plain = time_plain();
+        double times[3];  // reader, whole read, pieces
+        const int first = (turn + 3) % 3;
+        for (int k = 0; k < 3; ++k) {
+            const int side = (first + k) % 3;
+            times[side] = side == 0 ? time_sheetra() : side == 1 ? time_whole() : time_plain();
         }
         if (turn < 0) continue;
-        plain_ms.push_back(plain);
-        sheetra_ms.push_back(sheetra);
-        ratios.push_back(sheetra / plain);
+        sheetra_ms.push_back(times[0]);
+        whole_ms.push_back(times[1]);
+        plain_ms.push_back(times[2]);
+        whole_ratios.push_back(times[0] / times[1]);
+        plain_ratios.push_back(times[0] / times[2]);
     }
     const double megabytes = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
     std::filesystem::remove_all(dir);
@@ -139,22 +160,31 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    const Spread plain = spread_of(plain_ms), sheetra = spread_of(sheetra_ms), ratio = spread_of(ratios);
+    const Spread whole = spread_of(whole_ms), plain = spread_of(plain_ms), sheetra = spread_of(sheetra_ms);
+    const Spread whole_ratio = spread_of(whole_ratios), plain_ratio = spread_of(plain_ratios);
     std::printf("worksheet: %d rows, %d parameters, %d environment, %d history, %.1f MB; %d turns\n", rows,
                 parameters, environment, history, megabytes, turns);
-    std::printf("%-36s %8s %8s %8s %8s %8s\n", "per read, ms", "median", "lowest", "quart. 1", "quart. 3",
+    std::printf("%-40s %8s %8s %8s %8s %8s\n", "per read, ms", "median", "lowest", "quart. 1", "quart. 3",
                 "highest");
-    for (const auto &[name, s] :
-         {std::pair{"plain sequential read into memory", plain}, std::pair{"Read_NMR_XLS_ABX", sheetra}})
-        std::printf("%-36s %8.3f %8.3f %8.3f %8.3f %8.3f\n", name, s.median, s.low, s.lower_quartile,
+    for (const auto &[name, s] : {std::pair{"whole file in one read, memory touched", whole},
+                                  std::pair{"read in 64 KB pieces into memory", plain},
+                                  std::pair{"Read_NMR_XLS_ABX", sheetra}})
+        std::printf("%-40s %8.3f %8.3f %8.3f %8.3f %8.3f\n", name, s.median, s.low, s.lower_quartile,
                     s.upper_quartile, s.high);
-    std::printf("%-36s %8.2f %8.2f %8.2f %8.2f %8.2f\n", "ratio in each turn", ratio.median, ratio.low,
-                ratio.lower_quartile, ratio.upper_quartile, ratio.high);
-    std::printf(
-        "BENCH\tSheetra\tread %d rows, full tables (%.1f MB)\t%.3f\t%.3f\tms\t%.2f\tplain read of the "
-        "file, same process, in turns; median ratio of %d turns, range %.2f-%.2f, middle half "
-        "%.2f-%.2f\n",
-        rows, megabytes, sheetra.median, plain.median, ratio.median, turns, ratio.low, ratio.high,
-        ratio.lower_quartile, ratio.upper_quartile);
+    for (const auto &[name, s] : {std::pair{"ratio to the whole read, each turn", whole_ratio},
+                                  std::pair{"ratio to the 64 KB pieces, each turn", plain_ratio}})
+        std::printf("%-40s %8.2f %8.2f %8.2f %8.2f %8.2f\n", name, s.median, s.low, s.lower_quartile,
+                    s.upper_quartile, s.high);
+    const struct {
+        const char *what;
+        Spread time, ratio;
+    } lines[] = {{"the whole file in one read into memory already touched", whole, whole_ratio},
+                 {"the file read in 64 KB pieces", plain, plain_ratio}};
+    for (const auto &line : lines)
+        std::printf(
+            "BENCH\tSheetra\tread %d rows, full tables (%.1f MB)\t%.3f\t%.3f\tms\t%.2f (IQR %.2f-%.2f, %d "
+            "runs)\t%s, same process, in turns; range %.2f-%.2f\n",
+            rows, megabytes, sheetra.median, line.time.median, line.ratio.median, line.ratio.lower_quartile,
+            line.ratio.upper_quartile, turns, line.what, line.ratio.low, line.ratio.high);
     return 0;
 }

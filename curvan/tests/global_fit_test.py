@@ -35,31 +35,34 @@ def decay(t, components, offset=0.0):
 
 
 # name: (times in the data's unit for n points, true curve, curvan options, sizes, the fewest points
-# for which the optimum's parameters are unique: None when they never are)
+# for which the optimum's parameters are unique: None when they never are). The noise is drawn in
+# the order of the sizes, so a size added goes last, which leaves the data of the others as they
+# were. Every family has a case of 1,000 points: there the global search runs on fewer points than
+# the fit, and may end with the fit from curvan's start where that already stands.
 FAMILIES = {
     # single T2 decay, no constant term
     "single": (lambda n: np.linspace(0.0, 250.0, n), lambda t: decay(t, [(1000.0, 50.0)]), ["/e", "1"],
-               [12, 100, 4096], 12),
+               [12, 100, 4096, 1000], 12),
     # single decay on a baseline, fitted with /d
     "single_offset": (lambda n: np.linspace(0.0, 250.0, n), lambda t: decay(t, [(800.0, 50.0)], 200.0),
-                      ["/e", "1", "/d"], [12, 100, 4096, 262145], 12),
+                      ["/e", "1", "/d"], [12, 100, 4096, 262145, 1000], 12),
     # two T2 components 7.5 times apart
     "two": (lambda n: np.linspace(0.0, 750.0, n), lambda t: decay(t, [(0.6, 20.0), (0.4, 150.0)]), ["/e", "2"],
-            [12, 100, 4096], 12),
+            [12, 100, 4096, 1000], 12),
     # three T2 components, 7.5 and 10 times apart (12 points spaced 136 ms cannot tell the 4 ms
     # component's rate: only the first point sees it)
     "three": (lambda n: np.linspace(0.0, 1500.0, n), lambda t: decay(t, [(0.5, 4.0), (0.3, 30.0), (0.2, 300.0)]),
-              ["/e", "3"], [12, 100, 4096, 262145], 100),
+              ["/e", "3"], [12, 100, 4096, 262145, 1000], 100),
     # inversion recovery M0 (1 - 2 exp(-t / T1)), T1 = 0.8 s, delays spread by a factor from 1 ms
     # to 5 s: recovery data, no constant term, so two exponentials, one standing for M0
     "recovery2": (lambda n: np.geomspace(1e-3, 5.0, n), lambda t: 1000.0 * (1.0 - 2.0 * np.exp(-t / 0.8)),
-                  ["/e", "2"], [12, 100, 4096, 262145], 12),
+                  ["/e", "2"], [12, 100, 4096, 262145, 1000], 12),
     # the same with three exponentials, one more than the data hold: judged by the sum of squares
     "recovery3": (lambda n: np.geomspace(1e-3, 5.0, n), lambda t: 1000.0 * (1.0 - 2.0 * np.exp(-t / 0.8)),
-                  ["/e", "3"], [12, 100, 4096], None),
+                  ["/e", "3"], [12, 100, 4096, 1000], None),
     # two components sampled from 100 ms on: X does not start at 0
     "late_start": (lambda n: np.linspace(100.0, 1000.0, n), lambda t: decay(t, [(0.7, 80.0), (0.3, 400.0)]),
-                   ["/e", "2"], [12, 100, 4096], 12),
+                   ["/e", "2"], [12, 100, 4096, 1000], 12),
 }
 
 failures = []

@@ -13,7 +13,9 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes written(const MatImage &image)
 {
-    return Bytes(image.bytes.begin(), image.bytes.begin() + image.position);
+    const Bytes file = mat_file_bytes(image);
+    EXPECT_EQ(image.position, file.size());
+    return file;
 }
 
 Bytes le32(uint32_t v)
@@ -43,7 +45,7 @@ Bytes matrix_head(uint32_t count, uint32_t flags, uint32_t rows, uint32_t column
 MatImage fresh()
 {
     MatImage image;
-    mat_reset(image, 0);
+    mat_reset(image);
     return image;
 }
 
@@ -145,12 +147,36 @@ TEST(MatImage, EmptyTextFieldHoldsOneNulCharacterInASmallElement)
     EXPECT_EQ(expected, written(image));
 }
 
-TEST(MatImage, ResetStartsOverAndMakesRoomForLargerFiles)
+TEST(MatImage, ResetStartsOver)
 {
-    MatImage image;
-    EXPECT_EQ(kMatImageCapacity, image.bytes.size());
+    MatImage image = fresh();
+    const double re[1] = {1.0}, im[1] = {2.0};
     mat_put_header(image);
-    mat_reset(image, kMatImageCapacity + 4096);
+    mat_put_complex_row(image, re, im, 1);
+    mat_reset(image);
     EXPECT_EQ(0u, image.position);
-    EXPECT_GE(image.bytes.size(), kMatImageCapacity + 4096);
+    mat_put_small_element(image, miINT32, 4, 7);
+    EXPECT_EQ(cat({Bytes{5, 0, 4, 0}, le32(7)}), written(image));
+}
+
+// The numbers stand in the file between the image's own bytes in their order, each row tagged,
+// as the format lays out a complex array: real parts, then imaginary parts.
+TEST(MatImage, ComplexRowHoldsRealThenImaginaryPartsBetweenItsOwnBytes)
+{
+    MatImage image = fresh();
+    const double re[3] = {1.5, -0.0, 1e300}, im[3] = {-2.25, 3.0, 5e-324};
+    mat_put_field_name(image, "data");
+    mat_put_complex_row(image, re, im, 3);
+    mat_put_double_field(image, 4.0);
+    const auto doubles = [](const double *v, size_t n) {
+        Bytes out(8 * n);
+        std::memcpy(out.data(), v, out.size());
+        return out;
+    };
+    const double four = 4.0;
+    const Bytes expected =
+        cat({Bytes{'d', 'a', 't', 'a'}, zeros(28), matrix_head(104, 6 | 0x800, 1, 3), le32(9), le32(24),
+             doubles(re, 3), le32(9), le32(24), doubles(im, 3), matrix_head(56, 6, 1, 1), le32(9), le32(8),
+             doubles(&four, 1)});
+    EXPECT_EQ(expected, written(image));
 }

@@ -80,6 +80,29 @@ bool parse_point_line(const char *begin, const char *end, double *re, double *im
     return p != nullptr && skip_blanks(p, end) == end;
 }
 
+namespace {
+
+// The common point line ("%.17g %.17g" or the like), read in one pass without looking for its end
+// first: a number at the line's start, blanks, a number, blanks, the newline (or the end of the
+// text). Reads into *re and *im and gives the start of the next line; gives nullptr for any other
+// line, which the general reading then takes (and reads as it always has: a number that from_chars
+// does not read as strtod does, a sign '+', a NaN, blanks first, a remark, an error).
+const char *read_plain_point_line(const char *p, const char *end, double *re, double *im)
+{
+    if (p == end || *p == '+') return nullptr;
+    const auto [after_re, re_error] = std::from_chars(p, end, *re);
+    if (re_error != std::errc{} || std::isnan(*re) || after_re == end || !is_blank(*after_re)) return nullptr;
+    p = skip_blanks(after_re, end);
+    if (p == end || *p == '+') return nullptr;
+    const auto [after_im, im_error] = std::from_chars(p, end, *im);
+    if (im_error != std::errc{} || std::isnan(*im)) return nullptr;
+    p = skip_blanks(after_im, end);
+    if (p == end) return p;
+    return *p == '\n' ? p + 1 : nullptr;
+}
+
+}  // namespace
+
 PointsResult parse_points(const char *text, size_t size, int32_t capacity, double *real, double *imag)
 {
     PointsResult result = {0, false, 0, 0, nullptr, nullptr};
@@ -87,6 +110,19 @@ PointsResult parse_points(const char *text, size_t size, int32_t capacity, doubl
     const char *const end = text + size;
     size_t line_number = 0;
     while (p != end) {
+        if (result.count < capacity) {
+            // A number cannot run across a newline, so reading it up to the end of the text
+            // reads it as reading it up to the end of its line does.
+            double re, im;
+            if (const char *next = read_plain_point_line(p, end, &re, &im); next != nullptr) {
+                ++line_number;
+                real[result.count] = re;
+                imag[result.count] = im;
+                ++result.count;
+                p = next;
+                continue;
+            }
+        }
         const char *newline = static_cast<const char *>(memchr(p, '\n', size_t(end - p)));
         const char *line_end = newline != nullptr ? newline : end;
         ++line_number;

@@ -99,6 +99,17 @@ TEST(BrovaPointLine, TrickyLinesReadAsStrtodReadsThemOrAreRefused)
             EXPECT_EQ(bits(want_re), bits(re)) << c.line;
             EXPECT_EQ(bits(want_im), bits(im)) << c.line;
         }
+        // The same line in a points file, after a point and with either line end, last or not.
+        for (const char *ending : {"\n", "\r\n", ""}) {
+            const std::string text = "1 2\n" + c.line + ending;
+            double file_re[2] = {7, 7}, file_im[2] = {7, 7};
+            const PointsResult points = parse_points(text.data(), text.size(), 2, file_re, file_im);
+            EXPECT_EQ(c.decision == Read ? 2 : -1, points.count) << c.line;
+            if (c.decision == Read && strtod_read) {
+                EXPECT_EQ(bits(want_re), bits(file_re[1])) << c.line;
+                EXPECT_EQ(bits(want_im), bits(file_im[1])) << c.line;
+            }
+        }
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include "fileio/input_file.h"
 
+#include <algorithm>
+
 #include <ctype.h>
 #include <stdio.h>
 #include <string.h>
@@ -10,18 +12,37 @@
 
 namespace {
 
-char *trim(char *text)
+// A line is read as at most this many bytes (longer lines are cut), and up to a NUL byte in it.
+constexpr size_t kLineKept = 1023;
+
+bool is_blank(char c)
 {
-    while (*text == ' ' || *text == '\t') ++text;
-    size_t len = strlen(text);
-    while (len > 0 && isspace(static_cast<unsigned char>(text[len - 1]))) text[--len] = '\0';
-    return text;
+    return c == ' ' || c == '\t';
 }
 
-uint32_t copy_out(const char *value, char *out, uint32_t size)
+// A span of the text: a line, a name or a value.
+struct Span {
+    const char *begin;
+    const char *end;
+};
+
+// Without leading blanks (space, tab) and without trailing white space of any kind.
+Span trim(Span s)
+{
+    while (s.begin != s.end && is_blank(*s.begin)) ++s.begin;
+    while (s.end != s.begin && isspace(static_cast<unsigned char>(s.end[-1]))) --s.end;
+    return s;
+}
+
+bool equals_ignoring_case(Span s, const char *name)
+{
+    const size_t length = static_cast<size_t>(s.end - s.begin);
+    return strncasecmp(s.begin, name, length) == 0 && name[length] == '\0';
+}
+
+uint32_t copy_out(const char *value, size_t len, char *out, uint32_t size)
 {
     if (out == nullptr || size == 0) return 0;
-    size_t len = strlen(value);
     if (len >= 2 && (value[0] == '"' || value[0] == '\'') && value[len - 1] == value[0]) {
         ++value;
         len -= 2;
@@ -32,18 +53,18 @@ uint32_t copy_out(const char *value, char *out, uint32_t size)
     return static_cast<uint32_t>(len);
 }
 
-// Takes the next line of text[*at, length): all of it is consumed, at most size - 1 bytes are kept.
-bool next_line(const char *text, size_t length, size_t *at, char *buf, size_t size)
+uint32_t copy_out(const char *value, char *out, uint32_t size)
 {
-    if (*at >= length) return false;
-    size_t used = 0;
-    while (*at < length) {
-        const char c = text[(*at)++];
-        if (c == '\n') break;
-        if (used + 1 < size) buf[used++] = c;
-    }
-    buf[used] = '\0';
-    return true;
+    return copy_out(value, strlen(value), out, size);
+}
+
+// The line as it counts: at most kLineKept bytes of it, up to a NUL byte.
+Span kept_line(const char *begin, const char *end)
+{
+    if (static_cast<size_t>(end - begin) > kLineKept) end = begin + kLineKept;
+    if (const void *nul = memchr(begin, '\0', static_cast<size_t>(end - begin)); nul != nullptr)
+        end = static_cast<const char *>(nul);
+    return {begin, end};
 }
 
 }  // namespace
@@ -65,27 +86,41 @@ extern "C" uint32_t profile_lookup(const char *text, long length, const char *se
     if (text == nullptr || length < 0 || section == nullptr || key == nullptr)
         return copy_out(fallback, out, size);
 
-    char line[1024];
+    // One pass over the text in place: a line outside the wanted section is looked at only as far
+    // as its first character that is not a blank, which tells whether it starts a section.
     bool in_section = false;
-    bool seen_section = false;
-    size_t at = 0;
-    while (next_line(text, static_cast<size_t>(length), &at, line, sizeof line)) {
-        char *entry = trim(line);
-        if (entry[0] == ';' || entry[0] == '\0') continue;
-        if (entry[0] == '[') {
-            if (seen_section) break;  // only the first matching section counts
-            char *close = strchr(entry, ']');
+    const char *p = text;
+    const char *const end = text + length;
+    while (p != end) {
+        const char *newline = static_cast<const char *>(memchr(p, '\n', static_cast<size_t>(end - p)));
+        const char *const line_end = newline != nullptr ? newline : end;
+        const char *const line = p;
+        p = newline != nullptr ? newline + 1 : end;
+
+        const char *first = line;
+        const char *const first_limit = line + std::min<size_t>(static_cast<size_t>(line_end - line), kLineKept);
+        while (first != first_limit && is_blank(*first)) ++first;
+        if (first == first_limit) continue;  // an empty line
+        const char c = *first;
+        if (c == ';' || c == '\0') continue;  // a comment, or nothing before a NUL
+        if (c != '[' && !in_section) continue;
+
+        const Span entry = trim(kept_line(line, line_end));
+        if (c == '[') {
+            if (in_section) break;  // only the first matching section counts
+            const char *close =
+                static_cast<const char *>(memchr(entry.begin, ']', static_cast<size_t>(entry.end - entry.begin)));
             if (close == nullptr) continue;
-            *close = '\0';
-            in_section = strcasecmp(trim(entry + 1), section) == 0;
-            seen_section = in_section;
+            in_section = equals_ignoring_case(trim({entry.begin + 1, close}), section);
             continue;
         }
-        if (!in_section) continue;
-        char *equals = strchr(entry, '=');
+        const char *equals =
+            static_cast<const char *>(memchr(entry.begin, '=', static_cast<size_t>(entry.end - entry.begin)));
         if (equals == nullptr) continue;
-        *equals = '\0';
-        if (strcasecmp(trim(entry), key) == 0) return copy_out(trim(equals + 1), out, size);
+        if (equals_ignoring_case(trim({entry.begin, equals}), key)) {
+            const Span value = trim({equals + 1, entry.end});
+            return copy_out(value.begin, static_cast<size_t>(value.end - value.begin), out, size);
+        }
     }
     return copy_out(fallback, out, size);
 }

@@ -83,33 +83,42 @@ void ExpProblem::moments(const double *p, bool derivatives, Moments &out) const
 
     // The block's columns: exp(-k_i x) for every exponential, x exp(-k_i x) for the fitted rates,
     // and the residual. A null column stands for the column of ones.
-    std::vector<double> scratch(static_cast<std::size_t>(q + nd + 1) * kBlock);
+    // Kept from pass to pass (a fit makes many), so that a pass allocates nothing; every element
+    // a block reads it has written first.
+    struct Workspace {
+        std::vector<double> scratch;
+        std::vector<const double *> column;
+        std::vector<double> block_sums;
+    };
+    thread_local Workspace workspace;
+    auto &[scratch, column, block_sums] = workspace;
+    scratch.resize(static_cast<std::size_t>(q + nd + 1) * kBlock);
+    column.resize(s);
+    block_sums.resize(static_cast<std::size_t>(s) * s);
     double *e = scratch.data();
     double *d = e + static_cast<std::size_t>(q) * kBlock;
     double *r = d + static_cast<std::size_t>(nd) * kBlock;
-    std::vector<const double *> column(s);
     for (int j = 0; j < nl; ++j)
         column[j] = linear_[j] == 0 ? nullptr : e + static_cast<std::size_t>((linear_[j] - 1) / 2) * kBlock;
     for (int j = 0; j < nd; ++j) column[nl + j] = d + static_cast<std::size_t>(j) * kBlock;
     column[s - 1] = r;
-    std::vector<double> block_sums(static_cast<std::size_t>(s) * s, 0.0);
     const PassKernel &kernel = pass_kernel();
 
     for (std::size_t start = 0; start < n_; start += kBlock) {
         const std::size_t len = std::min(kBlock, n_ - start);
         const double *xb = x_ + start;
         const double *yb = y_ + start;
-        for (std::size_t t = 0; t < len; ++t) r[t] = yb[t] - c;
+        kernel.difference(yb, c, r, len);
         for (int i = 0; i < q; ++i) {
             double *ei = e + static_cast<std::size_t>(i) * kBlock;
             const double rate = p[2 * i + 2], amplitude = p[2 * i + 1];
             kernel.negated_exponentials(xb, rate, ei, len);
-            for (std::size_t t = 0; t < len; ++t) r[t] -= amplitude * ei[t];
+            kernel.subtract_scaled(r, amplitude, ei, len);
         }
         for (int j = 0; j < nd; ++j) {
             const double *ei = e + static_cast<std::size_t>(rates_[j] / 2 - 1) * kBlock;
             double *dj = d + static_cast<std::size_t>(j) * kBlock;
-            for (std::size_t t = 0; t < len; ++t) dj[t] = xb[t] * ei[t];
+            kernel.product(xb, ei, dj, len);
         }
         for (int a = 0; a < s; ++a) {
             for (int b = a; b < s; ++b) {

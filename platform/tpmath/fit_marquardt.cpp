@@ -24,6 +24,9 @@ constexpr double kDroppedOut = 1e-9;
 constexpr double kWorthPolishing = 1e-9;
 constexpr double kOtherRates = 1e-6;
 constexpr int kMostPolished = 2;
+// A sum of squares this many times the rounding floor is above the rounding: fits that differ in it
+// differ in more than their rounding.
+constexpr double kAboveRounding = 1e6;
 
 // The fitted rate (position in ExpProblem::rates()) that a degenerate fit wastes: one of two
 // merged rates (the one of smaller amplitude), or one whose exponential contributes nothing.
@@ -46,15 +49,6 @@ int wasted_rate(const ExpProblem &problem, const std::vector<double> &p, double 
         }
     }
     return -1;
-}
-
-// The ratio between neighbouring rates of the grid.
-double grid_step(const std::vector<double> &grid)
-{
-    double step = 2.0;
-    for (std::size_t i = 1; i < grid.size(); ++i)
-        if (grid[i - 1] > 0.0) step = std::max(step, grid[i] / grid[i - 1]);
-    return step;
 }
 
 // True when two rates lie within half a grid step of each other (near zero: within half the
@@ -94,7 +88,13 @@ bool other_rates(const ExpProblem &problem, const std::vector<double> &p, const 
 Fit restarted_if_degenerate(const ExpProblem &problem, Fit fit, int max_iter, double tol)
 {
     const ExpProblem &scan = problem.screen() ? *problem.screen() : problem;
-    const std::vector<double> grid = rate_grid(scan);
+    return restarted_if_degenerate(problem, std::move(fit), max_iter, tol, rate_grid(scan));
+}
+
+Fit restarted_if_degenerate(const ExpProblem &problem, Fit fit, int max_iter, double tol,
+                            const std::vector<double> &grid)
+{
+    const ExpProblem &scan = problem.screen() ? *problem.screen() : problem;
     // A restart may end degenerate again (another pair merges): up to one restart per rate.
     for (std::size_t restart = 0; restart < problem.rates().size() && fit.ev.finite(); ++restart) {
         const int j = wasted_rate(problem, fit.ev.p, slowest_grid_rate(grid));
@@ -133,18 +133,39 @@ Fit fit_marquardt(const ExpProblem &problem, const std::vector<double> &start, i
     const ExpProblem &search = search_points(problem, thinned);
     const bool thin = &search != &problem;
     const std::vector<double> grid = rate_grid(search);
+    const GridStarts grid_starts = best_grid_starts(
+        search, start, grid, std::min(kMostGridStarts, static_cast<int>(problem.rates().size()) + 1));
+
+    // Where the fit from the caller's start already stands (it converged, uses every exponential
+    // with rates the grid tells apart, and leaves a sum of squares well above what rounding alone
+    // accounts for), a grid start that leads down to the valley it ended in would end there too:
+    // only the other grid starts are fitted, and when none is left the search ends with that fit.
+    // This is done only where the search runs on fewer points than the fit: there a search
+    // result replaces the fit only when it is clearly better and has other rates, which one from
+    // the same valley never has, so the result is that of the full search.
+    std::vector<double> first_rates = rates_of(problem, first.ev.p);
+    std::sort(first_rates.begin(), first_rates.end());
+    const bool first_stands = thin && first.status == MatOk && first.ev.finite() &&
+                              first.ev.ssr > kAboveRounding * problem.rounding_floor() &&
+                              wasted_rate(problem, first.ev.p, slowest_grid_rate(grid)) < 0 &&
+                              wasted_rate(search, first.ev.p, slowest_grid_rate(grid)) < 0 &&
+                              grid_starts.apart(first_rates);
+    std::vector<std::vector<double>> starts;
+    for (std::size_t s = 0; s < grid_starts.starts.size(); ++s)
+        if (!first_stands || !grid_starts.leads_to(s, first_rates)) starts.push_back(grid_starts.starts[s]);
+    if (first_stands && starts.empty()) return first;
 
     // The basin of the fit from the caller's start, at its optimum on the search points: what
     // every other fit must beat there.
     const Fit home = thin ? separable_marquardt(search, first.ev.p, max_iter, tol) : first;
     std::vector<Fit> found;
-    found.push_back(restarted_if_degenerate(search, home, max_iter, tol));
+    // The search points have no screen of their own: the grid of the restarts is this one.
+    found.push_back(restarted_if_degenerate(search, home, max_iter, tol, grid));
     const bool home_degenerate = wasted_rate(search, home.ev.p, slowest_grid_rate(grid)) >= 0;
-    for (const std::vector<double> &from : best_grid_starts(
-             search, start, grid, std::min(kMostGridStarts, static_cast<int>(problem.rates().size()) + 1))) {
+    for (const std::vector<double> &from : starts) {
         if (!home_degenerate && near_in_grid(search, from, home.ev.p, grid)) continue;  // home's basin
         found.push_back(
-            restarted_if_degenerate(search, separable_marquardt(search, from, max_iter, tol), max_iter, tol));
+            restarted_if_degenerate(search, separable_marquardt(search, from, max_iter, tol), max_iter, tol, grid));
     }
     std::stable_sort(found.begin(), found.end(),
                      [](const Fit &a, const Fit &b) { return a.ev.ssr < b.ev.ssr; });

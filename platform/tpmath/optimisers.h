@@ -50,6 +50,10 @@ Fit fit_marquardt(const ExpProblem &problem, const std::vector<double> &start, i
 // that fits best with the others kept, and the fit runs again from there; again while it improves
 // and ends degenerate, at most once per rate. The best of these fits.
 Fit restarted_if_degenerate(const ExpProblem &problem, Fit fit, int max_iter, double tol);
+// The same with the grid of the problem's screen (or of the problem itself, where it has none)
+// already made.
+Fit restarted_if_degenerate(const ExpProblem &problem, Fit fit, int max_iter, double tol,
+                            const std::vector<double> &grid);
 
 // Simplex: GSL's Nelder-Mead simplex (nmsimplex2) on the rates; one iteration is one simplex
 // move; stops when the simplex size falls below tol (no finer than machine precision).

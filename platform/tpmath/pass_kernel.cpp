@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 namespace tpmath {
 namespace {
@@ -43,6 +45,21 @@ double plain_total(const double *a, std::size_t len)
     }
     for (; t < len; ++t) s0 += a[t];
     return (s0 + s1) + (s2 + s3);
+}
+
+void plain_difference(const double *y, double c, double *out, std::size_t len)
+{
+    for (std::size_t t = 0; t < len; ++t) out[t] = y[t] - c;
+}
+
+void plain_subtract_scaled(double *r, double a, const double *e, std::size_t len)
+{
+    for (std::size_t t = 0; t < len; ++t) r[t] -= a * e[t];
+}
+
+void plain_product(const double *x, const double *e, double *out, std::size_t len)
+{
+    for (std::size_t t = 0; t < len; ++t) out[t] = x[t] * e[t];
 }
 
 // The AVX2 form.
@@ -91,7 +108,18 @@ TESSORA_AVX2 void avx2_negated_exponentials(const double *x, double rate, double
 {
     const __m256d minus_rate = _mm256_set1_pd(-rate);
     std::size_t t = 0;
-    // Two independent groups of four, so that their chains of multiply-adds overlap.
+    // Independent groups of four, so that their chains of multiply-adds overlap: the series is a
+    // chain of dependent steps, and four chains keep the multiply-add units busy.
+    for (; t + 16 <= len; t += 16) {
+        const __m256d e0 = exp4(_mm256_mul_pd(minus_rate, _mm256_loadu_pd(x + t)));
+        const __m256d e1 = exp4(_mm256_mul_pd(minus_rate, _mm256_loadu_pd(x + t + 4)));
+        const __m256d e2 = exp4(_mm256_mul_pd(minus_rate, _mm256_loadu_pd(x + t + 8)));
+        const __m256d e3 = exp4(_mm256_mul_pd(minus_rate, _mm256_loadu_pd(x + t + 12)));
+        _mm256_storeu_pd(out + t, e0);
+        _mm256_storeu_pd(out + t + 4, e1);
+        _mm256_storeu_pd(out + t + 8, e2);
+        _mm256_storeu_pd(out + t + 12, e3);
+    }
     for (; t + 8 <= len; t += 8) {
         const __m256d e0 = exp4(_mm256_mul_pd(minus_rate, _mm256_loadu_pd(x + t)));
         const __m256d e1 = exp4(_mm256_mul_pd(minus_rate, _mm256_loadu_pd(x + t + 4)));
@@ -144,8 +172,46 @@ TESSORA_AVX2 double avx2_total(const double *a, std::size_t len)
     return sum;
 }
 
-const PassKernel kPlain{plain_negated_exponentials, plain_dot, plain_total, "plain"};
-const PassKernel kAvx2{avx2_negated_exponentials, avx2_dot, avx2_total, "AVX2"};
+// True when the environment asks for the plain form.
+bool plain_pass_asked()
+{
+    const char *asked = std::getenv(kPlainPassVariable);
+    return asked && *asked && std::strcmp(asked, "0") != 0;
+}
+
+// The elementwise steps, four points at a time. Compiled without FMA, so that no multiply and
+// subtract is fused into one rounding: the results are those of the plain form, bit for bit.
+#define TESSORA_AVX2_UNFUSED __attribute__((target("avx2")))
+
+TESSORA_AVX2_UNFUSED void avx2_difference(const double *y, double c, double *out, std::size_t len)
+{
+    const __m256d vc = _mm256_set1_pd(c);
+    std::size_t t = 0;
+    for (; t + 4 <= len; t += 4) _mm256_storeu_pd(out + t, _mm256_sub_pd(_mm256_loadu_pd(y + t), vc));
+    for (; t < len; ++t) out[t] = y[t] - c;
+}
+
+TESSORA_AVX2_UNFUSED void avx2_subtract_scaled(double *r, double a, const double *e, std::size_t len)
+{
+    const __m256d va = _mm256_set1_pd(a);
+    std::size_t t = 0;
+    for (; t + 4 <= len; t += 4)
+        _mm256_storeu_pd(r + t, _mm256_sub_pd(_mm256_loadu_pd(r + t), _mm256_mul_pd(va, _mm256_loadu_pd(e + t))));
+    for (; t < len; ++t) r[t] -= a * e[t];
+}
+
+TESSORA_AVX2_UNFUSED void avx2_product(const double *x, const double *e, double *out, std::size_t len)
+{
+    std::size_t t = 0;
+    for (; t + 4 <= len; t += 4)
+        _mm256_storeu_pd(out + t, _mm256_mul_pd(_mm256_loadu_pd(x + t), _mm256_loadu_pd(e + t)));
+    for (; t < len; ++t) out[t] = x[t] * e[t];
+}
+
+const PassKernel kPlain{plain_negated_exponentials, plain_dot, plain_total, plain_difference,
+                        plain_subtract_scaled, plain_product, "plain"};
+const PassKernel kAvx2{avx2_negated_exponentials, avx2_dot, avx2_total, avx2_difference,
+                       avx2_subtract_scaled, avx2_product, "AVX2"};
 
 bool has_avx2()
 {
@@ -168,7 +234,8 @@ const PassKernel *avx2_pass_kernel()
 
 const PassKernel &pass_kernel()
 {
-    static const PassKernel &chosen = avx2_pass_kernel() ? *avx2_pass_kernel() : plain_pass_kernel();
+    static const PassKernel &chosen =
+        avx2_pass_kernel() && !plain_pass_asked() ? *avx2_pass_kernel() : plain_pass_kernel();
     return chosen;
 }
 

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <numeric>
 
 #include "pass_kernel.h"
@@ -39,10 +41,23 @@ std::vector<double> thin_out(const std::vector<double> &grid)
     return out;
 }
 
-struct Candidate {
-    double ssr;
-    std::vector<int> index;      // grid index of each fitted rate
-    std::vector<double> linear;  // the linear parameters (ExpProblem::linear() order)
+// The combinations looked at, in the order of the search, in flat arrays (a search makes a
+// thousand and more): for each, its sum of squares, the grid index of each fitted rate and the
+// linear parameters (ExpProblem::linear() order).
+struct Candidates {
+    std::size_t rates = 0, linear = 0;  // per combination
+    std::vector<double> ssr;
+    std::vector<int> indices;
+    std::vector<double> linears;
+    std::size_t size() const { return ssr.size(); }
+    const int *index(std::size_t c) const { return indices.data() + c * rates; }
+    const double *linear_of(std::size_t c) const { return linears.data() + c * linear; }
+    void add(double sum, const std::vector<int> &index, const double *values)
+    {
+        ssr.push_back(sum);
+        indices.insert(indices.end(), index.begin(), index.end());
+        linears.insert(linears.end(), values, values + linear);
+    }
 };
 
 // Steps through the ascending index combinations of k out of n; false after the last.
@@ -70,7 +85,7 @@ bool within_bounds(const ExpProblem &problem, const std::vector<double> &grid, c
 
 // Every combination, each evaluated from the Gram matrix of the grid's exponentials. Needs every
 // exponential with a fitted rate to have a fitted amplitude.
-std::vector<Candidate> search_by_gram(const ExpProblem &problem, const std::vector<double> &p,
+Candidates search_by_gram(const ExpProblem &problem, const std::vector<double> &p,
                                       const std::vector<double> &grid)
 {
     const int q = problem.exponentials();
@@ -120,7 +135,7 @@ std::vector<Candidate> search_by_gram(const ExpProblem &problem, const std::vect
     }
     for (int a = 0; a < s; ++a)
         for (int b = 0; b < a; ++b) W[a * s + b] = W[b * s + a];
-    std::vector<Candidate> found;
+    Candidates found{static_cast<std::size_t>(nr), static_cast<std::size_t>(nl), {}, {}, {}};
     if (nr == 0 || nr > ng) return found;
     for (double w : W)
         if (!std::isfinite(w)) return found;
@@ -133,6 +148,7 @@ std::vector<Candidate> search_by_gram(const ExpProblem &problem, const std::vect
         rate_linear[j] = static_cast<int>(std::find(linear.begin(), linear.end(), problem.rates()[j] - 1) -
                                           linear.begin());
     std::vector<double> G(static_cast<std::size_t>(nl) * nl), h(nl), a0(nl), g(nl), lo(nl), hi(nl), d(nl);
+    std::vector<double> values(nl);
     std::vector<char> on_bound(nl);
     std::vector<int> index(nr);
     std::iota(index.begin(), index.end(), 0);
@@ -152,25 +168,26 @@ std::vector<Candidate> search_by_gram(const ExpProblem &problem, const std::vect
             for (int b = 0; b < nl; ++b) g[a] -= G[a * nl + b] * a0[b];
         }
         solve_box_qp(nl, G.data(), g.data(), lo.data(), hi.data(), d.data(), on_bound.data());
-        Candidate c{W[s * s - 1], index, std::vector<double>(nl)};
-        for (int a = 0; a < nl; ++a) c.linear[a] = a0[a] + d[a];
+        double ssr = W[s * s - 1];
+        for (int a = 0; a < nl; ++a) values[a] = a0[a] + d[a];
         for (int a = 0; a < nl; ++a) {
             double Ga = 0.0;
-            for (int b = 0; b < nl; ++b) Ga += G[a * nl + b] * c.linear[b];
-            c.ssr += c.linear[a] * (Ga - 2.0 * h[a]);
+            for (int b = 0; b < nl; ++b) Ga += G[a * nl + b] * values[b];
+            ssr += values[a] * (Ga - 2.0 * h[a]);
         }
-        if (std::isfinite(c.ssr)) found.push_back(std::move(c));
+        if (std::isfinite(ssr)) found.add(ssr, index, values.data());
     } while (next_combination(index, ng));
     return found;
 }
 
 // Every combination, each evaluated by a pass over the points.
-std::vector<Candidate> search_by_passes(const ExpProblem &problem, const std::vector<double> &p,
-                                        const std::vector<double> &grid)
+Candidates search_by_passes(const ExpProblem &problem, const std::vector<double> &p,
+                            const std::vector<double> &grid)
 {
     const int nr = static_cast<int>(problem.rates().size());
     const int ng = static_cast<int>(grid.size());
-    std::vector<Candidate> found;
+    Candidates found{static_cast<std::size_t>(nr), problem.linear().size(), {}, {}, {}};
+    std::vector<double> values;
     if (nr == 0 || nr > ng) return found;
     std::vector<int> index(nr);
     std::iota(index.begin(), index.end(), 0);
@@ -181,14 +198,90 @@ std::vector<Candidate> search_by_passes(const ExpProblem &problem, const std::ve
         set_rates(problem, trial, rates.data());
         const Evaluation ev = evaluate(problem, trial, false);
         if (!ev.finite()) continue;
-        Candidate c{ev.ssr, index, {}};
-        for (int b : problem.linear()) c.linear.push_back(ev.p[b]);
-        found.push_back(std::move(c));
+        values.clear();
+        for (int b : problem.linear()) values.push_back(ev.p[b]);
+        found.add(ev.ssr, index, values.data());
     } while (next_combination(index, ng));
     return found;
 }
 
+// The sums of squares of the combinations, by grid index: each combination as one number (its
+// indices as digits of base ng), in ascending order, as the search lists them.
+class GridSums {
+public:
+    GridSums(const Candidates &found, int ng) : base_(static_cast<std::uint64_t>(ng))
+    {
+        for (std::size_t c = 0; c < found.size(); ++c)
+            sums_.push_back({key(found.index(c), found.rates), found.ssr[c]});
+    }
+    // The sum of squares of the combination index, or NaN when it is not listed.
+    double at(const std::vector<int> &index) const
+    {
+        for (int i : index)
+            if (i < 0 || static_cast<std::uint64_t>(i) >= base_) return kNotListed;
+        const std::uint64_t k = key(index.data(), index.size());
+        const auto it = std::lower_bound(sums_.begin(), sums_.end(), k,
+                                         [](const Entry &e, std::uint64_t v) { return e.key < v; });
+        return it != sums_.end() && it->key == k ? it->ssr : kNotListed;
+    }
+
+private:
+    static constexpr double kNotListed = std::numeric_limits<double>::quiet_NaN();
+    struct Entry {
+        std::uint64_t key;
+        double ssr;
+    };
+    std::uint64_t key(const int *index, std::size_t count) const
+    {
+        std::uint64_t k = 0;
+        for (std::size_t j = 0; j < count; ++j) k = k * base_ + static_cast<std::uint64_t>(index[j]);
+        return k;
+    }
+    std::uint64_t base_;
+    std::vector<Entry> sums_;
+};
+
+// The valley a combination leads down to, as rates: from it, steepest descent over the
+// neighbouring combinations (any of the rates moved by one grid place, for the valleys of sums of
+// exponentials run along the diagonals; one outside the bounds or without a finite sum does not
+// count) until none is lower.
+std::vector<double> valley_below(const std::vector<int> &from, const GridSums &sums, const std::vector<double> &grid)
+{
+    const std::size_t nr = from.size();
+    int moves = 1;
+    for (std::size_t j = 0; j < nr; ++j) moves *= 3;
+    std::vector<int> here = from, next(nr), lowest;
+    double here_ssr = sums.at(from);
+    for (;;) {
+        lowest.clear();
+        double lowest_ssr = here_ssr;
+        for (int m = 0; m < moves; ++m) {
+            int code = m;
+            for (std::size_t j = 0; j < nr; ++j, code /= 3) next[j] = here[j] + code % 3 - 1;
+            const double ssr = sums.at(next);
+            if (ssr < lowest_ssr) {  // false for a combination not listed
+                lowest = next;
+                lowest_ssr = ssr;
+            }
+        }
+        if (lowest.empty()) break;
+        here = lowest;
+        here_ssr = lowest_ssr;
+    }
+    std::vector<double> rates;
+    for (int i : here) rates.push_back(grid[i]);
+    return rates;
+}
+
 }  // namespace
+
+double grid_step(const std::vector<double> &grid)
+{
+    double step = 2.0;
+    for (std::size_t i = 1; i < grid.size(); ++i)
+        if (grid[i - 1] > 0.0) step = std::max(step, grid[i] / grid[i - 1]);
+    return step;
+}
 
 std::vector<double> rate_grid(const ExpProblem &problem)
 {
@@ -253,8 +346,8 @@ RateBox rate_search_box(const ExpProblem &problem, const std::vector<double> &gr
     return box;
 }
 
-std::vector<std::vector<double>> best_grid_starts(const ExpProblem &problem, const std::vector<double> &p,
-                                                  const std::vector<double> &grid, int count)
+GridStarts best_grid_starts(const ExpProblem &problem, const std::vector<double> &p,
+                            const std::vector<double> &grid, int count)
 {
     const int nr = static_cast<int>(problem.rates().size());
     bool by_gram = true;
@@ -262,31 +355,58 @@ std::vector<std::vector<double>> best_grid_starts(const ExpProblem &problem, con
     std::vector<double> used = grid;
     const double most = by_gram ? kMostCombinations : kMostPassCombinations;
     while (used.size() > 4 && combinations(static_cast<int>(used.size()), nr) > most) used = thin_out(used);
-    std::vector<Candidate> found =
-        by_gram ? search_by_gram(problem, p, used) : search_by_passes(problem, p, used);
-    std::stable_sort(found.begin(), found.end(),
-                     [](const Candidate &a, const Candidate &b) { return a.ssr < b.ssr; });
+    const Candidates found = by_gram ? search_by_gram(problem, p, used) : search_by_passes(problem, p, used);
+    GridStarts result;
+    const GridSums sums(found, static_cast<int>(used.size()));
+    result.step = grid_step(used);
+    result.slowest = slowest_grid_rate(used);
+    std::vector<std::size_t> order(found.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&found](std::size_t a, std::size_t b) { return found.ssr[a] < found.ssr[b]; });
 
-    std::vector<const Candidate *> chosen;
-    for (const Candidate &c : found) {
+    std::vector<std::size_t> chosen;
+    for (std::size_t c : order) {
         if (static_cast<int>(chosen.size()) >= count) break;
         bool apart = true;
-        for (const Candidate *other : chosen) {
+        for (std::size_t other : chosen) {
             int farthest = 0;
             for (int j = 0; j < nr; ++j)
-                farthest = std::max(farthest, std::abs(c.index[j] - other->index[j]));
+                farthest = std::max(farthest, std::abs(found.index(c)[j] - found.index(other)[j]));
             apart = apart && farthest >= 2;
         }
-        if (apart) chosen.push_back(&c);
+        if (apart) chosen.push_back(c);
     }
-    std::vector<std::vector<double>> starts;
-    for (const Candidate *c : chosen) {
+    for (std::size_t c : chosen) {
+        result.valleys.push_back(valley_below(std::vector<int>(found.index(c), found.index(c) + nr), sums, used));
         std::vector<double> start = p;
-        for (int j = 0; j < nr; ++j) start[problem.rates()[j]] = used[c->index[j]];
-        for (std::size_t a = 0; a < problem.linear().size(); ++a) start[problem.linear()[a]] = c->linear[a];
-        starts.push_back(std::move(start));
+        for (int j = 0; j < nr; ++j) start[problem.rates()[j]] = used[found.index(c)[j]];
+        for (std::size_t a = 0; a < problem.linear().size(); ++a) start[problem.linear()[a]] = found.linear_of(c)[a];
+        result.starts.push_back(std::move(start));
     }
-    return starts;
+    return result;
+}
+
+bool GridStarts::within_step(double a, double b) const
+{
+    const double lo = std::min(a, b), hi = std::max(a, b);
+    return hi - lo <= slowest || (lo > 0.0 && hi <= lo * step);
+}
+
+bool GridStarts::leads_to(std::size_t s, const std::vector<double> &rates) const
+{
+    const std::vector<double> &valley = valleys[s];
+    if (valley.size() != rates.size()) return false;
+    for (std::size_t j = 0; j < rates.size(); ++j)
+        if (!within_step(valley[j], rates[j])) return false;
+    return true;
+}
+
+bool GridStarts::apart(const std::vector<double> &rates) const
+{
+    for (std::size_t j = 1; j < rates.size(); ++j)
+        if (within_step(rates[j - 1], rates[j])) return false;
+    return true;
 }
 
 }  // namespace tpmath

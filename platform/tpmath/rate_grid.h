@@ -33,8 +33,30 @@ RateBox rate_search_box(const ExpProblem &problem, const std::vector<double> &gr
 // the best for them: the combinations with the smallest sums of squares, no two of them within one
 // grid step of each other in every rate. Each combination costs a small linear solve, not a pass:
 // the Gram matrix of all grid exponentials is formed once.
-std::vector<std::vector<double>> best_grid_starts(const ExpProblem &problem, const std::vector<double> &p,
-                                                  const std::vector<double> &grid, int count);
+//
+// Besides, the valley of the grid that each start leads down to: from its combination, steepest
+// descent over the neighbouring combinations (any rates moved by one grid place) until none is
+// lower. Where every start leads down to the valley in which a local fit has ended, a fit from
+// them would most likely end there too.
+struct GridStarts {
+    std::vector<std::vector<double>> starts;
+    std::vector<std::vector<double>> valleys;  // the fitted rates of each start's valley, ascending
+    double step = 2.0;                         // the ratio of neighbouring rates of the grid searched
+    double slowest = 1.0;                      // its slowest rate
+    // True when the valley of start s lies within one grid step of rates (ascending) in every rate
+    // (near zero: within the slowest grid rate).
+    bool leads_to(std::size_t s, const std::vector<double> &rates) const;
+    // True when every two of rates (ascending) lie more than one grid step apart, so that the
+    // grid can tell the valley they lie in.
+    bool apart(const std::vector<double> &rates) const;
+    // The same measure as leads_to: a and b within one grid step.
+    bool within_step(double a, double b) const;
+};
+GridStarts best_grid_starts(const ExpProblem &problem, const std::vector<double> &p,
+                            const std::vector<double> &grid, int count);
+
+// The largest ratio of neighbouring positive rates of a grid (at least 2).
+double grid_step(const std::vector<double> &grid);
 
 }  // namespace tpmath
 

@@ -54,8 +54,21 @@ Evaluation evaluate(const ExpProblem &problem, const std::vector<double> &guess,
     // Working on the residual of the guess, not on y, keeps the result as accurate as the
     // residual is small; when the change is large against the sum of squares it leaves (a poor
     // guess), a further pass from the changed parameters refines both.
-    std::vector<double> G(static_cast<std::size_t>(nl) * nl), g(nl), lo(nl), hi(nl), delta(nl);
-    std::vector<char> held_at_bound(nl);
+    // The small systems' arrays are kept from call to call (a fit makes many evaluations); every
+    // element is written before it is read.
+    struct Workspace {
+        std::vector<double> G, g, lo, hi, delta, Gf, h, solved, x;
+        std::vector<char> held_at_bound;
+        std::vector<int> free_linear;
+    };
+    thread_local Workspace workspace;
+    auto &[G, g, lo, hi, delta, Gf, h, solved, x, held_at_bound, free_linear] = workspace;
+    G.resize(static_cast<std::size_t>(nl) * nl);
+    g.resize(nl);
+    lo.resize(nl);
+    hi.resize(nl);
+    delta.resize(nl);
+    held_at_bound.resize(nl);
     for (int pass = 0;; ++pass) {
         problem.moments(ev.p.data(), derivatives, M);
         if (!M.finite()) {
@@ -108,17 +121,19 @@ Evaluation evaluate(const ExpProblem &problem, const std::vector<double> &guess,
     // Gradient: d(ssr/2)/dk_i = a_i sum(x e_i r). Gauss-Newton matrix: a_i a_j times the inner
     // product of x e_i and x e_j after projecting out the columns of the free linear parameters.
     const int nr = static_cast<int>(problem.rates().size());
-    std::vector<int> free_linear;
+    free_linear.clear();
     for (int a = 0; a < nl; ++a)
         if (!held_at_bound[a]) free_linear.push_back(a);
     const int nf = static_cast<int>(free_linear.size());
-    std::vector<double> Gf(static_cast<std::size_t>(nf) * nf), h(nf),
-        solved(static_cast<std::size_t>(nf) * nr);
+    Gf.resize(static_cast<std::size_t>(nf) * nf);
+    h.resize(nf);
+    solved.resize(static_cast<std::size_t>(nf) * nr);
+    x.resize(nf);
     for (int a = 0; a < nf; ++a)
         for (int b = 0; b < nf; ++b) Gf[a * nf + b] = M.at(free_linear[a], free_linear[b]);
     for (int j = 0; j < nr; ++j) {
         for (int a = 0; a < nf; ++a) h[a] = M.at(problem.derivative_column(j), free_linear[a]);
-        std::vector<double> x(nf);
+        std::fill(x.begin(), x.end(), 0.0);  // what a solve that gives up leaves
         solve_semidefinite(nf, Gf.data(), h.data(), x.data());
         for (int a = 0; a < nf; ++a) solved[a * nr + j] = x[a];
     }

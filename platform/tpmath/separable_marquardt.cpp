@@ -39,12 +39,21 @@ Step damped_step(const ExpProblem &problem, const Evaluation &ev, const std::vec
     const std::vector<double> from = rates_of(problem, ev.p);
     std::vector<double> moved(nr, 0.0);
     std::vector<char> free_rate = movable;
-    for (int round = 0; round <= nr; ++round) {
+    // Kept from call to call (two a trial point); every element is written before it is read.
+    struct Workspace {
         std::vector<int> use;
+        std::vector<double> A, b, d;
+    };
+    thread_local Workspace workspace;
+    auto &[use, A, b, d] = workspace;
+    for (int round = 0; round <= nr; ++round) {
+        use.clear();
         for (int j = 0; j < nr; ++j)
             if (free_rate[j]) use.push_back(j);
         const int m = static_cast<int>(use.size());
-        std::vector<double> A(static_cast<std::size_t>(m) * m), b(m), d(m);
+        A.resize(static_cast<std::size_t>(m) * m);
+        b.resize(m);
+        d.assign(m, 0.0);  // what a solve that gives up leaves
         for (int a = 0; a < m; ++a) {
             for (int c = 0; c < m; ++c) A[a * m + c] = ev.curvature[use[a] * nr + use[c]];
             A[a * m + a] *= 1.0 + damping;

@@ -22,8 +22,18 @@ bool solve_semidefinite(int m, const double *A, const double *b, double *x)
 {
     if (m <= 0) return true;
     const std::size_t mm = static_cast<std::size_t>(m);
-    std::vector<double> scale(mm), work(mm * mm), rhs(mm), sol(mm);
-    std::vector<int> used;
+    // Kept from call to call (a fit makes many): each element read is written first here.
+    struct Workspace {
+        std::vector<double> scale, work, rhs, sol;
+        std::vector<int> used;
+    };
+    thread_local Workspace workspace;
+    auto &[scale, work, rhs, sol, used] = workspace;
+    scale.resize(mm);
+    work.resize(mm * mm);
+    rhs.resize(mm);
+    sol.resize(mm);
+    used.clear();
     for (int i = 0; i < m; ++i) {
         const double diag = A[i * mm + i];
         if (!std::isfinite(diag)) return false;
@@ -66,8 +76,12 @@ void solve_box_qp(int m, const double *G, const double *g, const double *lo, con
     std::fill(d, d + m, 0.0);
     std::fill(on_bound, on_bound + m, 0);
     if (m <= 0) return;
-    std::vector<int> free_set;
-    std::vector<double> Gf, rhs, z;
+    struct Workspace {  // kept from call to call; filled anew each round
+        std::vector<int> free_set;
+        std::vector<double> Gf, rhs, z;
+    };
+    thread_local Workspace workspace;
+    auto &[free_set, Gf, rhs, z] = workspace;
     // Each round either reaches the minimum over the free variables or fixes one more at a bound;
     // releasing a variable only happens at such a minimum. The cap guards against cycling in the
     // last digits.

@@ -152,6 +152,40 @@ TEST(Inversion, MapFindsTwoComponentsOfAT1T2Sample)
     }
 }
 
+TEST(Inversion, MapWithAnImperfectInversionPutsNothingBelowTheShortestInversionTime)
+{
+    // The same sample with beta = 1.9, 30 inversion times from 1 ms and noise 1e-3, on a T1 grid
+    // that starts at half the shortest inversion time. The one inversion factor of the map is
+    // found, and no amplitude lands at T1 below the shortest inversion time, where with an M0 for
+    // each T2 bin the noise made small components.
+    Measurement m;
+    for (int i = 0; i < 30; ++i) m.first.push_back(1e-3 * std::pow(5000.0, i / 29.0));
+    m.second = even_times(1024, 1e-3);
+    m.signal.resize(30, 1024);
+    std::mt19937_64 random(6);
+    std::normal_distribution<double> noise(0.0, 1e-3);
+    for (int i = 0; i < 30; ++i)
+        for (int j = 0; j < 1024; ++j)
+            m.signal(i, j) = 0.4 * (1.0 - 1.9 * std::exp(-m.first[i] / 0.05)) * std::exp(-m.second[j] / 0.02) +
+                             0.6 * (1.0 - 1.9 * std::exp(-m.first[i] / 0.8)) * std::exp(-m.second[j] / 0.3) + noise(random);
+    Settings s;
+    s.kernel = *parse_kernel("t1ir-t2");
+    s.grid1 = GridRange{0.5e-3, 50.0, 50};
+    s.grid2 = GridRange{0.5e-3, 10.0, 50};
+    const Inversion inv = run(m, s);
+    EXPECT_NEAR(inv.inversion_factor, 1.9, 0.01);
+    double below = 0.0;
+    for (std::size_t p = 0; p < inv.grid1.size(); ++p)
+        if (inv.grid1[p] < m.first.front()) below += inv.distribution.row(static_cast<Eigen::Index>(p)).sum();
+    EXPECT_LT(below / inv.distribution.sum(), 0.005);
+    // The amplitude on either side of T2 = sqrt(0.02 x 0.3): the two components' fractions.
+    double short_t2 = 0.0;
+    for (std::size_t q = 0; q < inv.grid2.size(); ++q)
+        if (inv.grid2[q] < std::sqrt(0.02 * 0.3)) short_t2 += inv.distribution.col(static_cast<Eigen::Index>(q)).sum();
+    EXPECT_NEAR(short_t2 / inv.distribution.sum(), 0.4, 0.005);
+    EXPECT_NEAR(inv.numbers.total, 1.0, 0.01);
+}
+
 TEST(Peaks, SplitAtDeepValleysOnlyAndShareTheGrid)
 {
     Eigen::MatrixXd f(12, 1);

@@ -80,6 +80,8 @@ r = run(good1, good2, "--out", out)
 check(r.returncode == 2, "--out with several data files is a usage error")
 r = run(good1, "--alpha", "sometimes")
 check(r.returncode == 2 and "--alpha takes a number" in r.stderr, f"a bad option value: {r.stderr!r}")
+r = run(good1, "--kernel", "t1ir-t2", "--smooth")
+check(r.returncode == 2 and "--smooth is for the one-dimensional kernels" in r.stderr, f"--smooth on a map: {r.stderr!r}")
 
 # A D-T2 map: D 2e-9 m^2/s with T2 0.1 s (0.7) and D 1e-10 with T2 0.01 s (0.3).
 b = np.linspace(0, 4e9, 16)

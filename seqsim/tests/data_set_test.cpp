@@ -51,7 +51,7 @@ TEST_F(DataSetFiles, TheDataLinkReadsEveryPointBitForBit)
 {
     std::vector<std::complex<double>> points;
     ComplexNoise noise(7);
-    for (int i = 0; i < 1000; ++i) points.push_back(noise.next(1.0) * std::pow(10.0, i % 40 - 20));
+    for (int i = 0; i < 5000; ++i) points.push_back(noise.next(1.0) * std::pow(10.0, i % 40 - 20));
     points.push_back({0.0, -0.0});
     points.push_back({1e-310, -5e300});
     DataSetDescription d;

@@ -280,6 +280,30 @@ TEST_F(Reading, ALabelOf255CharactersIsReturnedWholeWithItsZeroByte)
     EXPECT_EQ(line[1], 'y');
 }
 
+// Every label length, each byte different from its neighbours, so that a copy that drops, repeats
+// or shifts a byte at any length shows.
+TEST_F(Reading, LabelsOfEveryLengthAreReturnedWhole)
+{
+    const auto text_of_length = [](int n) {
+        std::string text;
+        for (int i = 0; i < n; ++i) text += static_cast<char>(0x21 + (n * 31 + i * 7) % 90);
+        return text;
+    };
+    Biff2Writer w;
+    w.bof();
+    for (uint16_t r = 0; r < 256; ++r) w.label(r, 9, text_of_length(r));
+    ReadOutcome o = read_abx(save(w.eof()));
+    ASSERT_EQ(o.result, SHEETRA_OK);
+    ASSERT_EQ(o.history, 256);
+    for (int32_t r = 0; r < 256; ++r) {
+        char line[300];
+        std::memset(line, 0x7e, sizeof line);
+        Get_NMR_XLS_Hist(r, line);
+        EXPECT_EQ(std::string(line), text_of_length(r)) << "length " << r;
+        EXPECT_EQ(line[r + 1], 0x7e) << "length " << r;
+    }
+}
+
 TEST_F(Reading, LabelBytesAreKeptWithoutConversion)
 {
     const std::string eight_bit = "\xb5s \xe9t\xe9\t\x01\x7f\xff";

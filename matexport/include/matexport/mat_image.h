@@ -1,8 +1,13 @@
 // The MAT-file (level 5) image built in memory and the element writers that fill it.
 //
-// A file is assembled whole in a MatImage and written to disk in one piece (mat_save.h). Every
-// writer appends at the write position and advances it; nothing already appended is changed, so
-// each byte count is worked out before the element it heads. All numbers are little-endian.
+// A file is assembled in a MatImage and written to disk in one go (mat_save.h). Every writer
+// appends at the write position and advances it; nothing already appended is changed, so each
+// byte count is worked out before the element it heads. All numbers are little-endian.
+//
+// The image keeps the file's own bytes (headers, names, the small fields) and, for the long rows
+// of numbers, only where the caller keeps them: those megabytes are written from the caller's
+// arrays, never copied into a second buffer of the same size that would have to be touched page
+// by page first. The caller's arrays must stay in place until the image is saved.
 #ifndef TESSORA_MAT_IMAGE_H
 #define TESSORA_MAT_IMAGE_H
 
@@ -28,18 +33,26 @@ enum : uint32_t {
     mxCOMPLEX_FLAG = 0x0800,
 };
 
-// The image has room for this many bytes from the start; mat_reset gives it more when a larger
-// file is to be built, so a data set never has to be cut to fit.
-constexpr size_t kMatImageCapacity = 2113536;  // 2 MiB + 16 KiB
-
-struct MatImage {
-    std::vector<uint8_t> bytes = std::vector<uint8_t>(kMatImageCapacity);  // bytes[0, position) are the file
-    uint32_t position = 0;                                                 // bytes appended so far
+// Bytes of the file that the caller keeps: `count` bytes at `data`, which come in the file right
+// before the image's own byte `at`.
+struct MatBorrowedBytes {
+    size_t at;
+    const void *data;
+    size_t count;
 };
 
-// Starts a new file: the write position goes back to 0, and the buffer is made large enough for a
-// file of `file_bytes` bytes.
-void mat_reset(MatImage &image, size_t file_bytes);
+struct MatImage {
+    std::vector<uint8_t> bytes;              // the image's own bytes, in file order
+    std::vector<MatBorrowedBytes> borrowed;  // the caller's bytes, in file order, between them
+    uint32_t position = 0;                   // bytes of the file so far, own and borrowed
+};
+
+// Starts a new file: the write position goes back to 0.
+void mat_reset(MatImage &image);
+
+// The whole file as one block of bytes, own and borrowed in their order (for checking an image;
+// saving it needs no such copy).
+std::vector<uint8_t> mat_file_bytes(const MatImage &image);
 
 // Number of bytes an element of `count` data bytes takes with its padding to a multiple of 8.
 constexpr uint32_t mat_padded(uint32_t count)
@@ -79,7 +92,7 @@ void mat_put_double_field(MatImage &image, double value);
 void mat_put_text_field(MatImage &image, const char *text);
 // A 1 x 1 character array holding one 0 character.
 void mat_put_empty_text_field(MatImage &image);
-// A 1 x N complex double row: N real parts, then N imaginary parts.
+// A 1 x N complex double row: N real parts, then N imaginary parts, both borrowed from the caller.
 void mat_put_complex_row(MatImage &image, const double *real, const double *imag, uint32_t points);
 
 #endif

@@ -6,8 +6,10 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "pass_kernel.h"
@@ -85,6 +87,56 @@ TEST(PassKernel, InnerProductsAndTotalsAgreeWithLongDoubleSums)
             EXPECT_NEAR(form->total(a.data(), len), static_cast<double>(total), tolerance)
                 << form->name << len;
         }
+    }
+}
+
+// The elementwise steps round each operation once, as the expressions written out do, in both
+// forms: a fused multiply-add would change the last bits, and the fits with them.
+TEST(PassKernel, ElementwiseStepsGiveTheBitsOfTheWrittenExpressions)
+{
+    std::mt19937_64 rng(13);
+    std::uniform_real_distribution<double> value(-3.0, 3.0);
+    for (std::size_t len : std::initializer_list<std::size_t>{0, 1, 3, 4, 5, 255, 256}) {
+        std::vector<double> x(len), e(len), r0(len);
+        for (std::size_t t = 0; t < len; ++t) x[t] = value(rng), e[t] = value(rng), r0[t] = value(rng);
+        const double c = value(rng), a = value(rng);
+        for (const tpmath::PassKernel *form : Forms()) {
+            std::vector<double> diff(len), r = r0, prod(len);
+            form->difference(x.data(), c, diff.data(), len);
+            form->subtract_scaled(r.data(), a, e.data(), len);
+            form->product(x.data(), e.data(), prod.data(), len);
+            for (std::size_t t = 0; t < len; ++t) {
+                volatile double scaled = a * e[t];  // rounded on its own before the subtraction
+                EXPECT_EQ(diff[t], x[t] - c) << form->name << " " << len << " " << t;
+                EXPECT_EQ(r[t], r0[t] - scaled) << form->name << " " << len << " " << t;
+                EXPECT_EQ(prod[t], x[t] * e[t]) << form->name << " " << len << " " << t;
+            }
+        }
+    }
+}
+
+// The form in use is chosen once per process, so each choice is looked at in a process of its own
+// (a death test that starts the test program afresh).
+TEST(PassKernel, TheEnvironmentCanForceThePlainForm)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string best = tpmath::avx2_pass_kernel() ? "AVX2" : "plain";
+    struct Case {
+        const char *value;  // null: unset
+        std::string form;
+    };
+    for (const Case &c : {Case{"1", "plain"}, Case{"yes", "plain"}, Case{"0", best}, Case{"", best},
+                          Case{nullptr, best}}) {
+        EXPECT_EXIT(
+            {
+                if (c.value)
+                    setenv(tpmath::kPlainPassVariable, c.value, 1);
+                else
+                    unsetenv(tpmath::kPlainPassVariable);
+                std::exit(tpmath::pass_kernel().name == c.form ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "")
+            << (c.value ? c.value : "unset");
     }
 }
 

@@ -22,7 +22,7 @@ struct Shape {
 
 void shapes_reset();
 
-// Builds the four built-in shapes.
+// Gives the four built-in shapes their samples (built when builtin_shape first asks for one).
 void init_default_shapes();
 
 // The built-in shape of that name (any case), or nullptr.

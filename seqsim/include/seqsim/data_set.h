@@ -37,8 +37,9 @@ std::string data_parameters_text(const DataSetDescription &description);
 // The names of the data set's two files in the data folder: the points, then the parameters.
 inline constexpr const char *kDataSetFileNames[] = {kDataSetPointsFile, kDataSetParametersFile};
 
-// The two files in the data folder of the installation; throws OutputError when the folder or
-// the names cannot be formed.
+// The two files in the data folder of the installation, the points' text written piece by piece
+// as write_files writes it (so `points` must outlive the writing); throws OutputError when the
+// folder or the names cannot be formed.
 std::vector<OutputFile> data_set_files(std::span<const std::complex<double>> points,
                                        const DataSetDescription &description);
 

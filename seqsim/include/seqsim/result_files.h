@@ -6,6 +6,8 @@
 #ifndef SEQSIM_OUTPUT_FILE_H
 #define SEQSIM_OUTPUT_FILE_H
 
+#include <cstdio>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,6 +23,10 @@ public:
 struct OutputFile {
     std::string path;
     std::string content;
+    // Where set, writes the content in its stead, piece by piece (a text of megabytes need not be
+    // held whole: memory that fresh costs more than the writing); false on a failed write, with
+    // errno set.
+    std::function<bool(std::FILE *)> write_content = {};
 };
 
 // Writes every file beside its final name first, and renames them into place, in order, only

@@ -347,8 +347,8 @@ void SpinSystem::add_signal(const ComponentState &c, const PointRun &run, const 
         }
     } else if (c.line_group >= 0) {
         // A Gaussian group of the line.
-        const auto g = static_cast<std::size_t>(c.line_group);
-        add_gaussian_signal(c, run, g, g + 1, 1.0);
+        const auto group = static_cast<std::size_t>(c.line_group);
+        add_gaussian_signal(c, run, group, group + 1, 1.0);
     } else {
         // The moment stays: states of one moment share their sample function and diffusion, and
         // each state's line factor exp(-w|tau + t|) falls by a constant ratio per point on either

@@ -2,9 +2,6 @@
 // the linear parameters.
 #include "small_systems.h"
 
-#include <gsl/gsl_errno.h>
-#include <gsl/gsl_linalg.h>
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -17,6 +14,40 @@ constexpr double kFirstRidge = 1e-14;
 constexpr double kRidgeGrowth = 100.0;
 
 }  // namespace
+
+bool cholesky_solve(int k, double *a, const double *b, double *x)
+{
+    const std::size_t n = static_cast<std::size_t>(k);
+    // Column by column: the column less its products with the columns before (one sum per row,
+    // in column order, subtracted at once), then divided through by the pivot's root as a product
+    // with its reciprocal, the pivot itself included.
+    for (std::size_t j = 0; j < n; ++j) {
+        double *row_j = a + j * n;
+        if (j > 0)
+            for (std::size_t i = j; i < n; ++i) {
+                double *row_i = a + i * n;
+                double sum = 0.0;
+                for (std::size_t c = 0; c < j; ++c) sum += row_j[c] * row_i[c];
+                row_i[j] += -1.0 * sum;
+            }
+        const double pivot = row_j[j];
+        if (pivot <= 0.0) return false;
+        const double reciprocal = 1.0 / std::sqrt(pivot);
+        for (std::size_t i = j; i < n; ++i) a[i * n + j] *= reciprocal;
+    }
+    // L c = b forward, then L' x = c backward, each row's products subtracted one by one.
+    for (std::size_t i = 0; i < n; ++i) {
+        double v = b[i];
+        for (std::size_t c = 0; c < i; ++c) v -= a[i * n + c] * x[c];
+        x[i] = v / a[i * n + i];
+    }
+    for (std::size_t i = n; i-- > 0;) {
+        double v = x[i];
+        for (std::size_t r = i + 1; r < n; ++r) v -= a[r * n + i] * x[r];
+        x[i] = v / a[i * n + i];
+    }
+    return true;
+}
 
 bool solve_semidefinite(int m, const double *A, const double *b, double *x)
 {
@@ -55,11 +86,7 @@ bool solve_semidefinite(int m, const double *A, const double *b, double *x)
             work[a * k + a] += ridge;
             rhs[a] = b[i] * scale[i];
         }
-        gsl_matrix_view L = gsl_matrix_view_array(work.data(), k, k);
-        if (gsl_linalg_cholesky_decomp1(&L.matrix) != GSL_SUCCESS) continue;
-        gsl_vector_view r = gsl_vector_view_array(rhs.data(), k);
-        gsl_vector_view s = gsl_vector_view_array(sol.data(), k);
-        if (gsl_linalg_cholesky_solve(&L.matrix, &r.vector, &s.vector) != GSL_SUCCESS) continue;
+        if (!cholesky_solve(k, work.data(), rhs.data(), sol.data())) continue;
         bool finite = true;
         for (int a = 0; a < k; ++a) finite = finite && std::isfinite(sol[a]);
         if (!finite) continue;

@@ -13,6 +13,30 @@ namespace {
 constexpr double kFirstRidge = 1e-14;
 constexpr double kRidgeGrowth = 100.0;
 
+// An array of a small solve: on the stack for the systems of a fit (a constant and up to ten
+// exponentials, 11 x 11), from the heap only for larger ones. A grid search solves a thousand
+// and more of these, so that reaching kept per-thread arrays and resizing them weighed as much
+// as the arithmetic.
+template <typename T>
+class SmallArray {
+public:
+    explicit SmallArray(std::size_t n)
+    {
+        if (n > kOnStack) heap_.resize(n);
+        data_ = n > kOnStack ? heap_.data() : stack_;
+    }
+    SmallArray(const SmallArray &) = delete;
+    SmallArray &operator=(const SmallArray &) = delete;
+    T *data() { return data_; }
+    T &operator[](std::size_t i) { return data_[i]; }
+
+private:
+    static constexpr std::size_t kOnStack = 144;
+    T stack_[kOnStack];
+    std::vector<T> heap_;
+    T *data_;
+};
+
 }  // namespace
 
 bool cholesky_solve(int k, double *a, const double *b, double *x)
@@ -53,28 +77,19 @@ bool solve_semidefinite(int m, const double *A, const double *b, double *x)
 {
     if (m <= 0) return true;
     const std::size_t mm = static_cast<std::size_t>(m);
-    // Kept from call to call (a fit makes many): each element read is written first here.
-    struct Workspace {
-        std::vector<double> scale, work, rhs, sol;
-        std::vector<int> used;
-    };
-    thread_local Workspace workspace;
-    auto &[scale, work, rhs, sol, used] = workspace;
-    scale.resize(mm);
-    work.resize(mm * mm);
-    rhs.resize(mm);
-    sol.resize(mm);
-    used.clear();
+    // Each element read is written first here.
+    SmallArray<double> scale(mm), work(mm * mm), rhs(mm), sol(mm);
+    SmallArray<int> used(mm);
+    int k = 0;
     for (int i = 0; i < m; ++i) {
         const double diag = A[i * mm + i];
         if (!std::isfinite(diag)) return false;
         if (diag > 0.0) {
             scale[i] = 1.0 / std::sqrt(diag);
-            used.push_back(i);
+            used[k++] = i;
         }
         x[i] = 0.0;
     }
-    const int k = static_cast<int>(used.size());
     if (k == 0) return true;
     for (double ridge = 0.0; ridge <= 1.0; ridge = ridge == 0.0 ? kFirstRidge : ridge * kRidgeGrowth) {
         for (int a = 0; a < k; ++a) {
@@ -103,24 +118,17 @@ void solve_box_qp(int m, const double *G, const double *g, const double *lo, con
     std::fill(d, d + m, 0.0);
     std::fill(on_bound, on_bound + m, 0);
     if (m <= 0) return;
-    struct Workspace {  // kept from call to call; filled anew each round
-        std::vector<int> free_set;
-        std::vector<double> Gf, rhs, z;
-    };
-    thread_local Workspace workspace;
-    auto &[free_set, Gf, rhs, z] = workspace;
+    // Filled anew each round, each element written before it is read.
+    SmallArray<int> free_set(mm);
+    SmallArray<double> Gf(mm * mm), rhs(mm), z(mm);
     // Each round either reaches the minimum over the free variables or fixes one more at a bound;
     // releasing a variable only happens at such a minimum. The cap guards against cycling in the
     // last digits.
     const int max_rounds = 4 * m + 10;
     for (int round = 0; round < max_rounds; ++round) {
-        free_set.clear();
+        int k = 0;
         for (int j = 0; j < m; ++j)
-            if (!on_bound[j]) free_set.push_back(j);
-        const int k = static_cast<int>(free_set.size());
-        Gf.assign(static_cast<std::size_t>(k) * k, 0.0);
-        rhs.assign(k, 0.0);
-        z.assign(k, 0.0);
+            if (!on_bound[j]) free_set[k++] = j;
         for (int a = 0; a < k; ++a) {
             const int i = free_set[a];
             double v = g[i];

@@ -169,6 +169,7 @@ void solve_box_qp(int m, const double *G, const double *g, const double *lo, con
         // At the minimum over the free variables: release the held variable whose bound most
         // hinders a further decrease, if any does.
         // A pull within rounding of the right-hand side is no reason to move.
+        if (std::find(on_bound, on_bound + m, 1) == on_bound + m) return;  // none held: nothing to release
         double threshold = 0.0;
         for (int j = 0; j < m; ++j)
             if (G[j * mm + j] > 0.0)

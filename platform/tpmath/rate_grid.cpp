@@ -150,6 +150,14 @@ Candidates search_by_gram(const ExpProblem &problem, const std::vector<double> &
     std::vector<double> G(static_cast<std::size_t>(nl) * nl), h(nl), a0(nl), g(nl), lo(nl), hi(nl), d(nl);
     std::vector<double> values(nl);
     std::vector<char> on_bound(nl);
+    // The linear parameters' bounds, about the point nearest zero within them: the same for every
+    // combination.
+    for (int a = 0; a < nl; ++a) {
+        const Bound &bound = problem.bound(linear[a]);
+        a0[a] = std::clamp(0.0, bound.lo, bound.hi);
+        lo[a] = bound.lo - a0[a];
+        hi[a] = bound.hi - a0[a];
+    }
     std::vector<int> index(nr);
     std::iota(index.begin(), index.end(), 0);
     do {
@@ -158,10 +166,6 @@ Candidates search_by_gram(const ExpProblem &problem, const std::vector<double> &
         for (int a = 0; a < nl; ++a) {
             for (int b = 0; b < nl; ++b) G[a * nl + b] = W[column[a] * s + column[b]];
             h[a] = W[column[a] * s + s - 1];
-            const Bound &bound = problem.bound(linear[a]);
-            a0[a] = std::clamp(0.0, bound.lo, bound.hi);
-            lo[a] = bound.lo - a0[a];
-            hi[a] = bound.hi - a0[a];
         }
         for (int a = 0; a < nl; ++a) {
             g[a] = h[a];

@@ -2,9 +2,6 @@
 // the linear parameters.
 #include "small_systems.h"
 
-#include <gsl/gsl_errno.h>
-#include <gsl/gsl_linalg.h>
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -16,34 +13,83 @@ namespace {
 constexpr double kFirstRidge = 1e-14;
 constexpr double kRidgeGrowth = 100.0;
 
+// An array of a small solve: on the stack for the systems of a fit (a constant and up to ten
+// exponentials, 11 x 11), from the heap only for larger ones. A grid search solves a thousand
+// and more of these, so that reaching kept per-thread arrays and resizing them weighed as much
+// as the arithmetic.
+template <typename T>
+class SmallArray {
+public:
+    explicit SmallArray(std::size_t n)
+    {
+        if (n > kOnStack) heap_.resize(n);
+        data_ = n > kOnStack ? heap_.data() : stack_;
+    }
+    SmallArray(const SmallArray &) = delete;
+    SmallArray &operator=(const SmallArray &) = delete;
+    T *data() { return data_; }
+    T &operator[](std::size_t i) { return data_[i]; }
+
+private:
+    static constexpr std::size_t kOnStack = 144;
+    T stack_[kOnStack];
+    std::vector<T> heap_;
+    T *data_;
+};
+
 }  // namespace
+
+bool cholesky_solve(int k, double *a, const double *b, double *x)
+{
+    const std::size_t n = static_cast<std::size_t>(k);
+    // Column by column: the column less its products with the columns before (one sum per row,
+    // in column order, subtracted at once), then divided through by the pivot's root as a product
+    // with its reciprocal, the pivot itself included.
+    for (std::size_t j = 0; j < n; ++j) {
+        double *row_j = a + j * n;
+        if (j > 0)
+            for (std::size_t i = j; i < n; ++i) {
+                double *row_i = a + i * n;
+                double sum = 0.0;
+                for (std::size_t c = 0; c < j; ++c) sum += row_j[c] * row_i[c];
+                row_i[j] += -1.0 * sum;
+            }
+        const double pivot = row_j[j];
+        if (pivot <= 0.0) return false;
+        const double reciprocal = 1.0 / std::sqrt(pivot);
+        for (std::size_t i = j; i < n; ++i) a[i * n + j] *= reciprocal;
+    }
+    // L c = b forward, then L' x = c backward, each row's products subtracted one by one.
+    for (std::size_t i = 0; i < n; ++i) {
+        double v = b[i];
+        for (std::size_t c = 0; c < i; ++c) v -= a[i * n + c] * x[c];
+        x[i] = v / a[i * n + i];
+    }
+    for (std::size_t i = n; i-- > 0;) {
+        double v = x[i];
+        for (std::size_t r = i + 1; r < n; ++r) v -= a[r * n + i] * x[r];
+        x[i] = v / a[i * n + i];
+    }
+    return true;
+}
 
 bool solve_semidefinite(int m, const double *A, const double *b, double *x)
 {
     if (m <= 0) return true;
     const std::size_t mm = static_cast<std::size_t>(m);
-    // Kept from call to call (a fit makes many): each element read is written first here.
-    struct Workspace {
-        std::vector<double> scale, work, rhs, sol;
-        std::vector<int> used;
-    };
-    thread_local Workspace workspace;
-    auto &[scale, work, rhs, sol, used] = workspace;
-    scale.resize(mm);
-    work.resize(mm * mm);
-    rhs.resize(mm);
-    sol.resize(mm);
-    used.clear();
+    // Each element read is written first here.
+    SmallArray<double> scale(mm), work(mm * mm), rhs(mm), sol(mm);
+    SmallArray<int> used(mm);
+    int k = 0;
     for (int i = 0; i < m; ++i) {
         const double diag = A[i * mm + i];
         if (!std::isfinite(diag)) return false;
         if (diag > 0.0) {
             scale[i] = 1.0 / std::sqrt(diag);
-            used.push_back(i);
+            used[k++] = i;
         }
         x[i] = 0.0;
     }
-    const int k = static_cast<int>(used.size());
     if (k == 0) return true;
     for (double ridge = 0.0; ridge <= 1.0; ridge = ridge == 0.0 ? kFirstRidge : ridge * kRidgeGrowth) {
         for (int a = 0; a < k; ++a) {
@@ -55,11 +101,7 @@ bool solve_semidefinite(int m, const double *A, const double *b, double *x)
             work[a * k + a] += ridge;
             rhs[a] = b[i] * scale[i];
         }
-        gsl_matrix_view L = gsl_matrix_view_array(work.data(), k, k);
-        if (gsl_linalg_cholesky_decomp1(&L.matrix) != GSL_SUCCESS) continue;
-        gsl_vector_view r = gsl_vector_view_array(rhs.data(), k);
-        gsl_vector_view s = gsl_vector_view_array(sol.data(), k);
-        if (gsl_linalg_cholesky_solve(&L.matrix, &r.vector, &s.vector) != GSL_SUCCESS) continue;
+        if (!cholesky_solve(k, work.data(), rhs.data(), sol.data())) continue;
         bool finite = true;
         for (int a = 0; a < k; ++a) finite = finite && std::isfinite(sol[a]);
         if (!finite) continue;
@@ -76,24 +118,17 @@ void solve_box_qp(int m, const double *G, const double *g, const double *lo, con
     std::fill(d, d + m, 0.0);
     std::fill(on_bound, on_bound + m, 0);
     if (m <= 0) return;
-    struct Workspace {  // kept from call to call; filled anew each round
-        std::vector<int> free_set;
-        std::vector<double> Gf, rhs, z;
-    };
-    thread_local Workspace workspace;
-    auto &[free_set, Gf, rhs, z] = workspace;
+    // Filled anew each round, each element written before it is read.
+    SmallArray<int> free_set(mm);
+    SmallArray<double> Gf(mm * mm), rhs(mm), z(mm);
     // Each round either reaches the minimum over the free variables or fixes one more at a bound;
     // releasing a variable only happens at such a minimum. The cap guards against cycling in the
     // last digits.
     const int max_rounds = 4 * m + 10;
     for (int round = 0; round < max_rounds; ++round) {
-        free_set.clear();
+        int k = 0;
         for (int j = 0; j < m; ++j)
-            if (!on_bound[j]) free_set.push_back(j);
-        const int k = static_cast<int>(free_set.size());
-        Gf.assign(static_cast<std::size_t>(k) * k, 0.0);
-        rhs.assign(k, 0.0);
-        z.assign(k, 0.0);
+            if (!on_bound[j]) free_set[k++] = j;
         for (int a = 0; a < k; ++a) {
             const int i = free_set[a];
             double v = g[i];
@@ -134,6 +169,7 @@ void solve_box_qp(int m, const double *G, const double *g, const double *lo, con
         // At the minimum over the free variables: release the held variable whose bound most
         // hinders a further decrease, if any does.
         // A pull within rounding of the right-hand side is no reason to move.
+        if (std::find(on_bound, on_bound + m, 1) == on_bound + m) return;  // none held: nothing to release
         double threshold = 0.0;
         for (int j = 0; j < m; ++j)
             if (G[j * mm + j] > 0.0)

@@ -6,7 +6,15 @@
 
 namespace tpmath {
 
-// Solves A x = b for m unknowns (A row-major m x m, symmetric positive semidefinite) by GSL's
+// Factors the k x k symmetric positive definite matrix a (row-major; its lower triangle is read)
+// in place into L L' (L in the lower triangle) and solves L L' x = b. False when a pivot is not
+// positive (a not positive definite in working precision). The operations and their order are
+// those of GSL's unblocked Cholesky decomposition and its two triangular solves, so the bits are
+// the same as through GSL, without its views and checks for each of the thousand small systems a
+// global search solves.
+bool cholesky_solve(int k, double *a, const double *b, double *x);
+
+// Solves A x = b for m unknowns (A row-major m x m, symmetric positive semidefinite) by the
 // Cholesky decomposition of A scaled to unit diagonal. Unknowns whose diagonal is zero have no
 // effect and get 0; when A is singular (two exponentials with the same rate), the smallest ridge
 // that makes the decomposition succeed is added, which gives a solution of least size along

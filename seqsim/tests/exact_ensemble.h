@@ -69,8 +69,8 @@ inline std::vector<Complex> exact_ensemble(const PassTimeline &pass, double widt
             std::vector<Precession> precessions;
             std::vector<Turn> turns;
             auto precess = [&](double t, double extra_phase) {
-                auto it = std::find_if(precessions.begin(), precessions.end(), [&](const Precession &p) {
-                    return p.t == t && p.extra_phase == extra_phase;
+                auto it = std::find_if(precessions.begin(), precessions.end(), [&](const Precession &kept) {
+                    return kept.t == t && kept.extra_phase == extra_phase;
                 });
                 if (it == precessions.end()) {
                     const double a = d * t + extra_phase;

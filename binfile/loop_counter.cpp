@@ -49,8 +49,7 @@ std::vector<LoopPass> LoopCounter::passes(int cell) const
     std::vector<LoopPass> passes;
     for (const auto &[end, loop] : loops_by_end_) {
         if (loop->start_cell <= cell && cell <= end) {
-            const std::size_t at = table_.index_of_cell(end);
-            const int64_t remaining = at < remaining_.size() ? remaining_[at] : -1;
+            const int64_t remaining = table_.holds_cell(end) ? remaining_[table_.index_of_cell(end)] : -1;
             const int64_t count = std::max<int64_t>(loop->count, 1);
             passes.push_back({loop->start_cell, end, remaining < 0 ? 1 : count - remaining, count});
         }

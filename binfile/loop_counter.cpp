@@ -5,27 +5,39 @@
 
 namespace binfile {
 
-LoopCounter::LoopCounter(const EventTable &table) : table_(table)
+LoopCounter::LoopCounter(const EventTable &table)
+    : table_(table), loop_closed_by_(table.events.size(), nullptr), remaining_(table.events.size(), -1)
 {
     for (const Loop &loop : table.loops) {
-        if (loop.kind == LoopKind::Counted ||
-            (loop.kind == LoopKind::Scan && loop.opcode != op::kScanLoopEnd))
-            loops_by_end_[loop.end_cell] = &loop;
+        if (!(loop.kind == LoopKind::Counted ||
+              (loop.kind == LoopKind::Scan && loop.opcode != op::kScanLoopEnd)))
+            continue;
+        // Two loops closed by one cell: the later in the table's order counts.
+        if (table.holds_cell(loop.end_cell)) loop_closed_by_[table.index_of_cell(loop.end_cell)] = &loop;
+        const auto at = std::lower_bound(loops_by_end_.begin(), loops_by_end_.end(), loop.end_cell,
+                                         [](const auto &entry, int cell) { return entry.first < cell; });
+        if (at != loops_by_end_.end() && at->first == loop.end_cell)
+            at->second = &loop;
+        else
+            loops_by_end_.insert(at, {loop.end_cell, &loop});
     }
 }
 
 std::size_t LoopCounter::next_index(const Event &e, std::size_t index)
 {
-    const auto loop = loops_by_end_.find(e.cell);
-    if (loop != loops_by_end_.end()) {
-        auto it = remaining_.find(e.cell);
-        if (it == remaining_.end())
-            it = remaining_.emplace(e.cell, std::max<int64_t>(loop->second->count, 1) - 1).first;
-        if (it->second > 0) {
-            --it->second;
+    // The run passes the table's own event at its index; anything else is found by its cell.
+    const std::size_t at = index < loop_closed_by_.size() && &table_.events[index] == &e ? index
+                           : table_.holds_cell(e.cell)                                  ? table_.index_of_cell(e.cell)
+                                                                                        : loop_closed_by_.size();
+    const Loop *loop = at < loop_closed_by_.size() ? loop_closed_by_[at] : nullptr;
+    if (loop != nullptr) {
+        int64_t &remaining = remaining_[at];
+        if (remaining < 0) remaining = std::max<int64_t>(loop->count, 1) - 1;
+        if (remaining > 0) {
+            --remaining;
             return table_.index_of_cell(e.signed_argument());
         }
-        remaining_.erase(it);
+        remaining = -1;
     } else if (e.op.kind == OpKind::Continue) {
         return table_.index_of_cell(e.signed_argument());
     }
@@ -37,9 +49,9 @@ std::vector<LoopPass> LoopCounter::passes(int cell) const
     std::vector<LoopPass> passes;
     for (const auto &[end, loop] : loops_by_end_) {
         if (loop->start_cell <= cell && cell <= end) {
-            const auto it = remaining_.find(end);
+            const int64_t remaining = table_.holds_cell(end) ? remaining_[table_.index_of_cell(end)] : -1;
             const int64_t count = std::max<int64_t>(loop->count, 1);
-            passes.push_back({loop->start_cell, end, it == remaining_.end() ? 1 : count - it->second, count});
+            passes.push_back({loop->start_cell, end, remaining < 0 ? 1 : count - remaining, count});
         }
     }
     // Outermost loop first.

@@ -33,6 +33,30 @@ std::array<int32_t, control::kMaxRfLine + 1> rf_amplitudes(const CompiledFile &f
     return amplitude;
 }
 
+// The run's faults, out of line: the loop of events is walked a million times and must not pay
+// for building their messages.
+[[noreturn, gnu::noinline, gnu::cold]] void throw_event_limit(int64_t max_events)
+{
+    throw RunLimitError("the scan runs more than " + std::to_string(max_events) +
+                        " events; its loops are too long to expand");
+}
+
+[[noreturn, gnu::noinline, gnu::cold]] void throw_outside_table(const Event &e, const char *what, const char *unit,
+                                                                int64_t count, int64_t address, int64_t words)
+{
+    throw FormatError(std::string(what) + " at cell " + std::to_string(e.cell) + " reads " + std::to_string(count) +
+                      " " + unit + " from table index " + std::to_string(address) +
+                      ", outside the table memory of " + std::to_string(words) + " words");
+}
+
+[[noreturn, gnu::noinline, gnu::cold]] void throw_jump_outside(const Event &e, const EventTable &table)
+{
+    throw FormatError("event at cell " + std::to_string(e.cell) + " (" + e.op.name + ") jumps to cell " +
+                      std::to_string(e.signed_argument()) + ", outside the scan loop (cells " +
+                      std::to_string(table.events[table.scan_start].cell) + " to " +
+                      std::to_string(table.events[table.scan_end].cell) + ")");
+}
+
 }  // namespace
 
 double ScanRegisters::gradient_output(int axis) const
@@ -108,10 +132,8 @@ void ScanMachine::run_pass(ScanObserver &observer)
     int64_t t = 0;
     std::size_t index = table_.scan_start;
     for (;;) {
-        if (++executed_ > max_events_) {
-            throw RunLimitError("the scan runs more than " + std::to_string(max_events_) +
-                                " events; its loops are too long to expand");
-        }
+        if (++executed_ > max_events_) [[unlikely]]
+            throw_event_limit(max_events_);
         const Event &e = table_.events[index];
         const uint32_t phase_set = apply_opcode(e);
         const int64_t length = event_length(e);
@@ -123,6 +145,7 @@ void ScanMachine::run_pass(ScanObserver &observer)
                 regs_.held_sample[a] = file_.table[static_cast<std::size_t>(
                     regs_.gradient_address + 3 * (regs_.gradient_rows - 1) + axis)];
             }
+            ++regs_.gradient_writes;
             setup_start_ = -1;
             setup_axes_ = 0;
         }
@@ -142,21 +165,24 @@ int ScanMachine::list_value(int list) const
     return static_cast<int>((header_.phase_lists[n - 1].step_word >> (2 * step)) & 3);
 }
 
+uint32_t ScanMachine::set_transmitter_phases(const Event &e)
+{
+    const uint32_t mask = e.argument & ((1u << control::kMaxRfLine) - 1);
+    for (int line = 1; line <= control::kMaxRfLine; ++line) {
+        if (mask & (1u << (line - 1))) {
+            regs_.tx_phase[static_cast<std::size_t>(line)] = list_value(e.op.index);
+            regs_.tx_list[static_cast<std::size_t>(line)] = e.op.index;
+        }
+    }
+    return mask;
+}
+
 // Applies the event's opcode to the registers; returns the mask of lines whose phase it set.
 uint32_t ScanMachine::apply_opcode(const Event &e)
 {
     const auto list = static_cast<std::size_t>(e.op.index);
     switch (e.op.kind) {
-    case OpKind::TransmitterPhase: {
-        const uint32_t mask = e.argument & ((1u << control::kMaxRfLine) - 1);
-        for (int line = 1; line <= control::kMaxRfLine; ++line) {
-            if (mask & (1u << (line - 1))) {
-                regs_.tx_phase[static_cast<std::size_t>(line)] = list_value(e.op.index);
-                regs_.tx_list[static_cast<std::size_t>(line)] = e.op.index;
-            }
-        }
-        return mask;
-    }
+    case OpKind::TransmitterPhase: return set_transmitter_phases(e);
     case OpKind::ReceiverPhase:
         regs_.rx_phase = list_value(e.op.index);
         regs_.rx_list = e.op.index;
@@ -167,11 +193,13 @@ uint32_t ScanMachine::apply_opcode(const Event &e)
     case OpKind::GradientAmplitude:
         regs_.gradient_amplitude[list] = e.signed_argument();
         regs_.gradient_line[list] = -1;
+        ++regs_.gradient_writes;
         break;
     case OpKind::GradientLine: {
         int line = 0;
         while (line < 31 && !(e.argument & (1u << line))) ++line;
         regs_.gradient_line[list] = line;
+        ++regs_.gradient_writes;
         break;
     }
     case OpKind::GradientAddress: regs_.gradient_address = e.signed_argument(); break;
@@ -185,25 +213,18 @@ uint32_t ScanMachine::apply_opcode(const Event &e)
 
 int64_t ScanMachine::event_length(const Event &e) const
 {
+    if (!e.lines.gradient_playback && !e.lines.shape_playback) return e.ticks;
     const auto words = static_cast<int64_t>(file_.table.size());
     if (e.lines.gradient_playback) {
         if (regs_.gradient_address < 0 || regs_.gradient_rows < 1 ||
-            regs_.gradient_address + 3 * regs_.gradient_rows > words) {
-            throw FormatError("gradient playback at cell " + std::to_string(e.cell) + " reads " +
-                              std::to_string(regs_.gradient_rows) + " rows from table index " +
-                              std::to_string(regs_.gradient_address) + ", outside the table memory of " +
-                              std::to_string(words) + " words");
-        }
+            regs_.gradient_address + 3 * regs_.gradient_rows > words)
+            throw_outside_table(e, "gradient playback", "rows", regs_.gradient_rows, regs_.gradient_address, words);
         return regs_.gradient_rows * e.ticks;
     }
     if (e.lines.shape_playback) {
         if (regs_.shape_address < 0 || regs_.shape_points < 1 ||
-            regs_.shape_address + regs_.shape_points > words) {
-            throw FormatError("shaped pulse at cell " + std::to_string(e.cell) + " reads " +
-                              std::to_string(regs_.shape_points) + " points from table index " +
-                              std::to_string(regs_.shape_address) + ", outside the table memory of " +
-                              std::to_string(words) + " words");
-        }
+            regs_.shape_address + regs_.shape_points > words)
+            throw_outside_table(e, "shaped pulse", "points", regs_.shape_points, regs_.shape_address, words);
         return regs_.shape_points * e.ticks;
     }
     return e.ticks;
@@ -227,6 +248,14 @@ void ScanMachine::report(ScanObserver &observer, const Event &e, std::size_t ind
                          uint32_t phase_set)
 {
     observer.on_event({index, e, pass_, t, length, phase_set, regs_, loops_, rf_amplitude_});
+    // Most events only hold their lines: what the others do beyond is told apart.
+    if (e.lines.receiver || e.lines.gradient_playback || e.lines.shape_playback ||
+        e.op.kind == OpKind::GradientAmplitude || e.op.kind == OpKind::GradientLine)
+        report_actions(observer, e, t, length);
+}
+
+void ScanMachine::report_actions(ScanObserver &observer, const Event &e, int64_t t, int64_t length)
+{
     const std::span<const int32_t> table(file_.table);
     if (e.lines.receiver) {
         const auto us = [this](int64_t ticks) { return table_.us(ticks); };
@@ -271,12 +300,8 @@ void ScanMachine::report(ScanObserver &observer, const Event &e, std::size_t ind
 std::size_t ScanMachine::next_index(const Event &e, std::size_t index)
 {
     const std::size_t next = loops_.next_index(e, index);
-    if (next < table_.scan_start || next > table_.scan_end) {
-        throw FormatError("event at cell " + std::to_string(e.cell) + " (" + e.op.name + ") jumps to cell " +
-                          std::to_string(e.signed_argument()) + ", outside the scan loop (cells " +
-                          std::to_string(table_.events[table_.scan_start].cell) + " to " +
-                          std::to_string(table_.events[table_.scan_end].cell) + ")");
-    }
+    if (next < table_.scan_start || next > table_.scan_end) [[unlikely]]
+        throw_jump_outside(e, table_);
     return next;
 }
 

@@ -28,7 +28,8 @@ GradientLevels held_levels(const binfile::ScanRegisters &registers)
     return levels;
 }
 
-PassRecorder::PassRecorder(const RecorderSettings &settings) : settings_(settings)
+PassRecorder::PassRecorder(const RecorderSettings &settings)
+    : settings_(settings), rad_per_s_per_word_((kPi / 2) / (settings.p90_us * 1e-6) / settings.at_rfa)
 {
     for (int phase = 0; phase < 4; ++phase) {
         const double angle = phase * kPi / 2 + 0.0;  // as rf_field forms it
@@ -48,15 +49,30 @@ void PassRecorder::begin_pass(const binfile::PassStart &start)
     first_pulse_centre_us_ = -1.0;
     data_points_ = 0;
     acquired_ = 0;
+    held_known_ = false;
+}
+
+const GradientLevels &PassRecorder::held_gradient(const binfile::ScanRegisters &registers)
+{
+    if (!held_known_ || registers.gradient_writes != held_writes_) {
+        held_ = held_levels(registers);
+        held_writes_ = registers.gradient_writes;
+        held_known_ = true;
+    }
+    return held_;
 }
 
 namespace {
 
+[[noreturn, gnu::cold, gnu::noinline]] void throw_no_room()
+{
+    throw SimulationError("a scan executes more than " + std::to_string(kMaxStepsPerPass) +
+                          " events, more than seqsim holds for one scan");
+}
+
 void check_room(std::size_t steps)
 {
-    if (steps >= kMaxStepsPerPass)
-        throw SimulationError("a scan executes more than " + std::to_string(kMaxStepsPerPass) +
-                              " events, more than seqsim holds for one scan");
+    if (steps >= kMaxStepsPerPass) [[unlikely]] throw_no_room();
 }
 
 }  // namespace
@@ -110,7 +126,7 @@ bool PassRecorder::rf_field(const binfile::ExecutedEvent &e, double scale, doubl
     bool any = false;
     *x = *y = 0.0;
     // 90 degrees in p90_us at the amplitude word at_rfa, linear in the word.
-    const double per_word = (kPi / 2) / (settings_.p90_us * 1e-6) / settings_.at_rfa;
+    const double per_word = rad_per_s_per_word_;
     // The gated lines alone, in their order: most events gate none.
     for (uint32_t gates = e.event.lines.rf_gates; gates != 0; gates &= gates - 1) {
         const int line = std::countr_zero(gates) + 1;
@@ -154,8 +170,8 @@ bool PassRecorder::rf_field(const binfile::ExecutedEvent &e, double scale, doubl
 
 void PassRecorder::on_event(const binfile::ExecutedEvent &e)
 {
-    const GradientLevels gradient = held_levels(e.registers);
     if (e.event.lines.gradient_playback) return;  // its rows come with on_gradient_playback
+    const GradientLevels &gradient = held_gradient(e.registers);
     if (e.event.lines.shape_playback) {
         // Its samples come with on_shape_playback; keep what the lines are now.
         for (int line = 1; line <= binfile::control::kMaxRfLine; ++line) {
@@ -169,7 +185,8 @@ void PassRecorder::on_event(const binfile::ExecutedEvent &e)
         return;
     }
     double x = 0.0, y = 0.0, detuning = 0.0;
-    if (!e.event.lines.receiver && rf_field(e, 1.0, 0.0, &x, &y, &detuning))
+    // Most events gate no RF line: they are free precession without asking further.
+    if (!e.event.lines.receiver && e.event.lines.rf_gates != 0 && rf_field(e, 1.0, 0.0, &x, &y, &detuning))
         add_pulse(e.start_ticks, e.ticks, gradient, x, y, detuning);
     else
         add_step(e.start_ticks, e.ticks, gradient);
@@ -217,7 +234,7 @@ void PassRecorder::on_gradient_playback(const binfile::GradientPlayback &g)
 
 void PassRecorder::on_shape_playback(const binfile::ShapePlayback &s)
 {
-    const double per_word = (kPi / 2) / (settings_.p90_us * 1e-6) / settings_.at_rfa;
+    const double per_word = rad_per_s_per_word_;
     for (int64_t p = 0; p < s.points; ++p) {
         const int32_t word = s.sample_word(p);
         const double fraction =

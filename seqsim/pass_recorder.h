@@ -88,7 +88,14 @@ private:
     };
     const PolarField &polar_field(double x, double y);
 
+    // The gradient levels the registers hold, made again only when the machine wrote them.
+    const GradientLevels &held_gradient(const binfile::ScanRegisters &registers);
+
     RecorderSettings settings_;
+    double rad_per_s_per_word_ = 0.0;  // 90 degrees in p90_us at the amplitude word at_rfa
+    GradientLevels held_{};
+    uint64_t held_writes_ = 0;
+    bool held_known_ = false;  // within this pass
     std::array<double, 4> phase_cos_{}, phase_sin_{};  // of the transmitter phases 0 to 3
     std::array<PolarField, 8> polar_fields_{};
     std::size_t next_polar_field_ = 0;

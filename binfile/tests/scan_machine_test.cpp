@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,37 @@ TEST(ScanMachine, GradientPlaybacksAndSettings)
     EXPECT_EQ((std::array<double, 3>{0, 0, 0}), recorder.starts[1].gradient_outputs);
     EXPECT_EQ(0, machine.registers().held_sample[2]);
     EXPECT_EQ(kGz, machine.registers().gradient_amplitude[2]);
+}
+
+// A watcher may keep what it made of the gradient registers while their write count stands:
+// every change of an axis's output, across passes too, comes with a new count.
+TEST(ScanMachine, GradientWriteCountMovesWithEveryChangeOfTheOutputs)
+{
+    class Watcher : public ScanObserver {
+    public:
+        void on_event(const ExecutedEvent &e) override
+        {
+            std::array<double, kGradientAxes> outputs{};
+            for (int axis = 0; axis < kGradientAxes; ++axis)
+                outputs[static_cast<std::size_t>(axis)] = e.registers.gradient_output(axis);
+            if (seen && outputs != last_outputs) {
+                ++changes;
+                if (e.registers.gradient_writes == last_writes) ++unannounced;
+            }
+            seen = true;
+            last_outputs = outputs;
+            last_writes = e.registers.gradient_writes;
+        }
+        bool seen = false;
+        std::array<double, kGradientAxes> last_outputs{};
+        uint64_t last_writes = 0;
+        int changes = 0, unannounced = 0;
+    } watcher;
+    const Program program = load_program(gradient_like().bytes());
+    ScanMachine machine(program);
+    machine.run(2, watcher);
+    EXPECT_GE(watcher.changes, 12) << "the ramps and settings of two passes";
+    EXPECT_EQ(0, watcher.unannounced);
 }
 
 TEST(ScanMachine, EventsKnowTheirLoopPasses)

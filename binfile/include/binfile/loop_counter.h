@@ -8,7 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <utility>
 #include <vector>
 
 namespace binfile {
@@ -36,8 +36,13 @@ public:
 
 private:
     const EventTable &table_;
-    std::map<int, const Loop *> loops_by_end_;
-    std::map<int, int64_t> remaining_;  // passes still to run, by the cell of the loop's end
+    // The loop each event closes, by event index (null where it closes none): the run asks at
+    // every event, so no search.
+    std::vector<const Loop *> loop_closed_by_;
+    // Passes still to run, by the index of the loop's end event; -1 while the run is outside it.
+    std::vector<int64_t> remaining_;
+    // The loops by the cell of their end, in that order, for passes().
+    std::vector<std::pair<int, const Loop *>> loops_by_end_;
 };
 
 }  // namespace binfile

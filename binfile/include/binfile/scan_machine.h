@@ -49,9 +49,11 @@ private:
     void run_pass(ScanObserver &observer);
     int list_value(int list) const;
     uint32_t apply_opcode(const Event &e);
+    [[gnu::noinline]] uint32_t set_transmitter_phases(const Event &e);
     int64_t event_length(const Event &e) const;
     void report(ScanObserver &observer, const Event &e, std::size_t index, int64_t t, int64_t length,
                 uint32_t phase_set);
+    [[gnu::noinline]] void report_actions(ScanObserver &observer, const Event &e, int64_t t, int64_t length);
     void track_gradient_setup(const Event &e, int64_t t);
     std::size_t next_index(const Event &e, std::size_t index);
 

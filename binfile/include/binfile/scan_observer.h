@@ -37,6 +37,9 @@ struct ScanRegisters {
         gradient_line{};  // line switched (opcodes 180 to 182), -1: amplitude drives
     std::array<int32_t, kGradientAxes> held_sample{};  // table sample of the last row played
     int64_t gradient_address = -1, gradient_rows = 0, shape_address = -1, shape_points = 0;
+    // Counts the writes to the gradient amplitudes, lines and held samples: a watcher that saw the
+    // same count earlier in the pass may keep what it made of them.
+    uint64_t gradient_writes = 0;
 
     // Output of a gradient axis: amplitude x held sample / 32767 (a switched line counts 1).
     double gradient_output(int axis) const;

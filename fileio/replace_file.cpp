@@ -4,7 +4,6 @@
 
 #include <cctype>
 #include <csignal>
-#include <mutex>
 #include <utility>
 #include <cerrno>
 #include <climits>
@@ -79,21 +78,52 @@ void folder_of(const char *path, char *folder, size_t size)
     }
 }
 
+// Replaces the link at out[size] with what it leads to. Kept out of its callers (noinline) so
+// that the room for a link's text lies on the stack only while a link is read: a path without
+// links, the usual case, never reaches the stack's next page for it.
+[[gnu::noinline]] bool follow_link(char *out, size_t size)
+{
+    char leads_to[PATH_MAX];
+    const ssize_t n = readlink(out, leads_to, sizeof leads_to - 1);
+    if (n < 0) return false;
+    leads_to[n] = '\0';
+    // A relative link leads from the folder that holds it.
+    const char *slash = strrchr(out, '/');
+    const size_t kept = (leads_to[0] == '/' || slash == nullptr) ? 0 : size_t(slash - out + 1);
+    if (kept + static_cast<size_t>(n) >= size) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    memcpy(out + kept, leads_to, static_cast<size_t>(n) + 1);
+    return true;
+}
+
+// Removes the leftovers in the folder of target (noinline for the same reason: the folder's
+// name needs its room only during the sweep).
+[[gnu::noinline]] void sweep_folder_of(const char *target)
+{
+    char folder[REPLACEMENT_PATH_CHARS];
+    folder_of(target, folder, sizeof folder);
+    remove_stale_replacements(folder);
+}
+
 void on_file_size_signal(int) {}
 
 // From the first replacement on, a write beyond the file-size limit returns EFBIG instead of ending
 // the process. A handler rather than SIG_IGN: an ignored signal would stay ignored in the programs
 // the process starts.
+// (A function-local static: its guard costs no system call where std::call_once wakes waiters
+// through the kernel every time it runs.)
 void catch_file_size_signal()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    static const bool caught = [] {
         struct sigaction catcher = {};
         catcher.sa_handler = on_file_size_signal;
         sigemptyset(&catcher.sa_mask);
         catcher.sa_flags = SA_RESTART;
-        sigaction(SIGXFSZ, &catcher, nullptr);
-    });
+        return sigaction(SIGXFSZ, &catcher, nullptr) == 0;
+    }();
+    (void)caught;
 }
 
 // Syncs the folder that holds path, so that a rename in it is on the disk. A file system that
@@ -112,8 +142,9 @@ void sync_folder_of(const char *path)
     errno = error;
 }
 
-// Gives the open descriptor to out->file with its write buffer, and ignores SIGXFSZ while it is open.
-bool attach(ReplacementFile *out, int fd)
+// Gives the open descriptor to out->file, with a write buffer when buffered (else every fwrite
+// goes to the file at once from the caller's memory), and catches SIGXFSZ from now on.
+bool attach(ReplacementFile *out, int fd, bool buffered)
 {
     out->file = fdopen(fd, "wb");
     if (out->file == nullptr) {
@@ -123,9 +154,12 @@ bool attach(ReplacementFile *out, int fd)
         errno = error;
         return false;
     }
-    // A compiled program (16 KB and its table blocks) leaves in one write.
-    out->buffer = static_cast<char *>(malloc(kWriteBufferBytes));
-    if (out->buffer != nullptr) setvbuf(out->file, out->buffer, _IOFBF, kWriteBufferBytes);
+    if (buffered) {
+        out->buffer = static_cast<char *>(malloc(kWriteBufferBytes));
+        if (out->buffer != nullptr) setvbuf(out->file, out->buffer, _IOFBF, kWriteBufferBytes);
+    } else {
+        setvbuf(out->file, nullptr, _IONBF, 0);
+    }
     catch_file_size_signal();
     return true;
 }
@@ -133,7 +167,7 @@ bool attach(ReplacementFile *out, int fd)
 // Opens the character device at path for writing. The open does not wait (a terminal line
 // waiting for its carrier, a FIFO put in the device's place), and what was opened is checked
 // again.
-bool open_device(ReplacementFile *out, const char *path)
+bool open_device(ReplacementFile *out, const char *path, bool buffered)
 {
     int fd;
     do {
@@ -163,8 +197,10 @@ bool open_device(ReplacementFile *out, const char *path)
         return false;
     }
     out->into_device = true;
-    return attach(out, fd);
+    return attach(out, fd, buffered);
 }
+
+bool open_replacement(ReplacementFile *out, const char *path, bool buffered);
 
 }  // namespace
 
@@ -197,6 +233,18 @@ ReplacementFile &ReplacementFile::operator=(ReplacementFile &&other) noexcept
 
 bool replacement_open(ReplacementFile *out, const char *path)
 {
+    return open_replacement(out, path, true);
+}
+
+bool replacement_open_unbuffered(ReplacementFile *out, const char *path)
+{
+    return open_replacement(out, path, false);
+}
+
+namespace {
+
+bool open_replacement(ReplacementFile *out, const char *path, bool buffered)
+{
     replacement_discard(out);  // a replacement opened again gives up what it held
     out->file = nullptr;
     out->buffer = nullptr;
@@ -215,7 +263,7 @@ bool replacement_open(ReplacementFile *out, const char *path)
     struct stat old;
     const bool exists = stat(path, &old) == 0;
     if (!exists && errno != ENOENT) return false;
-    if (exists && S_ISCHR(old.st_mode)) return open_device(out, path);
+    if (exists && S_ISCHR(old.st_mode)) return open_device(out, path, buffered);
     if (exists && !S_ISREG(old.st_mode)) return refuse_kind(out, old.st_mode);
 
     const char *target = out->target_path;
@@ -223,9 +271,7 @@ bool replacement_open(ReplacementFile *out, const char *path)
     const int folder_length = slash == nullptr ? 0 : static_cast<int>(slash - target + 1);
     const char *name = target + folder_length;
     const int name_length = static_cast<int>(strnlen(name, kNameKept));
-    char folder[REPLACEMENT_PATH_CHARS];
-    folder_of(target, folder, sizeof folder);
-    remove_stale_replacements(folder);
+    sweep_folder_of(target);
 
     // A new name each try: the process id makes it unique among running processes, the count
     // passes over leftovers of an ended process that had the same id. O_EXCL never takes an
@@ -249,8 +295,10 @@ bool replacement_open(ReplacementFile *out, const char *path)
     // The file replaced keeps its permissions. Where the file system cannot set them (a FAT
     // stick), the content still counts more than its mode.
     if (exists) (void)fchmod(fd, old.st_mode & 0777);
-    return attach(out, fd);
+    return attach(out, fd, buffered);
 }
+
+}  // namespace
 
 bool replacement_close(ReplacementFile *out)
 {
@@ -340,18 +388,7 @@ bool replacement_target(const char *path, char *out, size_t size)
         struct stat info;
         // What cannot be looked at is written as named, and the open says why it fails.
         if (lstat(out, &info) != 0 || !S_ISLNK(info.st_mode)) return true;
-        char leads_to[PATH_MAX];
-        const ssize_t n = readlink(out, leads_to, sizeof leads_to - 1);
-        if (n < 0) return false;
-        leads_to[n] = '\0';
-        // A relative link leads from the folder that holds it.
-        const char *slash = strrchr(out, '/');
-        const size_t kept = (leads_to[0] == '/' || slash == nullptr) ? 0 : size_t(slash - out + 1);
-        if (kept + static_cast<size_t>(n) >= size) {
-            errno = ENAMETOOLONG;
-            return false;
-        }
-        memcpy(out + kept, leads_to, static_cast<size_t>(n) + 1);
+        if (!follow_link(out, size)) return false;
     }
     errno = ELOOP;
     return false;

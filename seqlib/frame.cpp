@@ -63,12 +63,14 @@ void seq_init(int argc, const char *const argv[])
 {
     // Before anything is read or registered: the answer is the version line alone.
     if (tessora_lone_version_request(argc, argv)) exit(tessora_print_version(argv[0]));
+    // A program runs seq_init once, so everything starts from the process-start state here.
+    seq_reset_process();
+    // After the reset, which has written this page already: looked at first, a page never
+    // touched is brought in twice, once to read and again to write.
     if (!exit_check_registered) {
         atexit(exit_check_at_exit);
         exit_check_registered = true;
     }
-    // A program runs seq_init once, so everything starts from the process-start state here.
-    seq_reset_process();
     take_command_line(argc, argv);
 
     // Without its installation folder a program would compile with every default and the fallback

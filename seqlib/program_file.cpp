@@ -12,6 +12,7 @@
 #include "seqlib/scan_structure.h"
 #include "table_memory.h"
 
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -20,9 +21,14 @@ HeaderOverride seq_header_overrides[HEADER_OVERRIDES];
 
 namespace {
 
-// Writes 32-bit words little-endian.
+// Writes 32-bit words little-endian: on a little-endian machine straight from where they lie
+// (the file has no buffer, so the image leaves in one write without a copy), else through a
+// converted copy of 256 words at a time.
 bool write_words(FILE *file, const uint32_t *words, size_t count)
 {
+    if constexpr (std::endian::native == std::endian::little) {
+        return fwrite(words, sizeof *words, count, file) == count;
+    }
     unsigned char bytes[4 * 256];
     while (count > 0) {
         const size_t n = count < 256 ? count : 256;
@@ -45,7 +51,7 @@ bool write_file_replacing(const char *path)
 {
     ReplacementFile out;
     errno = 0;
-    bool ok = replacement_open(&out, path);
+    bool ok = replacement_open_unbuffered(&out, path);
     if (ok && (!write_words(out.file, seq_image, binfile::kImageWords) || !write_table_blocks(out.file))) {
         replacement_discard(&out);
         ok = false;

@@ -7,7 +7,9 @@ TableGradientList seq_table_gradients;
 
 void table_gradients_reset()
 {
-    seq_table_gradients = TableGradientList{};
+    // Each spec is written whole before count takes it in, so the count alone is the list's
+    // state; clearing the specs would touch 2.4 KB of memory a program without tables never needs.
+    seq_table_gradients.count = 0;
 }
 
 int add_table_gradient(int value)

@@ -346,6 +346,28 @@ TEST(ReplaceFile, AReplacementLeftUncommittedLeavesNothingBehind)
     EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"result"});
 }
 
+TEST(ReplaceFile, WithoutABufferEveryWriteReachesTheFileAtOnce)
+{
+    ScratchFolder folder;
+    const fs::path target = folder / "program.bin";
+    ASSERT_TRUE(write_whole(target, "old\n"));
+    std::string content(20000, '\0');
+    for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 + i / 256);
+
+    ReplacementFile out;
+    ASSERT_TRUE(replacement_open_unbuffered(&out, target.c_str()));
+    EXPECT_EQ(out.buffer, nullptr);
+    ASSERT_EQ(fwrite(content.data(), 1, 16384, out.file), 16384u);
+    EXPECT_EQ(fs::file_size(out.temp_path), 16384u) << "no byte held back in a buffer";
+    ASSERT_EQ(fwrite(content.data() + 16384, 1, content.size() - 16384, out.file), content.size() - 16384);
+    EXPECT_EQ(fs::file_size(out.temp_path), content.size());
+    EXPECT_EQ(content_of(target), "old\n") << "the old file stays until the commit";
+    ASSERT_TRUE(replacement_close(&out));
+    ASSERT_TRUE(replacement_commit(&out));
+    EXPECT_EQ(content_of(target), content);
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"program.bin"});
+}
+
 TEST(ReplaceFile, AWriteBeyondTheFileSizeLimitFailsAndTheProcessLivesOn)
 {
     ScratchFolder folder;
@@ -356,9 +378,11 @@ TEST(ReplaceFile, AWriteBeyondTheFileSizeLimitFailsAndTheProcessLivesOn)
         struct rlimit limit = {4096, 4096};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(10);
         const std::string content(100000, 'x');
-        for (int round = 0; round < 2; ++round) {  // the second after the first has closed
+        for (int round = 0; round < 3; ++round) {  // the second after the first has closed
             ReplacementFile out;
-            if (!replacement_open(&out, target.c_str())) _exit(11);
+            const bool opened = round < 2 ? replacement_open(&out, target.c_str())
+                                          : replacement_open_unbuffered(&out, target.c_str());
+            if (!opened) _exit(11);
             fwrite(content.data(), 1, content.size(), out.file);
             if (replacement_close(&out) || errno != EFBIG) _exit(12);
         }

@@ -242,6 +242,12 @@ TEST(TableGradients, ListAndValueTable)
     EXPECT_EQ(990, last.amplitude);
     EXPECT_EQ(builtin_shape("square_up"), last.shape);
     EXPECT_EXIT(add_table_gradient(1), ExitedWithCode(16), "");
+    // A reset empties the list for the next run in the process.
+    seq_reset_process();
+    init_default_shapes();
+    EXPECT_EQ(0, add_table_gradient(5));
+    EXPECT_EQ(5, seq_table_gradients.specs[0].amplitude);
+    EXPECT_EQ(1, seq_table_gradients.count);
 
     int values[5];
     gradient_table(values, 5, 100);

@@ -61,8 +61,13 @@ struct ReplacementFile {
 };
 
 // Opens the file that will replace path (or the device path leads to); false, with errno set, when
-// path cannot be written.
+// path cannot be written. Writes to .file are buffered (64 KB).
 bool replacement_open(ReplacementFile *out, const char *path);
+
+// The same without a write buffer: every fwrite goes to the file at once, from the caller's own
+// memory. For a writer that hands over its content in a few large pieces (the compiled program's
+// image), which a buffer would only copy, in memory touched for nothing.
+bool replacement_open_unbuffered(ReplacementFile *out, const char *path);
 
 // Flushes the written bytes to disk and closes the file; false (temporary file removed) when any
 // write, the flush or the close failed.

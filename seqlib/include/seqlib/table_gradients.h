@@ -10,8 +10,8 @@
 constexpr int TABLE_GRADIENTS = 100;
 
 struct TableGradientList {
-    GradientSpec specs[TABLE_GRADIENTS];
-    int count;
+    int count;  // first, so that a reset writes only the page it lies in
+    GradientSpec specs[TABLE_GRADIENTS];  // those past count are never read
 };
 
 extern TableGradientList seq_table_gradients;

@@ -14,13 +14,13 @@ LOG_MEAN = 10 ** (FRACTION * np.log10(SHORT) + (1 - FRACTION) * np.log10(LONG))
 _FINE = np.logspace(-5, 1, 6000)
 
 
-def _lognormal(centre):
-    w = np.exp(-0.5 * ((np.log10(_FINE) - np.log10(centre)) / WIDTH) ** 2)
+def _lognormal(centre, width=WIDTH):
+    w = np.exp(-0.5 * ((np.log10(_FINE) - np.log10(centre)) / width) ** 2)
     return w / w.sum()
 
 
-def bimodal_signal(t=ECHOES):
-    dist = FRACTION * _lognormal(SHORT) + (1 - FRACTION) * _lognormal(LONG)
+def bimodal_signal(t=ECHOES, width=WIDTH):
+    dist = FRACTION * _lognormal(SHORT, width) + (1 - FRACTION) * _lognormal(LONG, width)
     return np.exp(-np.outer(t, 1.0 / _FINE)) @ dist
 
 

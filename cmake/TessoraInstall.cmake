@@ -7,8 +7,10 @@
 #   share/tessora/examples/                  sample experiments: parameter files, X-Y data
 #   share/doc/tessora/                       README.md, CHANGELOG.md, LICENSE
 #
-# Installed programs find the installed libraries through their run path, $ORIGIN/../lib (set
-# where the targets are made, in the top CMakeLists.txt).
+# Installed programs that use our shared libraries find them through their run path,
+# $ORIGIN/../lib (set in the top CMakeLists.txt). The sequence programs use none: they carry the
+# C++ runtime within them and no run path (sequences/CMakeLists.txt), so that a compile starts
+# without the loader searching.
 
 install(TARGETS ${TESSORA_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 

@@ -133,67 +133,51 @@ Eigen::MatrixXd as_map(const CompressedKernel &k, const Eigen::VectorXd &amplitu
     return Eigen::Map<const Eigen::MatrixXd>(amplitudes.data(), k.columns1.matrix.cols(), k.columns2.matrix.cols());
 }
 
-// The basic bootstrap interval: the realisations' spread around the fit, reflected about the
-// estimate, so that the bias the regularisation adds on top of the fit's own is taken off.
-Interval reflected(double estimate, std::vector<double> values)
-{
-    std::erase_if(values, [](double v) { return !std::isfinite(v); });
-    if (values.empty() || !std::isfinite(estimate)) return {std::nan(""), std::nan("")};
-    std::sort(values.begin(), values.end());
-    auto quantile = [&](double q) {
-        const double at = q * static_cast<double>(values.size() - 1);
-        const auto i = static_cast<std::size_t>(at);
-        const double frac = at - static_cast<double>(i);
-        return i + 1 < values.size() ? values[i] * (1 - frac) + values[i + 1] * frac : values[i];
-    };
-    return {2 * estimate - quantile(0.975), 2 * estimate - quantile(0.025)};
-}
+// The realisations' truth and what they gave.
+struct Realisations {
+    Eigen::MatrixXd truth;                    // the distribution they were drawn around
+    DistributionNumbers truth_numbers;        // over the fit's peaks
+    std::vector<DistributionNumbers> numbers;
+    std::vector<Eigen::MatrixXd> distributions;
+};
 
-// Positions and log-means live on a log scale: reflected there.
-Interval reflected_log(double estimate, std::vector<double> values)
-{
-    for (double &v : values) v = std::log10(v);
-    const Interval i = reflected(std::log10(estimate), std::move(values));
-    return {std::pow(10.0, i.low), std::pow(10.0, i.high)};
-}
-
-NumberIntervals intervals_of(const Inversion &fit, const std::vector<DistributionNumbers> &runs,
-                             const std::vector<Eigen::MatrixXd> &distributions)
+NumberIntervals intervals_of(const Inversion &fit, const Realisations &r)
 {
     NumberIntervals out;
-    const DistributionNumbers &n = fit.numbers;
+    const DistributionNumbers &n = fit.numbers, &t = r.truth_numbers;
     auto collect = [&](auto get) {
         std::vector<double> values;
-        for (const DistributionNumbers &r : runs) values.push_back(get(r));
+        for (const DistributionNumbers &run : r.numbers) values.push_back(get(run));
         return values;
     };
-    out.total = reflected(n.total, collect([](const DistributionNumbers &r) { return r.total; }));
+    auto linear = [&](auto get) { return interval_from_realisations(get(n), get(t), collect(get)); };
+    auto logarithmic = [&](auto get) { return log_interval_from_realisations(get(n), get(t), collect(get)); };
+    out.total = linear([](const DistributionNumbers &x) { return x.total; });
     for (std::size_t d = 0; d < n.log_mean.size(); ++d)
-        out.log_mean.push_back(reflected_log(n.log_mean[d], collect([d](const DistributionNumbers &r) { return r.log_mean[d]; })));
+        out.log_mean.push_back(logarithmic([d](const DistributionNumbers &x) { return x.log_mean[d]; }));
     for (std::size_t p = 0; p < n.peaks.size(); ++p) {
         std::vector<Interval> position, width;
         for (std::size_t d = 0; d < n.peaks[p].position.size(); ++d) {
-            position.push_back(reflected_log(n.peaks[p].position[d],
-                                             collect([&](const DistributionNumbers &r) { return r.peaks[p].position[d]; })));
-            width.push_back(reflected(n.peaks[p].width[d], collect([&](const DistributionNumbers &r) { return r.peaks[p].width[d]; })));
+            position.push_back(logarithmic([p, d](const DistributionNumbers &x) { return x.peaks[p].position[d]; }));
+            width.push_back(linear([p, d](const DistributionNumbers &x) { return x.peaks[p].width[d]; }));
         }
         out.peak_position.push_back(position);
         out.peak_width.push_back(width);
-        out.peak_fraction.push_back(reflected(n.peaks[p].fraction, collect([&](const DistributionNumbers &r) { return r.peaks[p].fraction; })));
+        out.peak_fraction.push_back(linear([p](const DistributionNumbers &x) { return x.peaks[p].fraction; }));
     }
     for (std::size_t c = 0; c < n.cutoffs.size(); ++c) {
-        out.cutoff_below.push_back(reflected(n.cutoffs[c].below, collect([&](const DistributionNumbers &r) { return r.cutoffs[c].below; })));
-        out.cutoff_above.push_back(reflected(n.cutoffs[c].above, collect([&](const DistributionNumbers &r) { return r.cutoffs[c].above; })));
+        out.cutoff_below.push_back(linear([c](const DistributionNumbers &x) { return x.cutoffs[c].below; }));
+        out.cutoff_above.push_back(linear([c](const DistributionNumbers &x) { return x.cutoffs[c].above; }));
     }
-    // The band: where the realisations' distributions lie, bin by bin.
+    // The band: each bin's interval by the same rule, no lower than zero.
     out.band_low.resizeLike(fit.distribution);
     out.band_high.resizeLike(fit.distribution);
-    std::vector<double> values(distributions.size());
+    std::vector<double> values(r.distributions.size());
     for (Eigen::Index i = 0; i < fit.distribution.size(); ++i) {
-        for (std::size_t k = 0; k < distributions.size(); ++k) values[k] = distributions[k](i);
-        std::sort(values.begin(), values.end());
-        out.band_low(i) = values[static_cast<std::size_t>(0.025 * static_cast<double>(values.size() - 1))];
-        out.band_high(i) = values[static_cast<std::size_t>(std::ceil(0.975 * static_cast<double>(values.size() - 1)))];
+        for (std::size_t k = 0; k < r.distributions.size(); ++k) values[k] = r.distributions[k](i);
+        const Interval bin = interval_from_realisations(fit.distribution(i), r.truth(i), values);
+        out.band_low(i) = std::max(0.0, bin.low);
+        out.band_high(i) = std::max(0.0, bin.high);
     }
     return out;
 }
@@ -315,28 +299,49 @@ Inversion invert(const Measurement &m, const Settings &settings, const Compresse
     inv.numbers = numbers_of(inv.distribution, inv.grid1, inv.grid2, inv.peak_regions, settings.cutoffs);
 
     if (settings.realisations > 0) {
-        // Noise of the estimated deviation around the fit, drawn in the compressed space (the
-        // projection of white noise on orthonormal vectors is white) and outside it as a
-        // chi-squared sum of squares; each realisation chooses its weight as the data did.
-        const Eigen::VectorXd fitted = kernel_times(problem, choice.solution.amplitudes);
+        // The realisations' truth. The fit itself would do for an unbiased inversion; this one is
+        // regularised, and its fit is already shrunk by the penalty (its peaks' tails cut off
+        // where the amplitudes reach zero), so that inverting noise around it once more shows
+        // about two thirds of the bias the fit itself carries. The realisations are drawn around
+        // the fit with the second differences penalised instead, whose peaks keep their tails:
+        // the identity's bias on it is near its bias on the measured distribution. (Maps have
+        // no smoothness penalty here, and --smooth fits that one already: their fit is the truth.)
+        Eigen::VectorXd truth = choice.solution.amplitudes;
+        if (!m.is_map() && !problem.penalty) {
+            CompressedProblem smooth = problem;
+            smooth.penalty = std::make_shared<const Eigen::MatrixXd>(smoothness_penalty(
+                static_cast<Eigen::Index>(k.grid1.size()), static_cast<Eigen::Index>(k.columns1.extra.size())));
+            // A weight given for the identity penalty means nothing for this one.
+            const WeightRule rule = settings.rule == WeightRule::Given ? WeightRule::Gcv : settings.rule;
+            const Solution smoothed = choose_weight(smooth, rule, 0.0, inv.sigma).solution;
+            if (smoothed.amplitudes.head(static_cast<Eigen::Index>(k.grid1.size())).sum() > 0.0) truth = smoothed.amplitudes;
+        }
+        Realisations realisations;
+        realisations.truth = parts_of(k, as_map(k, truth)).distribution;
+        realisations.truth_numbers = numbers_of(realisations.truth, inv.grid1, inv.grid2, inv.peak_regions, settings.cutoffs);
+        // Noise of the estimated deviation around the truth's signal, drawn in the compressed
+        // space (the projection of white noise on orthonormal vectors is white) and outside it as
+        // a chi-squared sum of squares; each realisation chooses its weight as the data did.
+        const Eigen::VectorXd signal = kernel_times(problem, truth);
         const double free = problem.points - static_cast<double>(problem.kernel->rows());
         const auto count = static_cast<std::size_t>(settings.realisations);
-        std::vector<DistributionNumbers> runs(count);
-        std::vector<Eigen::MatrixXd> distributions(count);
+        realisations.numbers.resize(count);
+        realisations.distributions.resize(count);
         auto run = [&](std::size_t from, std::size_t step) {
             for (std::size_t r = from; r < count; r += step) {
                 std::mt19937_64 random(settings.seed * 1000003ULL + r);
                 std::normal_distribution<double> normal(0.0, inv.sigma);
                 CompressedProblem noisy = problem;
-                for (Eigen::Index i = 0; i < noisy.data.size(); ++i) noisy.data(i) = fitted(i) + normal(random);
+                for (Eigen::Index i = 0; i < noisy.data.size(); ++i) noisy.data(i) = signal(i) + normal(random);
                 noisy.outside_ss = 0.0;
                 if (free >= 1.0) {
                     std::chi_squared_distribution<double> chi2(free);
                     noisy.outside_ss = inv.sigma * inv.sigma * chi2(random);
                 }
                 const WeightChoice c = choose_weight(noisy, settings.rule, inv.alpha, inv.sigma);
-                distributions[r] = parts_of(k, as_map(k, c.solution.amplitudes)).distribution;
-                runs[r] = numbers_of(distributions[r], inv.grid1, inv.grid2, inv.peak_regions, settings.cutoffs);
+                Eigen::MatrixXd &distribution = realisations.distributions[r];
+                distribution = parts_of(k, as_map(k, c.solution.amplitudes)).distribution;
+                realisations.numbers[r] = numbers_of(distribution, inv.grid1, inv.grid2, inv.peak_regions, settings.cutoffs);
             }
         };
         const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
@@ -344,7 +349,7 @@ Inversion invert(const Measurement &m, const Settings &settings, const Compresse
         for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(run, t, threads);
         run(0, threads);
         for (std::thread &t : pool) t.join();
-        inv.intervals = intervals_of(inv, runs, distributions);
+        inv.intervals = intervals_of(inv, realisations);
     }
     return inv;
 }

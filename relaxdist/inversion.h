@@ -11,6 +11,7 @@
 
 #include "compression.h"
 #include "distribution_numbers.h"
+#include "intervals.h"
 #include "kernels.h"
 #include "measurement.h"
 #include "weight_choice.h"
@@ -33,10 +34,6 @@ struct Settings {
     std::vector<double> cutoffs;
     int realisations = 0;                   // for the intervals; 0 for none
     unsigned long long seed = 1;            // of the realisations' noise
-};
-
-struct Interval {
-    double low = 0.0, high = 0.0;
 };
 
 // The 95 % intervals of every number, in the shape of DistributionNumbers.

@@ -82,8 +82,8 @@ std::pair<double, double> default_grid_range(Kernel kernel, const std::vector<do
         longest = std::max(longest, v);
     }
     if (longest == 0.0) throw std::invalid_argument("no positive X to set the grid's range from");
-    if (kernel == Kernel::Diffusion) return {1.0 / (10.0 * longest), 2.0 / shortest};
-    return {shortest / 2.0, 10.0 * longest};
+    if (kernel == Kernel::Diffusion) return {1.0 / (10.0 * longest), 1.0 / shortest};
+    return {shortest, 10.0 * longest};
 }
 
 ColumnSet fitted_columns(Kernel kernel, const std::vector<double> &x, const std::vector<double> &grid,

@@ -46,10 +46,13 @@ double kernel_value(Kernel kernel, double x, double g);
 // A logarithmic grid of n values from low to high, both included.
 std::vector<double> log_grid(double low, double high, int n);
 
-// The grid range that the sampling x resolves: from half the shortest positive x to ten times the
-// longest, for times (for D, from 1/(10 b_max) to 2/b_min). A component ten times longer than
+// The grid range that the sampling x resolves: from the shortest positive x to ten times the
+// longest, for times (for D, from 1/(10 b_max) to 1/b_min). A component ten times longer than
 // the sampling still loses a tenth of its signal within it, which is seen; anything longer is a
-// constant (--offset). Throws std::invalid_argument when no x is positive.
+// constant (--offset). A component shorter than the first sample has lost most of its signal
+// before it and shows in one or two points only: bins there cannot be told apart, and noise
+// that the fit leaves in them moves the numbers (the realisations' intervals most of all).
+// Throws std::invalid_argument when no x is positive.
 std::pair<double, double> default_grid_range(Kernel kernel, const std::vector<double> &x);
 
 // The columns beyond the grid's: each is a constant, scaled by `scale` so that the penalty on its

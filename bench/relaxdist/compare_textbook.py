@@ -27,7 +27,8 @@ TIMING_ONLY = os.environ.get("RELAXDIST_BENCH_TIMING_ONLY") == "1"
 work = tempfile.mkdtemp(prefix="relaxdist-bench-")
 bench_lines = []
 CUT = np.sqrt(synthetic.SHORT * synthetic.LONG)  # between the two peaks
-GRID = np.logspace(np.log10(0.1e-3), np.log10(10 * synthetic.ECHOES[-1]), 100)  # relaxdist's default
+# relaxdist's default grid until it started at the first echo; the textbook keeps it
+GRID = np.logspace(np.log10(0.1e-3), np.log10(10 * synthetic.ECHOES[-1]), 100)
 
 
 def bench(case, measured, baseline, unit, what):

@@ -58,11 +58,11 @@ TEST(Kernels, GridsAreLogarithmicOverTheSampledRange)
     ASSERT_EQ(g.size(), 4u);
     for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(std::log10(g[i]), -3.0 + static_cast<double>(i), 1e-12);
     const auto [low, high] = default_grid_range(Kernel::T2, {0.0, 0.002, 0.004, 0.8});
-    EXPECT_DOUBLE_EQ(low, 0.001);
+    EXPECT_DOUBLE_EQ(low, 0.002);
     EXPECT_DOUBLE_EQ(high, 8.0);
     const auto [dlow, dhigh] = default_grid_range(Kernel::Diffusion, {0.0, 1e8, 1e10});
     EXPECT_DOUBLE_EQ(dlow, 1e-11);
-    EXPECT_DOUBLE_EQ(dhigh, 2e-8);
+    EXPECT_DOUBLE_EQ(dhigh, 1e-8);
     EXPECT_THROW(default_grid_range(Kernel::T2, {0.0, 0.0}), std::invalid_argument);
 }
 

@@ -39,9 +39,11 @@ private:
 
 }  // namespace
 
-bool cholesky_solve(int k, double *a, const double *b, double *x)
+namespace {
+
+// The two halves of cholesky_solve: the factorisation in place, and the two triangular solves.
+bool cholesky_factor(std::size_t n, double *a)
 {
-    const std::size_t n = static_cast<std::size_t>(k);
     // Column by column: the column less its products with the columns before (one sum per row,
     // in column order, subtracted at once), then divided through by the pivot's root as a product
     // with its reciprocal, the pivot itself included.
@@ -59,6 +61,11 @@ bool cholesky_solve(int k, double *a, const double *b, double *x)
         const double reciprocal = 1.0 / std::sqrt(pivot);
         for (std::size_t i = j; i < n; ++i) a[i * n + j] *= reciprocal;
     }
+    return true;
+}
+
+void cholesky_substitute(std::size_t n, const double *a, const double *b, double *x)
+{
     // L c = b forward, then L' x = c backward, each row's products subtracted one by one.
     for (std::size_t i = 0; i < n; ++i) {
         double v = b[i];
@@ -70,43 +77,70 @@ bool cholesky_solve(int k, double *a, const double *b, double *x)
         for (std::size_t r = i + 1; r < n; ++r) v -= a[r * n + i] * x[r];
         x[i] = v / a[i * n + i];
     }
+}
+
+}  // namespace
+
+bool cholesky_solve(int k, double *a, const double *b, double *x)
+{
+    const std::size_t n = static_cast<std::size_t>(k);
+    if (!cholesky_factor(n, a)) return false;
+    cholesky_substitute(n, a, b, x);
     return true;
 }
 
 bool solve_semidefinite(int m, const double *A, const double *b, double *x)
 {
-    if (m <= 0) return true;
-    const std::size_t mm = static_cast<std::size_t>(m);
+    return solve_semidefinite_columns(m, A, 1, b, x);
+}
+
+bool solve_semidefinite_columns(int m, const double *A, int count, const double *B, double *X)
+{
+    if (m <= 0 || count <= 0) return true;
+    const std::size_t mm = static_cast<std::size_t>(m), cols = static_cast<std::size_t>(count);
     // Each element read is written first here.
     SmallArray<double> scale(mm), work(mm * mm), rhs(mm), sol(mm);
     SmallArray<int> used(mm);
+    SmallArray<char> pending(cols);
     int k = 0;
     for (int i = 0; i < m; ++i) {
         const double diag = A[i * mm + i];
-        if (!std::isfinite(diag)) return false;
+        if (!std::isfinite(diag)) {
+            std::fill(X, X + mm * cols, 0.0);
+            return false;
+        }
         if (diag > 0.0) {
             scale[i] = 1.0 / std::sqrt(diag);
             used[k++] = i;
         }
-        x[i] = 0.0;
     }
+    std::fill(X, X + mm * cols, 0.0);
     if (k == 0) return true;
+    std::fill(pending.data(), pending.data() + cols, 1);
+    std::size_t left = cols;
+    const std::size_t kk = static_cast<std::size_t>(k);
     for (double ridge = 0.0; ridge <= 1.0; ridge = ridge == 0.0 ? kFirstRidge : ridge * kRidgeGrowth) {
         for (int a = 0; a < k; ++a) {
             const int i = used[a];
             for (int c = 0; c < k; ++c) {
                 const int j = used[c];
-                work[a * k + c] = A[i * mm + j] * scale[i] * scale[j];
+                work[a * kk + c] = A[i * mm + j] * scale[i] * scale[j];
             }
-            work[a * k + a] += ridge;
-            rhs[a] = b[i] * scale[i];
+            work[a * kk + a] += ridge;
         }
-        if (!cholesky_solve(k, work.data(), rhs.data(), sol.data())) continue;
-        bool finite = true;
-        for (int a = 0; a < k; ++a) finite = finite && std::isfinite(sol[a]);
-        if (!finite) continue;
-        for (int a = 0; a < k; ++a) x[used[a]] = sol[a] * scale[used[a]];
-        return true;
+        if (!cholesky_factor(kk, work.data())) continue;
+        for (std::size_t col = 0; col < cols; ++col) {
+            if (!pending[col]) continue;
+            for (int a = 0; a < k; ++a) rhs[a] = B[used[a] * cols + col] * scale[used[a]];
+            cholesky_substitute(kk, work.data(), rhs.data(), sol.data());
+            bool finite = true;
+            for (int a = 0; a < k; ++a) finite = finite && std::isfinite(sol[a]);
+            if (!finite) continue;
+            for (int a = 0; a < k; ++a) X[used[a] * cols + col] = sol[a] * scale[used[a]];
+            pending[col] = 0;
+            --left;
+        }
+        if (left == 0) return true;
     }
     return false;
 }

@@ -42,40 +42,78 @@ private:
 namespace {
 
 // The two halves of cholesky_solve: the factorisation in place, and the two triangular solves.
-bool cholesky_factor(std::size_t n, double *a)
+// Written once for any order; the orders of most systems here (up to four: a constant and three
+// exponentials) are compiled each on its own, their loops unrolled: the same operations in the
+// same order, without a loop's branches at every step of so short a loop.
+template <std::size_t Order>
+bool factor_of_order(std::size_t order, double *a)
 {
+    const std::size_t n = Order ? Order : order;
     // Column by column: the column less its products with the columns before (one sum per row,
     // in column order, subtracted at once), then divided through by the pivot's root as a product
     // with its reciprocal, the pivot itself included.
+#pragma GCC unroll 4
     for (std::size_t j = 0; j < n; ++j) {
         double *row_j = a + j * n;
         if (j > 0)
+#pragma GCC unroll 4
             for (std::size_t i = j; i < n; ++i) {
                 double *row_i = a + i * n;
                 double sum = 0.0;
+#pragma GCC unroll 4
                 for (std::size_t c = 0; c < j; ++c) sum += row_j[c] * row_i[c];
                 row_i[j] += -1.0 * sum;
             }
         const double pivot = row_j[j];
         if (pivot <= 0.0) return false;
         const double reciprocal = 1.0 / std::sqrt(pivot);
+#pragma GCC unroll 4
         for (std::size_t i = j; i < n; ++i) a[i * n + j] *= reciprocal;
     }
     return true;
 }
 
-void cholesky_substitute(std::size_t n, const double *a, const double *b, double *x)
+template <std::size_t Order>
+void substitute_of_order(std::size_t order, const double *a, const double *b, double *x)
 {
+    const std::size_t n = Order ? Order : order;
     // L c = b forward, then L' x = c backward, each row's products subtracted one by one.
+#pragma GCC unroll 4
     for (std::size_t i = 0; i < n; ++i) {
         double v = b[i];
+#pragma GCC unroll 4
         for (std::size_t c = 0; c < i; ++c) v -= a[i * n + c] * x[c];
         x[i] = v / a[i * n + i];
     }
-    for (std::size_t i = n; i-- > 0;) {
+#pragma GCC unroll 4
+    for (std::size_t back = 1; back <= n; ++back) {
+        const std::size_t i = n - back;
         double v = x[i];
+#pragma GCC unroll 4
         for (std::size_t r = i + 1; r < n; ++r) v -= a[r * n + i] * x[r];
         x[i] = v / a[i * n + i];
+    }
+}
+
+bool cholesky_factor(std::size_t n, double *a)
+{
+    switch (n) {
+    case 1: return factor_of_order<1>(n, a);
+    case 2: return factor_of_order<2>(n, a);
+    case 3: return factor_of_order<3>(n, a);
+    case 4: return factor_of_order<4>(n, a);
+    default: return factor_of_order<0>(n, a);
+    }
+}
+
+void cholesky_substitute(std::size_t n, const double *a, const double *b, double *x)
+{
+    switch (n) {
+    case 1: return substitute_of_order<1>(n, a, b, x);
+    case 2: return substitute_of_order<2>(n, a, b, x);
+    case 3: return substitute_of_order<3>(n, a, b, x);
+    case 4: return substitute_of_order<4>(n, a, b, x);
+    default: return substitute_of_order<0>(n, a, b, x);
     }
 }
 

@@ -132,15 +132,20 @@ bool solve_semidefinite(int m, const double *A, const double *b, double *x)
     return solve_semidefinite_columns(m, A, 1, b, x);
 }
 
-bool solve_semidefinite_columns(int m, const double *A, int count, const double *B, double *X)
+namespace {
+
+// Compiled for the orders up to four on their own, as the Cholesky solves are.
+template <std::size_t Order>
+bool semidefinite_of_order(std::size_t order, const double *A, std::size_t cols, const double *B, double *X)
 {
-    if (m <= 0 || count <= 0) return true;
-    const std::size_t mm = static_cast<std::size_t>(m), cols = static_cast<std::size_t>(count);
+    const std::size_t mm = Order ? Order : order;
+    const int m = static_cast<int>(mm);
     // Each element read is written first here.
     SmallArray<double> scale(mm), work(mm * mm), rhs(mm), sol(mm);
     SmallArray<int> used(mm);
     SmallArray<char> pending(cols);
     int k = 0;
+#pragma GCC unroll 4
     for (int i = 0; i < m; ++i) {
         const double diag = A[i * mm + i];
         if (!std::isfinite(diag)) {
@@ -183,13 +188,30 @@ bool solve_semidefinite_columns(int m, const double *A, int count, const double 
     return false;
 }
 
-void solve_box_qp(int m, const double *G, const double *g, const double *lo, const double *hi, double *d,
-                  char *on_bound)
+}  // namespace
+
+bool solve_semidefinite_columns(int m, const double *A, int count, const double *B, double *X)
 {
-    const std::size_t mm = static_cast<std::size_t>(m);
-    std::fill(d, d + m, 0.0);
-    std::fill(on_bound, on_bound + m, 0);
-    if (m <= 0) return;
+    if (m <= 0 || count <= 0) return true;
+    const std::size_t mm = static_cast<std::size_t>(m), cols = static_cast<std::size_t>(count);
+    switch (mm) {
+    case 1: return semidefinite_of_order<1>(mm, A, cols, B, X);
+    case 2: return semidefinite_of_order<2>(mm, A, cols, B, X);
+    case 3: return semidefinite_of_order<3>(mm, A, cols, B, X);
+    case 4: return semidefinite_of_order<4>(mm, A, cols, B, X);
+    default: return semidefinite_of_order<0>(mm, A, cols, B, X);
+    }
+}
+
+namespace {
+
+// Compiled for the orders up to four on their own, as the Cholesky solves are.
+template <std::size_t Order>
+void box_qp_of_order(std::size_t order, const double *G, const double *g, const double *lo, const double *hi,
+                     double *d, char *on_bound)
+{
+    const std::size_t mm = Order ? Order : order;
+    const int m = static_cast<int>(mm);
     // Filled anew each round, each element written before it is read.
     SmallArray<int> free_set(mm);
     SmallArray<double> Gf(mm * mm), rhs(mm), z(mm);
@@ -258,6 +280,24 @@ void solve_box_qp(int m, const double *G, const double *g, const double *lo, con
         }
         if (release < 0) return;
         on_bound[release] = 0;
+    }
+}
+
+}  // namespace
+
+void solve_box_qp(int m, const double *G, const double *g, const double *lo, const double *hi, double *d,
+                  char *on_bound)
+{
+    std::fill(d, d + m, 0.0);
+    std::fill(on_bound, on_bound + m, 0);
+    if (m <= 0) return;
+    const std::size_t mm = static_cast<std::size_t>(m);
+    switch (mm) {
+    case 1: return box_qp_of_order<1>(mm, G, g, lo, hi, d, on_bound);
+    case 2: return box_qp_of_order<2>(mm, G, g, lo, hi, d, on_bound);
+    case 3: return box_qp_of_order<3>(mm, G, g, lo, hi, d, on_bound);
+    case 4: return box_qp_of_order<4>(mm, G, g, lo, hi, d, on_bound);
+    default: return box_qp_of_order<0>(mm, G, g, lo, hi, d, on_bound);
     }
 }
 

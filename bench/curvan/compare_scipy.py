@@ -17,8 +17,8 @@ Three things are measured, each against its baseline in this run:
   trust-region reflective method that scipy uses for bounded problems (tolerances 1e-12): once
   from curvan's own starting values, once from a good start (the parameters the data were made
   from), where scipy needs only a few steps. The four take turns in rounds; each ratio is the
-  median of the rounds' ratios (each round: the median call of each side), with the lowest and
-  highest of them.
+  median of the rounds' ratios (each round: the median call of each side), with their quartiles
+  and the lowest and highest of them; each row ends with the load average (one minute) after it.
 - The whole process: curvan FILE /e N against scipy_fit.py (numpy's loadtxt, the same
   preparation, curve_fit) started as a new interpreter, taking turns.
 - The start-up: curvan /h against curvan_empty_program, a program that does nothing, linked as
@@ -131,9 +131,10 @@ def fit_alone(path, x, y, model, rounds, per_round):
 
 def round_ratios(times, side, baseline):
     """The median, lowest and highest of the rounds' ratios (each round's median call over the
-    baseline's)."""
+    baseline's), and their quartiles."""
     ratios = [statistics.median(a) / statistics.median(b) for a, b in zip(times[side], times[baseline])]
-    return statistics.median(ratios), min(ratios), max(ratios)
+    quartiles = statistics.quantiles(ratios, n=4) if len(ratios) > 1 else [ratios[0]] * 3
+    return statistics.median(ratios), min(ratios), max(ratios), quartiles[0], quartiles[2]
 
 
 def whole_process(path, nexp, runs):
@@ -179,7 +180,7 @@ def main():
                 path = os.path.join(folder, f"d{n}_{model}.txt")
                 np.savetxt(path, np.column_stack([x, y]), fmt="%.10g")
                 if n <= 4096:
-                    rounds, per_round = (11, 7) if n == 1000 else (3, 7)
+                    rounds, per_round = (11, 7) if n in (256, 1000) else (5, 7)
                 else:
                     rounds, per_round = 3, 2 if n == 262145 else 3
                 runs = 11 if n <= 4096 else 5
@@ -195,19 +196,22 @@ def main():
                 def shown(r):
                     return f"{r[0]:.3f} [{r[1]:.3f}-{r[2]:.3f}]"
 
+                load = os.getloadavg()[0]
+
                 print(f"{n:>7} {'ir' if model == RECOVERY else nexp:>5} | {med['curvan']:>7.3f} {med['plain']:>7.3f} "
                       f"{med['scipy']:>8.3f} {med['good']:>8.3f} | {shown(good):>19} {shown(plain):>19} "
                       f"{shown(own):>19} | {wmc:>13.1f} {wms:>8.1f} {wmc / wms:>6.3f} {spread(wc):>11} | "
-                      f"{diff:>10.1e} {ssr_ratio:>9.6f}", flush=True)
-                what = f"{rounds} rounds of {per_round} calls each, rounds' ratios {{lo:.3f}}-{{hi:.3f}}"
+                      f"{diff:>10.1e} {ssr_ratio:>9.6f} | load {load:.1f}", flush=True)
+                what = (f"{rounds} rounds of {per_round} calls each, rounds' ratios {{lo:.3f}}-{{hi:.3f}}, "
+                        f"quartiles {{q1:.3f}}-{{q3:.3f}}")
                 for case, side, base, r, baseline in (
                         ("", "curvan", "good", good, "scipy curve_fit (trf) from a good start"),
                         (", plain form", "plain", "good", plain, "scipy curve_fit (trf) from a good start"),
                         (", curvan's start", "curvan", "scipy", own, "scipy curve_fit (trf) from curvan's start")):
                     print(f"BENCH\tcurvan\tfit alone, {n} points, {name}{case}\t{med[side]:.4f}\t{med[base]:.4f}\tms\t"
                           f"{r[0]:.3f}\t{baseline} in a running interpreter, "
-                          f"{what.format(lo=r[1], hi=r[2])}; curves within {diff:.0e}, sums of squares "
-                          f"{ssr_ratio:.6f}", flush=True)
+                          f"{what.format(lo=r[1], hi=r[2], q1=r[3], q3=r[4])}; curves within {diff:.0e}, sums of squares "
+                          f"{ssr_ratio:.6f}; load average {load:.1f}", flush=True)
                 print(f"BENCH\tcurvan\twhole run, {n} points, {name}\t{wmc:.3f}\t{wms:.3f}\tms\t{wmc / wms:.3f}\t"
                       f"python3 scipy_fit.py (loadtxt, curve_fit), {runs} runs each", flush=True)
     curvan, empty = start_up(5, 41)

@@ -50,6 +50,12 @@ struct Candidates {
     std::vector<int> indices;
     std::vector<double> linears;
     std::size_t size() const { return ssr.size(); }
+    void reserve(std::size_t combinations)
+    {
+        ssr.reserve(combinations);
+        indices.reserve(combinations * rates);
+        linears.reserve(combinations * linear);
+    }
     const int *index(std::size_t c) const { return indices.data() + c * rates; }
     const double *linear_of(std::size_t c) const { return linears.data() + c * linear; }
     void add(double sum, const std::vector<int> &index, const double *values)
@@ -147,6 +153,7 @@ Candidates search_by_gram(const ExpProblem &problem, const std::vector<double> &
     if (nr == 0 || nr > ng) return found;
     for (double w : W)
         if (!std::isfinite(w)) return found;
+    found.reserve(static_cast<std::size_t>(combinations(ng, nr)));
 
     // The linear parameters of a combination, in linear() order, and their Gram columns.
     std::vector<int> column(nl);

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Benchmark of curvan against scipy.optimize.curve_fit on the same data sets, in one run.
 
-usage: compare_scipy.py BIN_DIR     (CURVAN_BENCH_SIZES=1000,4096 measures only those sizes)
+usage: compare_scipy.py BIN_DIR     (CURVAN_BENCH_SIZES=1000,4096 measures only those sizes;
+                                     CURVAN_BENCH_WHOLE_RUNS=0 leaves out the whole processes)
 
 Each data set is a noisy multi-exponential decay (X in ms, 1 to 3 exponentials) or an inversion
 recovery M0 (1 - 2 exp(-t / T1)) fitted with /e 2 (delays spread by a factor from 1 ms to 5 s),
@@ -57,6 +58,9 @@ SCIPY_FIT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "scipy_fit.
 PYTHON = sys.executable
 
 SIZES = [int(v) for v in os.environ.get("CURVAN_BENCH_SIZES", "24,256,1000,4096,65536,262145").split(",")]
+# Whole processes take long where scipy's interpreter starts slowly (a loaded machine): they can be
+# left out when only the fit alone is looked at.
+WHOLE_RUNS = os.environ.get("CURVAN_BENCH_WHOLE_RUNS", "1") != "0"
 RECOVERY = "ir"  # the inversion recovery, fitted with /e 2
 MODELS = [1, 2, 3, RECOVERY]
 TRUTH = {  # (amplitude, T2 in ms) per exponential; the recovery's M0 is an exponential of rate 0
@@ -185,7 +189,7 @@ def main():
                     rounds, per_round = 3, 2 if n == 262145 else 3
                 runs = 11 if n <= 4096 else 5
                 times, bc, bs = fit_alone(path, x, y, model, rounds, per_round)
-                wc, ws = whole_process(path, nexp, runs)
+                wc, ws = whole_process(path, nexp, runs) if WHOLE_RUNS else ([float("nan")], [float("nan")])
                 med = {side: statistics.median(v for calls in times[side] for v in calls) for side in times}
                 wmc, wms = statistics.median(wc), statistics.median(ws)
                 good, plain, own = (round_ratios(times, side, baseline)
@@ -212,8 +216,9 @@ def main():
                           f"{r[0]:.3f}\t{baseline} in a running interpreter, "
                           f"{what.format(lo=r[1], hi=r[2], q1=r[3], q3=r[4])}; curves within {diff:.0e}, sums of squares "
                           f"{ssr_ratio:.6f}; load average {load:.1f}", flush=True)
-                print(f"BENCH\tcurvan\twhole run, {n} points, {name}\t{wmc:.3f}\t{wms:.3f}\tms\t{wmc / wms:.3f}\t"
-                      f"python3 scipy_fit.py (loadtxt, curve_fit), {runs} runs each", flush=True)
+                if WHOLE_RUNS:
+                    print(f"BENCH\tcurvan\twhole run, {n} points, {name}\t{wmc:.3f}\t{wms:.3f}\tms\t{wmc / wms:.3f}\t"
+                          f"python3 scipy_fit.py (loadtxt, curve_fit), {runs} runs each", flush=True)
     curvan, empty = start_up(5, 41)
     mc, me = statistics.median(curvan), statistics.median(empty)
     print(f"start-up: curvan /h {mc:.3f} ms, empty program linked as curvan {me:.3f} ms, ratio {mc / me:.3f} "

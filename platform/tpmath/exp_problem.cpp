@@ -105,8 +105,8 @@ void ExpProblem::moments(const double *p, bool derivatives, Moments &out) const
     column[s - 1] = r;
     const PassKernel &kernel = pass_kernel();
 
-    // The exponential of each column, and the derivative column that goes with it (null where its
-    // rate is held or no derivatives are asked for).
+    // The derivative column of each exponential, formed in the same sweep as its exponentials
+    // (null where its rate is held or no derivatives are asked for).
     derivative_of.assign(q, nullptr);
     for (int j = 0; j < nd; ++j) derivative_of[rates_[j] / 2 - 1] = d + static_cast<std::size_t>(j) * kBlock;
     // The column of ones: its inner product with a column is the column's sum, to the bit (each

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Benchmark of curvan against scipy.optimize.curve_fit on the same data sets, in one run.
 
-usage: compare_scipy.py BIN_DIR     (CURVAN_BENCH_SIZES=1000,4096 measures only those sizes)
+usage: compare_scipy.py BIN_DIR     (CURVAN_BENCH_SIZES=1000,4096 measures only those sizes;
+                                     CURVAN_BENCH_WHOLE_RUNS=0 leaves out the whole processes)
 
 Each data set is a noisy multi-exponential decay (X in ms, 1 to 3 exponentials) or an inversion
 recovery M0 (1 - 2 exp(-t / T1)) fitted with /e 2 (delays spread by a factor from 1 ms to 5 s),
@@ -17,8 +18,8 @@ Three things are measured, each against its baseline in this run:
   trust-region reflective method that scipy uses for bounded problems (tolerances 1e-12): once
   from curvan's own starting values, once from a good start (the parameters the data were made
   from), where scipy needs only a few steps. The four take turns in rounds; each ratio is the
-  median of the rounds' ratios (each round: the median call of each side), with the lowest and
-  highest of them.
+  median of the rounds' ratios (each round: the median call of each side), with their quartiles
+  and the lowest and highest of them; each row ends with the load average (one minute) after it.
 - The whole process: curvan FILE /e N against scipy_fit.py (numpy's loadtxt, the same
   preparation, curve_fit) started as a new interpreter, taking turns.
 - The start-up: curvan /h against curvan_empty_program, a program that does nothing, linked as
@@ -57,6 +58,9 @@ SCIPY_FIT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "scipy_fit.
 PYTHON = sys.executable
 
 SIZES = [int(v) for v in os.environ.get("CURVAN_BENCH_SIZES", "24,256,1000,4096,65536,262145").split(",")]
+# Whole processes take long where scipy's interpreter starts slowly (a loaded machine): they can be
+# left out when only the fit alone is looked at.
+WHOLE_RUNS = os.environ.get("CURVAN_BENCH_WHOLE_RUNS", "1") != "0"
 RECOVERY = "ir"  # the inversion recovery, fitted with /e 2
 MODELS = [1, 2, 3, RECOVERY]
 TRUTH = {  # (amplitude, T2 in ms) per exponential; the recovery's M0 is an exponential of rate 0
@@ -131,9 +135,10 @@ def fit_alone(path, x, y, model, rounds, per_round):
 
 def round_ratios(times, side, baseline):
     """The median, lowest and highest of the rounds' ratios (each round's median call over the
-    baseline's)."""
+    baseline's), and their quartiles."""
     ratios = [statistics.median(a) / statistics.median(b) for a, b in zip(times[side], times[baseline])]
-    return statistics.median(ratios), min(ratios), max(ratios)
+    quartiles = statistics.quantiles(ratios, n=4) if len(ratios) > 1 else [ratios[0]] * 3
+    return statistics.median(ratios), min(ratios), max(ratios), quartiles[0], quartiles[2]
 
 
 def whole_process(path, nexp, runs):
@@ -179,12 +184,12 @@ def main():
                 path = os.path.join(folder, f"d{n}_{model}.txt")
                 np.savetxt(path, np.column_stack([x, y]), fmt="%.10g")
                 if n <= 4096:
-                    rounds, per_round = (11, 7) if n == 1000 else (3, 7)
+                    rounds, per_round = (11, 7) if n in (256, 1000) else (5, 7)
                 else:
                     rounds, per_round = 3, 2 if n == 262145 else 3
                 runs = 11 if n <= 4096 else 5
                 times, bc, bs = fit_alone(path, x, y, model, rounds, per_round)
-                wc, ws = whole_process(path, nexp, runs)
+                wc, ws = whole_process(path, nexp, runs) if WHOLE_RUNS else ([float("nan")], [float("nan")])
                 med = {side: statistics.median(v for calls in times[side] for v in calls) for side in times}
                 wmc, wms = statistics.median(wc), statistics.median(ws)
                 good, plain, own = (round_ratios(times, side, baseline)
@@ -195,21 +200,25 @@ def main():
                 def shown(r):
                     return f"{r[0]:.3f} [{r[1]:.3f}-{r[2]:.3f}]"
 
+                load = os.getloadavg()[0]
+
                 print(f"{n:>7} {'ir' if model == RECOVERY else nexp:>5} | {med['curvan']:>7.3f} {med['plain']:>7.3f} "
                       f"{med['scipy']:>8.3f} {med['good']:>8.3f} | {shown(good):>19} {shown(plain):>19} "
                       f"{shown(own):>19} | {wmc:>13.1f} {wms:>8.1f} {wmc / wms:>6.3f} {spread(wc):>11} | "
-                      f"{diff:>10.1e} {ssr_ratio:>9.6f}", flush=True)
-                what = f"{rounds} rounds of {per_round} calls each, rounds' ratios {{lo:.3f}}-{{hi:.3f}}"
+                      f"{diff:>10.1e} {ssr_ratio:>9.6f} | load {load:.1f}", flush=True)
+                what = (f"{rounds} rounds of {per_round} calls each, rounds' ratios {{lo:.3f}}-{{hi:.3f}}, "
+                        f"quartiles {{q1:.3f}}-{{q3:.3f}}")
                 for case, side, base, r, baseline in (
                         ("", "curvan", "good", good, "scipy curve_fit (trf) from a good start"),
                         (", plain form", "plain", "good", plain, "scipy curve_fit (trf) from a good start"),
                         (", curvan's start", "curvan", "scipy", own, "scipy curve_fit (trf) from curvan's start")):
                     print(f"BENCH\tcurvan\tfit alone, {n} points, {name}{case}\t{med[side]:.4f}\t{med[base]:.4f}\tms\t"
                           f"{r[0]:.3f}\t{baseline} in a running interpreter, "
-                          f"{what.format(lo=r[1], hi=r[2])}; curves within {diff:.0e}, sums of squares "
-                          f"{ssr_ratio:.6f}", flush=True)
-                print(f"BENCH\tcurvan\twhole run, {n} points, {name}\t{wmc:.3f}\t{wms:.3f}\tms\t{wmc / wms:.3f}\t"
-                      f"python3 scipy_fit.py (loadtxt, curve_fit), {runs} runs each", flush=True)
+                          f"{what.format(lo=r[1], hi=r[2], q1=r[3], q3=r[4])}; curves within {diff:.0e}, sums of squares "
+                          f"{ssr_ratio:.6f}; load average {load:.1f}", flush=True)
+                if WHOLE_RUNS:
+                    print(f"BENCH\tcurvan\twhole run, {n} points, {name}\t{wmc:.3f}\t{wms:.3f}\tms\t{wmc / wms:.3f}\t"
+                          f"python3 scipy_fit.py (loadtxt, curve_fit), {runs} runs each", flush=True)
     curvan, empty = start_up(5, 41)
     mc, me = statistics.median(curvan), statistics.median(empty)
     print(f"start-up: curvan /h {mc:.3f} ms, empty program linked as curvan {me:.3f} ms, ratio {mc / me:.3f} "

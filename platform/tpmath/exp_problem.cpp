@@ -89,9 +89,10 @@ void ExpProblem::moments(const double *p, bool derivatives, Moments &out) const
         std::vector<double> scratch;
         std::vector<const double *> column;
         std::vector<double> block_sums;
+        std::vector<double *> derivative_of;
     };
     thread_local Workspace workspace;
-    auto &[scratch, column, block_sums] = workspace;
+    auto &[scratch, column, block_sums, derivative_of] = workspace;
     scratch.resize(static_cast<std::size_t>(q + nd + 1) * kBlock);
     column.resize(s);
     block_sums.resize(static_cast<std::size_t>(s) * s);
@@ -104,6 +105,14 @@ void ExpProblem::moments(const double *p, bool derivatives, Moments &out) const
     column[s - 1] = r;
     const PassKernel &kernel = pass_kernel();
 
+    // The derivative column of each exponential, formed in the same sweep as its exponentials
+    // (null where its rate is held or no derivatives are asked for).
+    derivative_of.assign(q, nullptr);
+    for (int j = 0; j < nd; ++j) derivative_of[rates_[j] / 2 - 1] = d + static_cast<std::size_t>(j) * kBlock;
+    // The column of ones: its inner product with a column is the column's sum, to the bit (each
+    // product by 1 is exact).
+    static const std::vector<double> ones(kBlock, 1.0);
+
     for (std::size_t start = 0; start < n_; start += kBlock) {
         const std::size_t len = std::min(kBlock, n_ - start);
         const double *xb = x_ + start;
@@ -112,27 +121,16 @@ void ExpProblem::moments(const double *p, bool derivatives, Moments &out) const
         for (int i = 0; i < q; ++i) {
             double *ei = e + static_cast<std::size_t>(i) * kBlock;
             const double rate = p[2 * i + 2], amplitude = p[2 * i + 1];
-            kernel.negated_exponentials(xb, rate, ei, len);
-            kernel.subtract_scaled(r, amplitude, ei, len);
+            kernel.exponential_column(xb, rate, amplitude, ei, r, derivative_of[i], len);
         }
-        for (int j = 0; j < nd; ++j) {
-            const double *ei = e + static_cast<std::size_t>(rates_[j] / 2 - 1) * kBlock;
-            double *dj = d + static_cast<std::size_t>(j) * kBlock;
-            kernel.product(xb, ei, dj, len);
-        }
+        // Row by row, the inner products of a column with itself and the columns after it.
         for (int a = 0; a < s; ++a) {
-            for (int b = a; b < s; ++b) {
-                const double *ca = column[a], *cb = column[b];
-                double v;
-                if (!ca && !cb)
-                    v = static_cast<double>(len);
-                else if (!ca)
-                    v = kernel.total(cb, len);
-                else if (!cb)
-                    v = kernel.total(ca, len);
-                else
-                    v = kernel.dot(ca, cb, len);
-                block_sums[static_cast<std::size_t>(a) * s + b] = v;
+            double *row = block_sums.data() + static_cast<std::size_t>(a) * s;
+            if (column[a])
+                kernel.dots(column[a], column.data() + a, static_cast<std::size_t>(s - a), len, row + a);
+            else {
+                row[a] = static_cast<double>(len);
+                kernel.dots(ones.data(), column.data() + a + 1, static_cast<std::size_t>(s - a - 1), len, row + a + 1);
             }
         }
         for (int a = 0; a < s; ++a)

@@ -1,6 +1,7 @@
 // The two forms of the pass's arithmetic, and the choice between them.
 #include "pass_kernel.h"
 
+#include <emmintrin.h>
 #include <immintrin.h>
 
 #include <cmath>
@@ -11,55 +12,94 @@
 namespace tpmath {
 namespace {
 
-// The plain form: the C library's exp, and sums in four interleaved parts so that the additions
-// need not wait for each other.
+// The plain form: the C library's exp, and the rest in SSE2 (which every x86-64 has), two points
+// at a time with each operation rounded as the scalar expression is.
 
 void plain_negated_exponentials(const double *x, double rate, double *out, std::size_t len)
 {
     for (std::size_t t = 0; t < len; ++t) out[t] = std::exp(-rate * x[t]);
 }
 
-double plain_dot(const double *a, const double *b, std::size_t len)
+void plain_exponential_column(const double *x, double rate, double amplitude, double *e, double *r, double *xe,
+                              std::size_t len)
 {
-    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-    std::size_t t = 0;
-    for (; t + 4 <= len; t += 4) {
-        s0 += a[t] * b[t];
-        s1 += a[t + 1] * b[t + 1];
-        s2 += a[t + 2] * b[t + 2];
-        s3 += a[t + 3] * b[t + 3];
+    for (std::size_t t = 0; t < len; ++t) {
+        const double v = std::exp(-rate * x[t]);
+        e[t] = v;
+        r[t] -= amplitude * v;
     }
-    for (; t < len; ++t) s0 += a[t] * b[t];
-    return (s0 + s1) + (s2 + s3);
+    if (!xe) return;
+    std::size_t t = 0;
+    for (; t + 2 <= len; t += 2) _mm_storeu_pd(xe + t, _mm_mul_pd(_mm_loadu_pd(x + t), _mm_loadu_pd(e + t)));
+    for (; t < len; ++t) xe[t] = x[t] * e[t];
 }
 
-double plain_total(const double *a, std::size_t len)
+// N inner products with a, each in four interleaved parts (points t mod 4: the lanes of two SSE2
+// sums), so that the additions need not wait for each other, and added up as
+// (s0 + s1) + (s2 + s3) after the points left over are added to s0.
+template <std::size_t N>
+void plain_dots_of(const double *a, const double *const *b, std::size_t len, double *out)
 {
-    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    __m128d low[N], high[N];
+#pragma GCC unroll 4
+    for (std::size_t k = 0; k < N; ++k) low[k] = high[k] = _mm_setzero_pd();
     std::size_t t = 0;
     for (; t + 4 <= len; t += 4) {
-        s0 += a[t];
-        s1 += a[t + 1];
-        s2 += a[t + 2];
-        s3 += a[t + 3];
+        const __m128d a0 = _mm_loadu_pd(a + t), a1 = _mm_loadu_pd(a + t + 2);
+#pragma GCC unroll 4
+        for (std::size_t k = 0; k < N; ++k) {
+            low[k] = _mm_add_pd(low[k], _mm_mul_pd(a0, _mm_loadu_pd(b[k] + t)));
+            high[k] = _mm_add_pd(high[k], _mm_mul_pd(a1, _mm_loadu_pd(b[k] + t + 2)));
+        }
     }
-    for (; t < len; ++t) s0 += a[t];
-    return (s0 + s1) + (s2 + s3);
+#pragma GCC unroll 4
+    for (std::size_t k = 0; k < N; ++k) {
+        double s[4];
+        _mm_storeu_pd(s, low[k]);
+        _mm_storeu_pd(s + 2, high[k]);
+        for (std::size_t u = t; u < len; ++u) s[0] += a[u] * b[k][u];
+        out[k] = (s[0] + s[1]) + (s[2] + s[3]);
+    }
+}
+
+void plain_dots(const double *a, const double *const *b, std::size_t count, std::size_t len, double *out)
+{
+    std::size_t k = 0;
+    for (; k + 4 <= count; k += 4) plain_dots_of<4>(a, b + k, len, out + k);
+    if (count - k == 3) plain_dots_of<3>(a, b + k, len, out + k);
+    if (count - k == 2) plain_dots_of<2>(a, b + k, len, out + k);
+    if (count - k == 1) plain_dots_of<1>(a, b + k, len, out + k);
+}
+
+double plain_dot(const double *a, const double *b, std::size_t len)
+{
+    double sum;
+    plain_dots_of<1>(a, &b, len, &sum);
+    return sum;
 }
 
 void plain_difference(const double *y, double c, double *out, std::size_t len)
 {
-    for (std::size_t t = 0; t < len; ++t) out[t] = y[t] - c;
+    const __m128d vc = _mm_set1_pd(c);
+    std::size_t t = 0;
+    for (; t + 2 <= len; t += 2) _mm_storeu_pd(out + t, _mm_sub_pd(_mm_loadu_pd(y + t), vc));
+    for (; t < len; ++t) out[t] = y[t] - c;
 }
 
 void plain_subtract_scaled(double *r, double a, const double *e, std::size_t len)
 {
-    for (std::size_t t = 0; t < len; ++t) r[t] -= a * e[t];
+    const __m128d va = _mm_set1_pd(a);
+    std::size_t t = 0;
+    for (; t + 2 <= len; t += 2)
+        _mm_storeu_pd(r + t, _mm_sub_pd(_mm_loadu_pd(r + t), _mm_mul_pd(va, _mm_loadu_pd(e + t))));
+    for (; t < len; ++t) r[t] -= a * e[t];
 }
 
 void plain_product(const double *x, const double *e, double *out, std::size_t len)
 {
-    for (std::size_t t = 0; t < len; ++t) out[t] = x[t] * e[t];
+    std::size_t t = 0;
+    for (; t + 2 <= len; t += 2) _mm_storeu_pd(out + t, _mm_mul_pd(_mm_loadu_pd(x + t), _mm_loadu_pd(e + t)));
+    for (; t < len; ++t) out[t] = x[t] * e[t];
 }
 
 // The AVX2 form.
@@ -142,33 +182,47 @@ TESSORA_AVX2 double horizontal_sum(__m256d s)
     return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
 }
 
-TESSORA_AVX2 double avx2_dot(const double *a, const double *b, std::size_t len)
+// N inner products with a, each in sixteen interleaved parts (four sums of four lanes) over the
+// whole groups of sixteen points, added up as ((s0 + s1) + (s2 + s3)) lane by lane, then the
+// points left over one by one.
+template <std::size_t N>
+TESSORA_AVX2 void avx2_dots_of(const double *a, const double *const *b, std::size_t len, double *out)
 {
-    __m256d s0 = _mm256_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
+    __m256d s[N][4];
+#pragma GCC unroll 4
+    for (std::size_t k = 0; k < N; ++k) s[k][0] = s[k][1] = s[k][2] = s[k][3] = _mm256_setzero_pd();
     std::size_t t = 0;
     for (; t + 16 <= len; t += 16) {
-        s0 = _mm256_fmadd_pd(_mm256_loadu_pd(a + t), _mm256_loadu_pd(b + t), s0);
-        s1 = _mm256_fmadd_pd(_mm256_loadu_pd(a + t + 4), _mm256_loadu_pd(b + t + 4), s1);
-        s2 = _mm256_fmadd_pd(_mm256_loadu_pd(a + t + 8), _mm256_loadu_pd(b + t + 8), s2);
-        s3 = _mm256_fmadd_pd(_mm256_loadu_pd(a + t + 12), _mm256_loadu_pd(b + t + 12), s3);
+        const __m256d a0 = _mm256_loadu_pd(a + t), a1 = _mm256_loadu_pd(a + t + 4);
+        const __m256d a2 = _mm256_loadu_pd(a + t + 8), a3 = _mm256_loadu_pd(a + t + 12);
+#pragma GCC unroll 4
+        for (std::size_t k = 0; k < N; ++k) {
+            s[k][0] = _mm256_fmadd_pd(a0, _mm256_loadu_pd(b[k] + t), s[k][0]);
+            s[k][1] = _mm256_fmadd_pd(a1, _mm256_loadu_pd(b[k] + t + 4), s[k][1]);
+            s[k][2] = _mm256_fmadd_pd(a2, _mm256_loadu_pd(b[k] + t + 8), s[k][2]);
+            s[k][3] = _mm256_fmadd_pd(a3, _mm256_loadu_pd(b[k] + t + 12), s[k][3]);
+        }
     }
-    double sum = horizontal_sum(_mm256_add_pd(_mm256_add_pd(s0, s1), _mm256_add_pd(s2, s3)));
-    for (; t < len; ++t) sum += a[t] * b[t];
-    return sum;
+#pragma GCC unroll 4
+    for (std::size_t k = 0; k < N; ++k) {
+        double sum = horizontal_sum(_mm256_add_pd(_mm256_add_pd(s[k][0], s[k][1]), _mm256_add_pd(s[k][2], s[k][3])));
+        for (std::size_t u = t; u < len; ++u) sum += a[u] * b[k][u];
+        out[k] = sum;
+    }
 }
 
-TESSORA_AVX2 double avx2_total(const double *a, std::size_t len)
+TESSORA_AVX2 void avx2_dots(const double *a, const double *const *b, std::size_t count, std::size_t len,
+                            double *out)
 {
-    __m256d s0 = _mm256_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
-    std::size_t t = 0;
-    for (; t + 16 <= len; t += 16) {
-        s0 = _mm256_add_pd(_mm256_loadu_pd(a + t), s0);
-        s1 = _mm256_add_pd(_mm256_loadu_pd(a + t + 4), s1);
-        s2 = _mm256_add_pd(_mm256_loadu_pd(a + t + 8), s2);
-        s3 = _mm256_add_pd(_mm256_loadu_pd(a + t + 12), s3);
-    }
-    double sum = horizontal_sum(_mm256_add_pd(_mm256_add_pd(s0, s1), _mm256_add_pd(s2, s3)));
-    for (; t < len; ++t) sum += a[t];
+    std::size_t k = 0;
+    for (; k + 2 <= count; k += 2) avx2_dots_of<2>(a, b + k, len, out + k);
+    if (k < count) avx2_dots_of<1>(a, b + k, len, out + k);
+}
+
+TESSORA_AVX2 double avx2_dot(const double *a, const double *b, std::size_t len)
+{
+    double sum;
+    avx2_dots_of<1>(a, &b, len, &sum);
     return sum;
 }
 
@@ -208,10 +262,20 @@ TESSORA_AVX2_UNFUSED void avx2_product(const double *x, const double *e, double 
     for (; t < len; ++t) out[t] = x[t] * e[t];
 }
 
-const PassKernel kPlain{plain_negated_exponentials, plain_dot, plain_total, plain_difference,
-                        plain_subtract_scaled, plain_product, "plain"};
-const PassKernel kAvx2{avx2_negated_exponentials, avx2_dot, avx2_total, avx2_difference,
-                       avx2_subtract_scaled, avx2_product, "AVX2"};
+// The AVX2 form's sweep of one exponential: its steps one after the other (the elementwise ones
+// compiled without FMA).
+void avx2_exponential_column(const double *x, double rate, double amplitude, double *e, double *r, double *xe,
+                             std::size_t len)
+{
+    avx2_negated_exponentials(x, rate, e, len);
+    avx2_subtract_scaled(r, amplitude, e, len);
+    if (xe) avx2_product(x, e, xe, len);
+}
+
+const PassKernel kPlain{plain_negated_exponentials, plain_exponential_column, plain_dot, plain_dots,
+                        plain_difference, plain_subtract_scaled, plain_product, "plain"};
+const PassKernel kAvx2{avx2_negated_exponentials, avx2_exponential_column, avx2_dot, avx2_dots,
+                       avx2_difference, avx2_subtract_scaled, avx2_product, "AVX2"};
 
 bool has_avx2()
 {

@@ -50,6 +50,12 @@ struct Candidates {
     std::vector<int> indices;
     std::vector<double> linears;
     std::size_t size() const { return ssr.size(); }
+    void reserve(std::size_t combinations)
+    {
+        ssr.reserve(combinations);
+        indices.reserve(combinations * rates);
+        linears.reserve(combinations * linear);
+    }
     const int *index(std::size_t c) const { return indices.data() + c * rates; }
     const double *linear_of(std::size_t c) const { return linears.data() + c * linear; }
     void add(double sum, const std::vector<int> &index, const double *values)
@@ -126,12 +132,20 @@ Candidates search_by_gram(const ExpProblem &problem, const std::vector<double> &
         for (std::size_t k = 0; k < m; ++k) target[k] -= p[2 * i - 1] * held[k];
     }
     std::vector<double> W(static_cast<std::size_t>(s) * s, 0.0);
+    std::vector<const double *> partners;
+    std::vector<int> partner_index;
+    std::vector<double> products(s);
     for (int a = 0; a < s; ++a) {
         // One fitted rate never puts two grid exponentials together: only their own squares.
         const bool grid_column = a >= nf && a < nf + ng;
-        W[a * s + a] = kernel.dot(column_of(a), column_of(a), m);
-        for (int b = grid_column && nr < 2 ? nf + ng : a + 1; b < s; ++b)
-            W[a * s + b] = kernel.dot(column_of(a), column_of(b), m);
+        partners.assign(1, column_of(a));
+        partner_index.assign(1, a);
+        for (int b = grid_column && nr < 2 ? nf + ng : a + 1; b < s; ++b) {
+            partners.push_back(column_of(b));
+            partner_index.push_back(b);
+        }
+        kernel.dots(column_of(a), partners.data(), partners.size(), m, products.data());
+        for (std::size_t k = 0; k < partners.size(); ++k) W[a * s + partner_index[k]] = products[k];
     }
     for (int a = 0; a < s; ++a)
         for (int b = 0; b < a; ++b) W[a * s + b] = W[b * s + a];
@@ -139,6 +153,7 @@ Candidates search_by_gram(const ExpProblem &problem, const std::vector<double> &
     if (nr == 0 || nr > ng) return found;
     for (double w : W)
         if (!std::isfinite(w)) return found;
+    found.reserve(static_cast<std::size_t>(combinations(ng, nr)));
 
     // The linear parameters of a combination, in linear() order, and their Gram columns.
     std::vector<int> column(nl);

@@ -57,12 +57,12 @@ Evaluation evaluate(const ExpProblem &problem, const std::vector<double> &guess,
     // The small systems' arrays are kept from call to call (a fit makes many evaluations); every
     // element is written before it is read.
     struct Workspace {
-        std::vector<double> G, g, lo, hi, delta, Gf, h, solved, x;
+        std::vector<double> G, g, lo, hi, delta, Gf, h, solved;
         std::vector<char> held_at_bound;
         std::vector<int> free_linear;
     };
     thread_local Workspace workspace;
-    auto &[G, g, lo, hi, delta, Gf, h, solved, x, held_at_bound, free_linear] = workspace;
+    auto &[G, g, lo, hi, delta, Gf, h, solved, held_at_bound, free_linear] = workspace;
     G.resize(static_cast<std::size_t>(nl) * nl);
     g.resize(nl);
     lo.resize(nl);
@@ -126,17 +126,14 @@ Evaluation evaluate(const ExpProblem &problem, const std::vector<double> &guess,
         if (!held_at_bound[a]) free_linear.push_back(a);
     const int nf = static_cast<int>(free_linear.size());
     Gf.resize(static_cast<std::size_t>(nf) * nf);
-    h.resize(nf);
+    h.resize(static_cast<std::size_t>(nf) * nr);
     solved.resize(static_cast<std::size_t>(nf) * nr);
-    x.resize(nf);
     for (int a = 0; a < nf; ++a)
         for (int b = 0; b < nf; ++b) Gf[a * nf + b] = M.at(free_linear[a], free_linear[b]);
-    for (int j = 0; j < nr; ++j) {
-        for (int a = 0; a < nf; ++a) h[a] = M.at(problem.derivative_column(j), free_linear[a]);
-        std::fill(x.begin(), x.end(), 0.0);  // what a solve that gives up leaves
-        solve_semidefinite(nf, Gf.data(), h.data(), x.data());
-        for (int a = 0; a < nf; ++a) solved[a * nr + j] = x[a];
-    }
+    for (int a = 0; a < nf; ++a)
+        for (int j = 0; j < nr; ++j) h[a * nr + j] = M.at(problem.derivative_column(j), free_linear[a]);
+    // A column that no solve resolves is left 0.
+    solve_semidefinite_columns(nf, Gf.data(), nr, h.data(), solved.data());
     ev.gradient.assign(nr, 0.0);
     ev.curvature.assign(static_cast<std::size_t>(nr) * nr, 0.0);
     for (int j = 0; j < nr; ++j) {

@@ -36,16 +36,18 @@ Step damped_step(const ExpProblem &problem, const Evaluation &ev, const std::vec
                  double damping)
 {
     const int nr = static_cast<int>(problem.rates().size());
-    const std::vector<double> from = rates_of(problem, ev.p);
-    std::vector<double> moved(nr, 0.0);
-    std::vector<char> free_rate = movable;
     // Kept from call to call (two a trial point); every element is written before it is read.
     struct Workspace {
         std::vector<int> use;
-        std::vector<double> A, b, d;
+        std::vector<double> A, b, d, from, moved;
+        std::vector<char> free_rate;
     };
     thread_local Workspace workspace;
-    auto &[use, A, b, d] = workspace;
+    auto &[use, A, b, d, from, moved, free_rate] = workspace;
+    from.resize(nr);
+    for (int j = 0; j < nr; ++j) from[j] = ev.p[problem.rates()[j]];
+    moved.assign(nr, 0.0);
+    free_rate.assign(movable.begin(), movable.end());
     for (int round = 0; round <= nr; ++round) {
         use.clear();
         for (int j = 0; j < nr; ++j)

@@ -21,6 +21,12 @@ bool cholesky_solve(int k, double *a, const double *b, double *x);
 // the directions A does not determine. Returns false only when no ridge helps (A not finite).
 bool solve_semidefinite(int m, const double *A, const double *b, double *x);
 
+// The same for several right-hand sides at once, the columns of B (m x count, row-major), into
+// the columns of X: each column gets the bits solve_semidefinite gives it, while A is scaled and
+// factored once for all (and again only where a column needs a larger ridge). A column no ridge
+// helps is left 0; returns false when some column is.
+bool solve_semidefinite_columns(int m, const double *A, int count, const double *B, double *X);
+
 // Minimises (1/2) d'G d - g'd subject to lo <= d <= hi (lo <= 0 <= hi, either side may be
 // infinite) by an active-set method, starting from d = 0. on_bound[j] tells which d_j ended held
 // at a bound. G is m x m, row-major, symmetric positive semidefinite.

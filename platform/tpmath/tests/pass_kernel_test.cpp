@@ -71,7 +71,7 @@ TEST(PassKernel, InnerProductsAndTotalsAgreeWithLongDoubleSums)
     std::mt19937_64 rng(11);
     std::uniform_real_distribution<double> value(-1.0, 1.0);
     for (std::size_t len : std::initializer_list<std::size_t>{0, 1, 3, 15, 16, 17, 255, 256}) {
-        std::vector<double> a(len), b(len);
+        std::vector<double> a(len), b(len), ones(len, 1.0);
         long double dot = 0.0L, total = 0.0L, size = 0.0L;
         for (std::size_t t = 0; t < len; ++t) {
             a[t] = value(rng);
@@ -84,9 +84,37 @@ TEST(PassKernel, InnerProductsAndTotalsAgreeWithLongDoubleSums)
             const double tolerance = 4.0 * DBL_EPSILON * static_cast<double>(size) + DBL_TRUE_MIN;
             EXPECT_NEAR(form->dot(a.data(), b.data(), len), static_cast<double>(dot), tolerance)
                 << form->name << len;
-            EXPECT_NEAR(form->total(a.data(), len), static_cast<double>(total), tolerance)
-                << form->name << len;
+            // A total is the inner product with a column of ones (the pass forms it so).
+            const double *column = a.data();
+            double sum = 0.0;
+            form->dots(ones.data(), &column, 1, len, &sum);
+            EXPECT_NEAR(sum, static_cast<double>(total), tolerance) << form->name << len;
         }
+    }
+}
+
+// Several inner products with one column at once give each the bits of its own dot, whatever
+// their number (the forms take them in groups) and the length (whole groups of points and those
+// left over).
+TEST(PassKernel, InnerProductsAtOnceHaveTheBitsOfEachAlone)
+{
+    std::mt19937_64 rng(17);
+    std::uniform_real_distribution<double> value(-2.0, 2.0);
+    for (std::size_t len : std::initializer_list<std::size_t>{0, 1, 2, 3, 4, 5, 15, 16, 17, 31, 33, 255, 256}) {
+        std::vector<std::vector<double>> columns(10, std::vector<double>(len));
+        for (auto &c : columns)
+            for (double &v : c) v = value(rng) * std::exp(4.0 * value(rng));
+        std::vector<const double *> others;
+        for (std::size_t k = 1; k < columns.size(); ++k) others.push_back(columns[k].data());
+        for (const tpmath::PassKernel *form : Forms())
+            for (std::size_t count = 0; count <= others.size(); ++count) {
+                std::vector<double> sums(count + 1, -1.0);
+                form->dots(columns[0].data(), others.data(), count, len, sums.data());
+                for (std::size_t k = 0; k < count; ++k)
+                    EXPECT_EQ(sums[k], form->dot(columns[0].data(), others[k], len))
+                        << form->name << " " << count << " at once, length " << len << ", product " << k;
+                EXPECT_EQ(sums[count], -1.0) << form->name << ": written beyond the products asked for";
+            }
     }
 }
 
@@ -112,6 +140,35 @@ TEST(PassKernel, ElementwiseStepsGiveTheBitsOfTheWrittenExpressions)
                 EXPECT_EQ(prod[t], x[t] * e[t]) << form->name << " " << len << " " << t;
             }
         }
+    }
+}
+
+// One exponential's sweep gives the bits of its steps taken one by one: the exponentials, the
+// residual less the scaled column, and the column times x (or none where not asked for).
+TEST(PassKernel, ExponentialSweepGivesTheBitsOfItsSteps)
+{
+    std::mt19937_64 rng(19);
+    std::uniform_real_distribution<double> value(0.0, 5.0);
+    for (std::size_t len : std::initializer_list<std::size_t>{0, 1, 3, 4, 5, 15, 16, 17, 255, 256}) {
+        std::vector<double> x(len), r0(len);
+        for (std::size_t t = 0; t < len; ++t) x[t] = value(rng), r0[t] = value(rng) - 2.5;
+        for (const tpmath::PassKernel *form : Forms())
+            for (const double rate : {0.0, 0.7, 3.1, -1.3, 200.0})
+                for (const bool with_product : {false, true}) {
+                    const double amplitude = 0.37;
+                    std::vector<double> e(len), r = r0, xe(len, -7.0);
+                    form->exponential_column(x.data(), rate, amplitude, e.data(), r.data(),
+                                             with_product ? xe.data() : nullptr, len);
+                    std::vector<double> e_alone(len), r_alone = r0, xe_alone(len, -7.0);
+                    form->negated_exponentials(x.data(), rate, e_alone.data(), len);
+                    form->subtract_scaled(r_alone.data(), amplitude, e_alone.data(), len);
+                    if (with_product) form->product(x.data(), e_alone.data(), xe_alone.data(), len);
+                    for (std::size_t t = 0; t < len; ++t) {
+                        EXPECT_EQ(e[t], e_alone[t]) << form->name << " rate " << rate << " " << len << " " << t;
+                        EXPECT_EQ(r[t], r_alone[t]) << form->name << " rate " << rate << " " << len << " " << t;
+                        EXPECT_EQ(xe[t], xe_alone[t]) << form->name << " rate " << rate << " " << len << " " << t;
+                    }
+                }
     }
 }
 

@@ -1,10 +1,12 @@
 // The small Cholesky solve of the fit's linear systems against GSL's: the same bits for every
-// system, and the same refusal where a pivot is not positive.
+// system, and the same refusal where a pivot is not positive; and the semidefinite solve of
+// several right-hand sides against the scaled, ridged solve through GSL, column by column.
 #include <gtest/gtest.h>
 
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_linalg.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -102,6 +104,92 @@ TEST(SmallSystems, CholeskySolveHasTheBitsOfGsl)
     // Both kinds of system were met.
     EXPECT_GT(solved, 1000);
     EXPECT_GT(refused, 50);
+}
+
+// What solve_semidefinite promises for one right-hand side, written out with GSL: unknowns with a
+// zero diagonal get 0, the rest are scaled to unit diagonal and solved with the smallest ridge
+// (0, then 1e-14 growing a hundredfold up to 1) whose Cholesky solve succeeds with a finite
+// solution.
+struct RidgedSolve {
+    std::vector<double> x;
+    double ridge = 0.0;  // the ridge it took; above 1 when none helped
+};
+
+RidgedSolve ridged_gsl_solve(int m, const std::vector<double> &A, const std::vector<double> &b)
+{
+    std::vector<int> used;
+    std::vector<double> scale(m), x(m, 0.0);
+    for (int i = 0; i < m; ++i)
+        if (A[i * m + i] > 0.0) {
+            scale[i] = 1.0 / std::sqrt(A[i * m + i]);
+            used.push_back(i);
+        }
+    const int k = static_cast<int>(used.size());
+    if (k == 0) return {x, 0.0};
+    for (double ridge = 0.0; ridge <= 1.0; ridge = ridge == 0.0 ? 1e-14 : ridge * 100.0) {
+        std::vector<double> work(static_cast<std::size_t>(k) * k), rhs(k);
+        for (int a = 0; a < k; ++a) {
+            for (int c = 0; c < k; ++c) work[a * k + c] = A[used[a] * m + used[c]] * scale[used[a]] * scale[used[c]];
+            work[a * k + a] += ridge;
+            rhs[a] = b[used[a]] * scale[used[a]];
+        }
+        const GslSolve s = gsl_solve(k, work, rhs);
+        bool finite = s.ok;
+        for (double v : s.x) finite = finite && std::isfinite(v);
+        if (!finite) continue;
+        for (int a = 0; a < k; ++a) x[used[a]] = s.x[a] * scale[used[a]];
+        return {x, ridge};
+    }
+    return {x, 2.0};
+}
+
+// Several right-hand sides share one factorisation, yet each column gets the bits of its own
+// solve: with singular systems (a ridge needed), unknowns without effect (zero diagonal), and a
+// column so large that only a larger ridge keeps its solution finite while the others need none.
+TEST(SmallSystems, SemidefiniteColumnsHaveTheBitsOfEachColumnSolvedAlone)
+{
+    gsl_error_handler_t *previous = gsl_set_error_handler_off();
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    int ridged = 0, mixed = 0;
+    for (int trial = 0; trial < 4000; ++trial) {
+        const int m = 1 + trial % 6, count = 1 + (trial / 6) % 4;
+        std::vector<double> b0;
+        std::vector<double> A = random_system(rng, m, b0);
+        for (int i = 0; i < m; ++i)  // positive semidefinite, as the fit's systems are
+            for (int j = 0; j < m; ++j)
+                if (i != j && A[i * m + i] <= 0.0) A[i * m + j] = A[j * m + i] = 0.0;
+        if (m > 1 && u(rng) < 0.1)  // an unknown without effect
+            for (int j = 0; j < m; ++j) A[(m - 1) * m + j] = A[j * m + m - 1] = 0.0;
+        std::vector<double> B(static_cast<std::size_t>(m) * count);
+        for (int i = 0; i < m; ++i)
+            for (int c = 0; c < count; ++c) B[i * count + c] = b0[i] * (1.0 + c) - 0.5 * c;
+        if (count > 1 && trial % 5 == 0)
+            for (int i = 0; i < m; ++i) B[i * count + count - 1] = 1e308 * (i % 2 ? -1.0 : 1.0);
+        std::vector<double> X(B.size(), -1.0);
+        tpmath::solve_semidefinite_columns(m, A.data(), count, B.data(), X.data());
+        std::vector<double> ridges;
+        for (int c = 0; c < count; ++c) {
+            std::vector<double> b(m);
+            for (int i = 0; i < m; ++i) b[i] = B[i * count + c];
+            const RidgedSolve want = ridged_gsl_solve(m, A, b);
+            ridges.push_back(want.ridge);
+            std::vector<double> alone(m, -1.0);
+            tpmath::solve_semidefinite(m, A.data(), b.data(), alone.data());
+            for (int i = 0; i < m; ++i) {
+                ASSERT_TRUE(same_bits(X[i * count + c], want.x[i]))
+                    << "trial " << trial << ", column " << c << ", unknown " << i << " of " << m << ": "
+                    << X[i * count + c] << " against " << want.x[i];
+                ASSERT_TRUE(same_bits(alone[i], want.x[i])) << "trial " << trial << ", unknown " << i;
+            }
+        }
+        ridged += *std::max_element(ridges.begin(), ridges.end()) > 0.0;
+        mixed += *std::max_element(ridges.begin(), ridges.end()) > *std::min_element(ridges.begin(), ridges.end());
+    }
+    // Systems that needed a ridge were met, and systems whose columns needed different ridges.
+    EXPECT_GT(ridged, 100);
+    EXPECT_GT(mixed, 20);
+    gsl_set_error_handler(previous);
 }
 
 }  // namespace

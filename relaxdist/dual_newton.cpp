@@ -51,7 +51,9 @@ struct Workspace {
     std::vector<Eigen::Index> active, enter, leave;  // bins in use, and those that enter or leave
 };
 
-void update_gram(const CompressedProblem &p, const Eigen::VectorXd &z, Eigen::MatrixXd &g, std::vector<char> &in_use,
+// Brings g up to date for the bins in use at z; false when it was up to date already (the same
+// bins in use as when it was last formed), so that a factorisation of it still holds.
+bool update_gram(const CompressedProblem &p, const Eigen::VectorXd &z, Eigen::MatrixXd &g, std::vector<char> &in_use,
                  Workspace &w)
 {
     const Eigen::MatrixXd &kernel = *p.kernel;
@@ -68,6 +70,7 @@ void update_gram(const CompressedProblem &p, const Eigen::VectorXd &z, Eigen::Ma
     }
     // An outer product costs r^2 / 2; forming anew |P| of them, or for a map some n1 of them.
     const std::size_t changes = enter.size() + leave.size();
+    if (known && changes == 0) return false;
     if (known && 2 * changes <= active.size() && (!p.pairs || changes <= static_cast<std::size_t>(p.pairs->a.cols()))) {
         for (Eigen::Index j : enter) g.selfadjointView<Eigen::Lower>().rankUpdate(kernel.col(j), 1.0);
         for (Eigen::Index j : leave) g.selfadjointView<Eigen::Lower>().rankUpdate(kernel.col(j), -1.0);
@@ -80,6 +83,7 @@ void update_gram(const CompressedProblem &p, const Eigen::VectorXd &z, Eigen::Ma
     }
     in_use.assign(static_cast<std::size_t>(bins), 0);
     for (Eigen::Index j : active) in_use[static_cast<std::size_t>(j)] = 1;
+    return true;
 }
 
 // K f into out, for f zero outside the bins listed (in increasing order). A decay's product is
@@ -148,13 +152,16 @@ Solution solve_regularised(const CompressedProblem &p, double alpha, const Solut
     bool factored = false;
     for (s.iterations = 0; s.iterations < 200; ++s.iterations) {
         w.f = w.z.cwiseMax(0.0);
-        update_gram(p, w.z, s.gram, s.in_use, w);
+        // The same bins in use as at the last step: the same Hessian, and its factors hold.
+        const bool changed = update_gram(p, w.z, s.gram, s.in_use, w);
         kernel_times_active(p, w.f, w.active, w.kf);
         w.gradient = w.kf + alpha * c - p.data;
-        w.hessian = s.gram;
-        w.hessian.diagonal().array() += alpha;
-        llt.compute(w.hessian);
-        factored = llt.info() == Eigen::Success;
+        if (changed || s.iterations == 0) {
+            w.hessian = s.gram;
+            w.hessian.diagonal().array() += alpha;
+            llt.compute(w.hessian);
+            factored = llt.info() == Eigen::Success;
+        }
         if (w.gradient.norm() <= 1e-10 * scale) {
             s.converged = true;
             break;

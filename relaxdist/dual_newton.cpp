@@ -43,7 +43,7 @@ void pair_gram(const PairRows &pairs, const std::vector<Eigen::Index> &active, E
     }
 }
 
-// What a solve works in, sized once: the Newton steps of a solve allocate nothing.
+// What a solve works in, sized once for all its Newton steps.
 struct Workspace {
     Eigen::VectorXd z, next_z;  // K^T c at the dual point and at the trial point
     Eigen::VectorXd f, kf, gradient, step, next_c;

@@ -75,7 +75,7 @@ private:
     bool ended_ = false;    // the end of the file or stream was met
     std::size_t pieceBytes_;
     std::unique_ptr<TextPages> ownPages_;  // when no pages were given
-    TextPages *pages_ = nullptr;
+    TextPages *pages_ = nullptr;           // ownPages_, or the pages given
     std::size_t read_ = 0;     // bytes read
     std::size_t shown_ = 0;    // bytes handed to the reader
 };

@@ -63,8 +63,41 @@ std::size_t RoundUpToPage(std::size_t bytes)
 
 }  // namespace
 
+TextPages::TextPages()
+{
+    // Only address space: pages are made present piece by piece as texts are read.
+    reserved_ = MAX_TEXT_BYTES + 1;
+    void *pages = ::mmap(nullptr, reserved_, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (pages == MAP_FAILED) throw RunError("Out of memory");
+    pages_ = static_cast<char *>(pages);
+}
+
+TextPages::~TextPages()
+{
+    ::munmap(pages_, reserved_);
+}
+
 DataText::DataText(const std::string &fileName, std::size_t pieceBytes)
     : pieceBytes_(RoundUpToPage(pieceBytes))
+{
+    Open(fileName);
+    try {
+        ownPages_ = std::make_unique<TextPages>();
+    } catch (...) {
+        if (ownsFd_) ::close(fd_);
+        throw;
+    }
+    pages_ = ownPages_.get();
+}
+
+DataText::DataText(const std::string &fileName, TextPages &pages, std::size_t pieceBytes)
+    : pieceBytes_(RoundUpToPage(pieceBytes)), pages_(&pages)
+{
+    Open(fileName);
+}
+
+void DataText::Open(const std::string &fileName)
 {
     struct stat info {};
     if (fileName.empty()) {
@@ -82,43 +115,35 @@ DataText::DataText(const std::string &fileName, std::size_t pieceBytes)
         regular_ = true;
         left_ = static_cast<std::size_t>(info.st_size);
     }
-    // Only address space: pages are made present piece by piece as the text is read.
-    reserved_ = MAX_TEXT_BYTES + 1;
-    void *pages = ::mmap(nullptr, reserved_, PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (pages == MAP_FAILED) {
-        if (ownsFd_) ::close(fd_);
-        throw RunError("Out of memory");
-    }
-    pages_ = static_cast<char *>(pages);
 }
 
 DataText::~DataText()
 {
-    ::munmap(pages_, reserved_);
     if (ownsFd_) ::close(fd_);
 }
 
 void DataText::ReadPiece()
 {
-    if (read_ == present_) {
+    TextPages &p = *pages_;
+    if (read_ == p.present_) {
         // A regular file's piece holds one byte more than is left of it, which shows its end without
         // making a further piece present.
         std::size_t piece = regular_ ? std::min(pieceBytes_, RoundUpToPage(left_ + 1)) : pieceBytes_;
-        piece = std::min(piece, reserved_ - present_);
+        piece = std::min(piece, p.reserved_ - p.present_);
         // Where the kernel cannot do it, the read faults the pages in itself.
 #ifdef MADV_POPULATE_WRITE
-        ::madvise(pages_ + present_, piece, MADV_POPULATE_WRITE);
+        ::madvise(p.pages_ + p.present_, piece, MADV_POPULATE_WRITE);
 #endif
-        present_ += piece;
+        p.present_ += piece;
     }
     for (;;) {
-        const ssize_t got = ::read(fd_, pages_ + read_, present_ - read_);
+        // Pages that an earlier text made present are filled as far as they go.
+        const ssize_t got = ::read(fd_, p.pages_ + read_, p.present_ - read_);
         if (got > 0) {
             read_ += static_cast<std::size_t>(got);
             left_ -= std::min(left_, static_cast<std::size_t>(got));
             // A pipe or terminal hands over what it has, and the reader goes on with that.
-            if (!regular_ || read_ == present_) return;
+            if (!regular_ || read_ == p.present_) return;
         } else if (got == 0) {
             ended_ = true;
             return;
@@ -142,7 +167,7 @@ bool DataText::More(std::string_view &text)
         throw RunError("The data file is too long: at most " + std::to_string(MAX_TEXT_BYTES) +
                        " bytes are read");
     shown_ = std::min(read_, MAX_TEXT_BYTES);
-    text = std::string_view(pages_, shown_);
+    text = std::string_view(pages_->pages_, shown_);
     return true;
 }
 

@@ -21,10 +21,20 @@ std::string shortest(double v)
 
 Measurement read_decay_file(const std::string &path)
 {
+    try {
+        curvan::TextPages pages;
+        return read_decay_file(path, pages);
+    } catch (const curvan::RunError &e) {
+        throw InputError(e.what());
+    }
+}
+
+Measurement read_decay_file(const std::string &path, curvan::TextPages &pages)
+{
     Measurement m;
     std::vector<double> y;
     try {
-        curvan::DataText text(path);
+        curvan::DataText text(path, pages);
         curvan::DataReader file(text);
         // Each line gives X then Y; the rest of the line is ignored (as curvan's loader reads).
         while (!file.AtEnd()) {

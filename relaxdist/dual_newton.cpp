@@ -43,11 +43,25 @@ void pair_gram(const PairRows &pairs, const std::vector<Eigen::Index> &active, E
     }
 }
 
-void update_gram(const CompressedProblem &p, const Eigen::VectorXd &z, Eigen::MatrixXd &g, std::vector<char> &in_use)
+// What a solve works in, sized once for all its Newton steps.
+struct Workspace {
+    Eigen::VectorXd z, next_z;  // K^T c at the dual point and at the trial point
+    Eigen::VectorXd f, kf, gradient, step, next_c;
+    Eigen::MatrixXd hessian;
+    std::vector<Eigen::Index> active, enter, leave;  // bins in use, and those that enter or leave
+};
+
+// Brings g up to date for the bins in use at z; false when it was up to date already (the same
+// bins in use as when it was last formed), so that a factorisation of it still holds.
+bool update_gram(const CompressedProblem &p, const Eigen::VectorXd &z, Eigen::MatrixXd &g, std::vector<char> &in_use,
+                 Workspace &w)
 {
     const Eigen::MatrixXd &kernel = *p.kernel;
     const Eigen::Index bins = z.size();
-    std::vector<Eigen::Index> active, enter, leave;
+    std::vector<Eigen::Index> &active = w.active, &enter = w.enter, &leave = w.leave;
+    active.clear();
+    enter.clear();
+    leave.clear();
     const bool known = g.rows() == kernel.rows() && in_use.size() == static_cast<std::size_t>(bins);
     for (Eigen::Index j = 0; j < bins; ++j) {
         const bool now = z(j) > 0.0;
@@ -56,6 +70,7 @@ void update_gram(const CompressedProblem &p, const Eigen::VectorXd &z, Eigen::Ma
     }
     // An outer product costs r^2 / 2; forming anew |P| of them, or for a map some n1 of them.
     const std::size_t changes = enter.size() + leave.size();
+    if (known && changes == 0) return false;
     if (known && 2 * changes <= active.size() && (!p.pairs || changes <= static_cast<std::size_t>(p.pairs->a.cols()))) {
         for (Eigen::Index j : enter) g.selfadjointView<Eigen::Lower>().rankUpdate(kernel.col(j), 1.0);
         for (Eigen::Index j : leave) g.selfadjointView<Eigen::Lower>().rankUpdate(kernel.col(j), -1.0);
@@ -68,19 +83,32 @@ void update_gram(const CompressedProblem &p, const Eigen::VectorXd &z, Eigen::Ma
     }
     in_use.assign(static_cast<std::size_t>(bins), 0);
     for (Eigen::Index j : active) in_use[static_cast<std::size_t>(j)] = 1;
+    return true;
 }
 
-struct DualPoint {
-    Eigen::VectorXd z;  // K^T c
-    double chi = 0.0;
-};
-
-DualPoint evaluate(const CompressedProblem &p, double alpha, const Eigen::VectorXd &c)
+// K f into out, for f zero outside the bins listed (in increasing order). A decay's product is
+// summed over those bins alone, column by column as the full product sums them, so that the bins
+// left out, which would add exact zeros, change nothing.
+void kernel_times_active(const CompressedProblem &p, const Eigen::VectorXd &f, const std::vector<Eigen::Index> &active,
+                         Eigen::VectorXd &out)
 {
-    DualPoint point;
-    point.z = kernel_transpose_times(p, c);
-    point.chi = 0.5 * point.z.cwiseMax(0.0).squaredNorm() + 0.5 * alpha * c.squaredNorm() - c.dot(p.data);
-    return point;
+    if (p.pairs) {
+        out = kernel_times(p, f);
+        return;
+    }
+    const Eigen::MatrixXd &kernel = *p.kernel;
+    out.setZero(kernel.rows());
+    for (Eigen::Index j : active) out += kernel.col(j) * f(j);
+}
+
+// chi at c, with z = K^T c written into z.
+double evaluate(const CompressedProblem &p, double alpha, const Eigen::VectorXd &c, Eigen::VectorXd &z)
+{
+    if (p.pairs)
+        z = kernel_transpose_times(p, c);
+    else
+        z.noalias() = p.kernel->transpose() * c;
+    return 0.5 * z.cwiseMax(0.0).squaredNorm() + 0.5 * alpha * c.squaredNorm() - c.dot(p.data);
 }
 
 }  // namespace
@@ -116,45 +144,59 @@ Solution solve_regularised(const CompressedProblem &p, double alpha, const Solut
         s.gram = warm->gram;
         s.in_use = warm->in_use;
     }
-    DualPoint point = evaluate(p, alpha, c);
+    Workspace w;
+    w.hessian.resize(r, r);
+    double chi = evaluate(p, alpha, c, w.z);
     const double scale = std::max(p.data.norm(), 1e-300);
-    Eigen::LLT<Eigen::MatrixXd> llt;
+    Eigen::LLT<Eigen::MatrixXd> llt(r);
     bool factored = false;
     for (s.iterations = 0; s.iterations < 200; ++s.iterations) {
-        const Eigen::VectorXd f = point.z.cwiseMax(0.0);
-        const Eigen::VectorXd gradient = kernel_times(p, f) + alpha * c - p.data;
-        update_gram(p, point.z, s.gram, s.in_use);
-        Eigen::MatrixXd hessian = s.gram;
-        hessian.diagonal().array() += alpha;
-        llt.compute(hessian);
-        factored = llt.info() == Eigen::Success;
-        if (gradient.norm() <= 1e-10 * scale) {
+        w.f = w.z.cwiseMax(0.0);
+        // The same bins in use as at the last step: the same Hessian, and its factors hold.
+        const bool changed = update_gram(p, w.z, s.gram, s.in_use, w);
+        kernel_times_active(p, w.f, w.active, w.kf);
+        w.gradient = w.kf + alpha * c - p.data;
+        if (changed || s.iterations == 0) {
+            w.hessian = s.gram;
+            w.hessian.diagonal().array() += alpha;
+            llt.compute(w.hessian);
+            factored = llt.info() == Eigen::Success;
+        }
+        if (w.gradient.norm() <= 1e-10 * scale) {
             s.converged = true;
             break;
         }
         if (!factored) break;
-        const Eigen::VectorXd step = -llt.solve(gradient);
-        const double slope = gradient.dot(step);
+        w.step = w.gradient;
+        llt.solveInPlace(w.step);
+        w.step = -w.step;
+        const double slope = w.gradient.dot(w.step);
         double t = 1.0;
-        DualPoint next;
-        Eigen::VectorXd next_c;
+        double next_chi = 0.0;
         for (;;) {
-            next_c = c + t * step;
-            next = evaluate(p, alpha, next_c);
-            if (next.chi <= point.chi + 1e-4 * t * slope || t < 1e-12) break;
+            w.next_c = c + t * w.step;
+            next_chi = evaluate(p, alpha, w.next_c, w.next_z);
+            if (next_chi <= chi + 1e-4 * t * slope || t < 1e-12) break;
             t *= 0.5;
         }
         // No more descent to be had in floating point: as converged as it gets.
-        if (!(next.chi < point.chi)) {
-            s.converged = gradient.norm() <= 1e-6 * scale;
+        if (!(next_chi < chi)) {
+            s.converged = w.gradient.norm() <= 1e-6 * scale;
             break;
         }
-        c = std::move(next_c);
-        point = std::move(next);
+        c.swap(w.next_c);
+        w.z.swap(w.next_z);
+        chi = next_chi;
     }
-    s.amplitudes = point.z.cwiseMax(0.0);
-    s.dual = c;
-    s.residual_ss = (p.data - kernel_times(p, s.amplitudes)).squaredNorm() + p.outside_ss;
+    s.amplitudes = w.z.cwiseMax(0.0);
+    s.dual = std::move(c);
+    // The bins in use are those of the last dual point unless it moved after the Gram matrix was
+    // last brought up to date (a step taken, then the iteration limit).
+    w.active.clear();
+    for (Eigen::Index j = 0; j < s.amplitudes.size(); ++j)
+        if (s.amplitudes(j) > 0.0) w.active.push_back(j);
+    kernel_times_active(p, s.amplitudes, w.active, w.kf);
+    s.residual_ss = (p.data - w.kf).squaredNorm() + p.outside_ss;
     s.solution_ss = s.amplitudes.squaredNorm();
     if (factored) {
         // trace(G (G + alpha I)^-1) = r - alpha trace((G + alpha I)^-1), the latter ||L^-1||_F^2.

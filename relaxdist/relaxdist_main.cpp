@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "curvan/data_text.h"
 #include "inversion.h"
 #include "measurement.h"
 #include "output_files.h"
@@ -28,10 +29,10 @@ struct FileResult {
     std::string error;   // one line, or ""
 };
 
-Measurement read_measurement(const std::string &file, const Settings &settings)
+Measurement read_measurement(const std::string &file, const Settings &settings, curvan::TextPages &pages)
 {
     const std::string path = file == "-" ? std::string() : file;
-    return settings.kernel.two_dimensional ? read_map_file(path) : read_decay_file(path);
+    return settings.kernel.two_dimensional ? read_map_file(path, pages) : read_decay_file(path, pages);
 }
 
 std::string error_json(const std::string &file, const std::string &error)
@@ -66,14 +67,16 @@ int main(int argc, char **argv)
     std::vector<FileResult> results(cl.files.size());
     std::atomic<std::size_t> next{0};
     // Each worker keeps the compressed kernel of its last file: a batch sampled alike compresses once
-    // a worker.
+    // a worker. It keeps the pages its files' texts are read into, too, made present once.
     auto work = [&] {
         std::unique_ptr<CompressedKernel> kernel;
+        std::unique_ptr<curvan::TextPages> pages;
         for (std::size_t i = next++; i < cl.files.size(); i = next++) {
             const std::string &file = cl.files[i];
             FileResult &result = results[i];
             try {
-                const Measurement m = read_measurement(file, cl.settings);
+                if (!pages) pages = std::make_unique<curvan::TextPages>();
+                const Measurement m = read_measurement(file, cl.settings, *pages);
                 if (!kernel || !kernel_fits(*kernel, m, cl.settings))
                     kernel = std::make_unique<CompressedKernel>(compress_kernel(m, cl.settings));
                 Settings settings = cl.settings;

@@ -676,6 +676,28 @@ Complex SpinSystem::line_factor(const ComponentState &c, double tau_s) const
     return group_function(line_, c.line_group, tau_s);
 }
 
+SpinSystem::GroupedState SpinSystem::grouped_state(const ComponentState &c, const ConfigurationState &s) const
+{
+    const StateLabel q = label_of(c, s);
+    // Most states of a train have no moment: their sample function is 1.
+    const bool moves = has_moment(q);
+    const std::array<double, kAxes> k = moves ? moment(q) : std::array<double, kAxes>{};
+    return {static_cast<double>(q.tau) * quantum_s_, moves ? s.value * sample_function(k) : s.value,
+            moves ? c.params.diffusion_m2_per_s * dot(k, k) : 0.0};
+}
+
+bool SpinSystem::points_within_reach(const PointRun &run, double tau_s, double reach_s, int &from, int &to)
+{
+    from = 0;
+    to = run.count - 1;
+    if (run.step_s > 0.0) {
+        from = std::max(0, static_cast<int>(std::ceil((-reach_s - tau_s - run.first_s) / run.step_s)));
+        to = std::min(run.count - 1, static_cast<int>(std::floor((reach_s - tau_s - run.first_s) / run.step_s)));
+        return from <= to;
+    }
+    return std::fabs(tau_s + run.first_s) <= reach_s;
+}
+
 void SpinSystem::add_gaussian_signal(const ComponentState &c, const PointRun &run, std::size_t first_group,
                                      std::size_t end_group, double sign) const
 {
@@ -685,26 +707,18 @@ void SpinSystem::add_gaussian_signal(const ComponentState &c, const PointRun &ru
     const int n = run.count;
     const double last_s = run.first_s + (n - 1) * run.step_s;
     for (const ConfigurationState &s : c.f) {
-        const StateLabel q = label_of(c, s);
-        // Most states of a train have no moment: their sample function is 1.
-        const bool moves = has_moment(q);
-        const std::array<double, kAxes> k = moves ? moment(q) : std::array<double, kAxes>{};
-        const Complex value = moves ? s.value * sample_function(k) : s.value;
-        if (value == Complex()) continue;
-        const double dk2 = moves ? c.params.diffusion_m2_per_s * dot(k, k) : 0.0;
-        const double tau_s = static_cast<double>(q.tau) * quantum_s_;
+        const GroupedState state = grouped_state(c, s);
+        if (state.value == Complex()) continue;
+        const Complex value = state.value;
+        const double dk2 = state.dk2, tau_s = state.tau_s;
         // Groups come by growing width, so by shrinking reach: the first that misses every
         // point ends the sum.
         for (std::size_t gi = first_group; gi < end_group; ++gi) {
             const LineGroup &g = line_.groups[gi];
             const double reach = group_reach_s(g);
             if (tau_s + last_s < -reach || tau_s + run.first_s > reach) break;
-            int from = 0, to = n - 1;
-            if (run.step_s > 0.0) {
-                from = std::max(0, static_cast<int>(std::ceil((-reach - tau_s - run.first_s) / run.step_s)));
-                to = std::min(n - 1, static_cast<int>(std::floor((reach - tau_s - run.first_s) / run.step_s)));
-            }
-            if (from > to) continue;
+            int from = 0, to = 0;
+            if (!points_within_reach(run, tau_s, reach, from, to)) continue;
             const double s2 = g.width_rad_s * g.width_rad_s;
             const double t = run.first_s + from * run.step_s, x = tau_s + t;
             Complex factor = sign * g.weight * value * std::polar(std::exp(-dk2 * t - 0.5 * s2 * x * x), g.node_rad_s * x);
@@ -727,23 +741,13 @@ void SpinSystem::subtract_gaussian_groups(const ComponentState &c, const PointRu
     if (line_.groups.empty()) return;
     // The narrowest group reaches furthest.
     const double reach = group_reach_s(line_.groups.front());
-    const int n = run.count;
     for (const ConfigurationState &s : c.f) {
-        const StateLabel q = label_of(c, s);
-        // Most states of a train have no moment: their sample function is 1.
-        const bool moves = has_moment(q);
-        const std::array<double, kAxes> k = moves ? moment(q) : std::array<double, kAxes>{};
-        const Complex value = moves ? s.value * sample_function(k) : s.value;
-        if (value == Complex()) continue;
-        const double dk2 = moves ? c.params.diffusion_m2_per_s * dot(k, k) : 0.0;
-        const double tau_s = static_cast<double>(q.tau) * quantum_s_;
-        int from = 0, to = n - 1;
-        if (run.step_s > 0.0) {
-            from = std::max(0, static_cast<int>(std::ceil((-reach - tau_s - run.first_s) / run.step_s)));
-            to = std::min(n - 1, static_cast<int>(std::floor((reach - tau_s - run.first_s) / run.step_s)));
-        } else if (std::fabs(tau_s + run.first_s) > reach) {
-            continue;
-        }
+        const GroupedState state = grouped_state(c, s);
+        if (state.value == Complex()) continue;
+        const Complex value = state.value;
+        const double dk2 = state.dk2, tau_s = state.tau_s;
+        int from = 0, to = 0;
+        if (!points_within_reach(run, tau_s, reach, from, to)) continue;
         for (int j = from; j <= to; ++j) {
             const double t = run.first_s + j * run.step_s, x = tau_s + t;
             auto [it, fresh] = gaussian_sums_.try_emplace(x, 0.0);

@@ -166,6 +166,16 @@ private:
 
     double sample_function(const std::array<double, kAxes> &k_rad_per_m) const;
     Complex line_factor(const ComponentState &c, double tau_s) const;
+    // A state as a group of the line sums it at the points: its dephasing time, its value times the
+    // sample's function, and its diffusion rate D |k|^2.
+    struct GroupedState {
+        double tau_s;
+        Complex value;
+        double dk2;
+    };
+    GroupedState grouped_state(const ComponentState &c, const ConfigurationState &s) const;
+    // The points of the run within reach_s of a state's top, [from, to]; false when there are none.
+    static bool points_within_reach(const PointRun &run, double tau_s, double reach_s, int &from, int &to);
     void add_gaussian_signal(const ComponentState &c, const PointRun &run, std::size_t first_group,
                              std::size_t end_group, double sign) const;
     void subtract_gaussian_groups(const ComponentState &c, const PointRun &run) const;

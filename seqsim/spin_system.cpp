@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <numbers>
 #include <sstream>
@@ -53,11 +55,21 @@ inline int64_t checked_mul(int64_t a, int64_t b)
     return product;
 }
 
-StateLabel negated(const StateLabel &q)
+// The label arithmetic below wraps and tests the sign bits of all four parts at once: one branch a
+// label instead of one a part, in the merge of every pulse's rotation.
+[[gnu::always_inline]] inline StateLabel negated(const StateLabel &q)
 {
     StateLabel n;
-    for (int a = 0; a < kAxes; ++a) n.k[a] = checked_mul(q.k[a], -1);
-    n.tau = checked_mul(q.tau, -1);
+    uint64_t overflow = 0;
+    for (int a = 0; a < kAxes; ++a) {
+        const uint64_t v = 0u - static_cast<uint64_t>(q.k[a]);
+        overflow |= static_cast<uint64_t>(q.k[a]) & v;  // only -2^63 is its own negation
+        n.k[a] = static_cast<int64_t>(v);
+    }
+    const uint64_t v = 0u - static_cast<uint64_t>(q.tau);
+    overflow |= static_cast<uint64_t>(q.tau) & v;
+    n.tau = static_cast<int64_t>(v);
+    if (static_cast<int64_t>(overflow) < 0) [[unlikely]] moment_too_large();
     return n;
 }
 
@@ -89,12 +101,48 @@ Matrix product(const Matrix &a, const Matrix &b)
     return m;
 }
 
+// label += step, in place: the shift is read part by part afterwards, and a label built apart and
+// copied whole would wait for its parts' stores.
+[[gnu::always_inline]] inline void advance(StateLabel &label, const StateLabel &step)
+{
+    for (int axis = 0; axis < kAxes; ++axis) label.k[axis] = checked_add(label.k[axis], step.k[axis]);
+    label.tau = checked_add(label.tau, step.tau);
+}
+
 [[gnu::always_inline]] inline StateLabel plus(const StateLabel &a, const StateLabel &b)
 {
     StateLabel sum;
-    for (int axis = 0; axis < kAxes; ++axis) sum.k[axis] = checked_add(a.k[axis], b.k[axis]);
-    sum.tau = checked_add(a.tau, b.tau);
+    uint64_t overflow = 0;  // a sum overflows where its sign differs from both terms'
+    for (int axis = 0; axis < kAxes; ++axis) {
+        const uint64_t x = static_cast<uint64_t>(a.k[axis]), y = static_cast<uint64_t>(b.k[axis]), v = x + y;
+        overflow |= (x ^ v) & (y ^ v);
+        sum.k[axis] = static_cast<int64_t>(v);
+    }
+    const uint64_t x = static_cast<uint64_t>(a.tau), y = static_cast<uint64_t>(b.tau), v = x + y;
+    overflow |= (x ^ v) & (y ^ v);
+    sum.tau = static_cast<int64_t>(v);
+    if (static_cast<int64_t>(overflow) < 0) [[unlikely]] moment_too_large();
     return sum;
+}
+
+// Two doubles that one instruction adds or multiplies, each part rounded as a double alone is.
+using Pair = double __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline Pair load_pair(const double *p)
+{
+    Pair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+[[gnu::always_inline]] inline void store_pair(double *p, Pair v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+[[gnu::always_inline]] inline bool same_label(const StateLabel &a, const StateLabel &b)
+{
+    return a.tau == b.tau && a.k[0] == b.k[0] && a.k[1] == b.k[1] && a.k[2] == b.k[2];
 }
 
 bool has_moment(const StateLabel &q)
@@ -244,8 +292,22 @@ void SpinSystem::precess(int64_t quanta, const GradientLevels &levels, std::span
     step.tau = quanta;
     const std::array<double, kAxes> dk = moment(step);
 
-    for (ComponentState &c : components_) {
-        for (const PointRun &run : runs) add_signal(c, run, g, gradient_on);
+    std::size_t lanes_end = 0;  // the nodes before it have received the points
+    for (std::size_t node = 0; node < components_.size(); ++node) {
+        ComponentState &c = components_[node];
+        if (node >= lanes_end) {
+            // Neighbouring phase graphs of one diffusion coefficient (the nodes of a distribution
+            // above all) take the points together.
+            lanes_end = node + 1;
+            if (!runs.empty() && !gradient_on && c.line_group == kWholeLine && !c.f.empty())
+                while (lanes_end < components_.size() && lanes_end - node < kLanes &&
+                       share_lanes(c, components_[lanes_end]))
+                    ++lanes_end;
+            if (lanes_end - node > 1)
+                for (const PointRun &run : runs) add_lanes_signal(node, lanes_end, run);
+            else
+                for (const PointRun &run : runs) add_signal(c, run, g, gradient_on);
+        }
         if (quanta == 0) continue;
         const double d = c.params.diffusion_m2_per_s;
         if (d > 0.0) {
@@ -294,17 +356,24 @@ void SpinSystem::precess(int64_t quanta, const GradientLevels &levels, std::span
                 }
             }
         }
-        c.f_shift = plus(c.f_shift, step);
+        advance(c.f_shift, step);
         // A program repeats a few lengths of free precession over and over: their factors are
-        // kept, one per length.
-        const std::size_t slot =
-            static_cast<std::size_t>((static_cast<uint64_t>(quanta) * 0x9E3779B97F4A7C15ull) >> 60);
-        StepFactors &factors = c.factors[slot];
-        if (factors.quanta != quanta || factors.offsets != offsets) {
-            factors = {quanta, offsets,
-                       std::polar(std::exp(-t / c.params.t2_s), offsets ? c.omega_rad_s * t : 0.0),
-                       std::exp(-t / c.params.t1_s)};
+        // kept, one per length, in sets of four slots (the one last made first), so that lengths
+        // that share a set, as an echo's delays and its window may, do not push each other out.
+        const std::size_t set =
+            static_cast<std::size_t>((static_cast<uint64_t>(quanta) * 0x9E3779B97F4A7C15ull) >> 62) * 4;
+        const StepFactors *found = nullptr;
+        for (std::size_t way = 0; way < 4 && found == nullptr; ++way)
+            if (c.factors[set + way].quanta == quanta && c.factors[set + way].offsets == offsets)
+                found = &c.factors[set + way];
+        if (found == nullptr) {
+            for (std::size_t way = 3; way > 0; --way) c.factors[set + way] = c.factors[set + way - 1];
+            c.factors[set] = {quanta, offsets,
+                              std::polar(std::exp(-t / c.params.t2_s), offsets ? c.omega_rad_s * t : 0.0),
+                              std::exp(-t / c.params.t1_s)};
+            found = &c.factors[set];
         }
+        const StepFactors &factors = *found;
         c.f_scale = times(c.f_scale, factors.transverse);
         const double e1 = factors.longitudinal;
         c.z_scale *= e1;
@@ -458,7 +527,7 @@ void SpinSystem::add_signal(const ComponentState &c, const PointRun &run, const 
     // Transverse relaxation and the component's resonance offset, common to all its states, and
     // the scale its states are kept at.
     const Complex rate(-1.0 / c.params.t2_s, c.omega_rad_s);
-    Complex w = c.f_scale * std::exp(rate * run.first_s);
+    Complex w = c.f_scale * first_point_factor(c, run.first_s);
     if (c.point_step_s != run.step_s) {
         c.point_step_s = run.step_s;
         c.point_ratio = std::exp(rate * run.step_s);
@@ -544,27 +613,27 @@ void SpinSystem::rotate_component(ComponentState &c, const Matrix &r) const
         c.f.begin());
     std::size_t plus_i = split, z_i = 0;
     std::ptrdiff_t minus_i = static_cast<std::ptrdiff_t>(split) - 1;
-    std::vector<ConfigurationState> &f_out = f_out_;
-    f_out.clear();
-    f_out.reserve(c.f.size() + c.z.size() + 1);
-    z_out_.clear();
-    z_out_.reserve(c.f.size() + c.z.size());
-    negative_.clear();
-    negative_.reserve(c.f.size() + c.z.size());
+    // The scratch only grows: the new states are written at their count, without a check of
+    // room for each.
+    const std::size_t room = c.f.size() + c.z.size() + 1;
+    for (std::vector<ConfigurationState> *v : {&f_out_, &z_out_, &negative_})
+        if (v->size() < room) v->resize(room);
+    ConfigurationState *const f_out = f_out_.data(), *const z_out = z_out_.data(), *const negative = negative_.data();
+    std::size_t f_count = 0, z_count = 0, negative_count = 0;
     const double limit = c.epsilon * c.epsilon;
     auto kept = [limit](const Complex &v) { return std::norm(v) > limit; };
 
     // Label 0 first: F+(0) with its own conjugate, and the mean longitudinal magnetisation.
     {
         Complex a;
-        if (plus_i < c.f.size() && c.f[plus_i].label == stored_zero) a = c.f[plus_i++].value * f_scale;
+        if (plus_i < c.f.size() && same_label(c.f[plus_i].label, stored_zero)) a = c.f[plus_i++].value * f_scale;
         const Complex b = std::conj(a), z = Complex(c.z0.real(), 0.0);
         const Complex x = 0.5 * (a + b), y = Complex(0.0, -0.5) * (a - b);
         const Complex x2 = r[0][0] * x + r[0][1] * y + r[0][2] * z;
         const Complex y2 = r[1][0] * x + r[1][1] * y + r[1][2] * z;
         const Complex z2 = r[2][0] * x + r[2][1] * y + r[2][2] * z;
         const Complex a2 = x2 + Complex(0.0, 1.0) * y2;
-        if (kept(a2)) f_out.push_back({zero, a2});
+        if (kept(a2)) f_out[f_count++] = {zero, a2};
         c.z0 = Complex(z2.real(), 0.0);
     }
     StateLabel plus_label = plus_i < c.f.size() ? f_label(plus_i) : zero;
@@ -578,15 +647,15 @@ void SpinSystem::rotate_component(ComponentState &c, const Matrix &r) const
         const StateLabel label = *q;
 
         Complex a, b, z;
-        if (plus_i < c.f.size() && plus_label == label) {
+        if (plus_i < c.f.size() && same_label(plus_label, label)) {
             a = c.f[plus_i++].value * f_scale;
             if (plus_i < c.f.size()) plus_label = f_label(plus_i);
         }
-        if (minus_i >= 0 && minus_label == label) {
+        if (minus_i >= 0 && same_label(minus_label, label)) {
             b = std::conj(c.f[static_cast<std::size_t>(minus_i--)].value * f_scale);
             if (minus_i >= 0) minus_label = negated(f_label(static_cast<std::size_t>(minus_i)));
         }
-        if (z_i < c.z.size() && c.z[z_i].label == label) z = c.z[z_i++].value * z_scale;
+        if (z_i < c.z.size() && same_label(c.z[z_i].label, label)) z = c.z[z_i++].value * z_scale;
 
         const Complex x = 0.5 * (a + b), y = Complex(0.0, -0.5) * (a - b);
         const Complex x2 = r[0][0] * x + r[0][1] * y + r[0][2] * z;
@@ -594,21 +663,22 @@ void SpinSystem::rotate_component(ComponentState &c, const Matrix &r) const
         const Complex z2 = r[2][0] * x + r[2][1] * y + r[2][2] * z;
         const Complex a2 = x2 + Complex(0.0, 1.0) * y2;
         const Complex b2 = x2 - Complex(0.0, 1.0) * y2;
-        if (kept(a2)) f_out.push_back({label, a2});
-        if (kept(b2)) negative_.push_back({negated(label), std::conj(b2)});
-        if (kept(z2)) z_out_.push_back({label, z2});
+        if (kept(a2)) f_out[f_count++] = {label, a2};
+        if (kept(b2)) negative[negative_count++] = {negated(label), std::conj(b2)};
+        if (kept(z2)) z_out[z_count++] = {label, z2};
     }
     // F+ of negative labels came in descending order of label; they go first.
     // Into the scratch, which then trades places with the component's states: no allocation per
     // pulse once the buffers have grown.
     std::vector<ConfigurationState> &f_sorted = f_sorted_;
     f_sorted.clear();
-    f_sorted.reserve(negative_.size() + f_out.size());
-    f_sorted.insert(f_sorted.end(), negative_.rbegin(), negative_.rend());
-    f_sorted.insert(f_sorted.end(), f_out.begin(), f_out.end());
+    f_sorted.reserve(negative_count + f_count);
+    f_sorted.insert(f_sorted.end(), std::make_reverse_iterator(negative + negative_count),
+                    std::make_reverse_iterator(negative));
+    f_sorted.insert(f_sorted.end(), f_out, f_out + f_count);
     std::swap(c.f, f_sorted);
     // Copied at their number: room for every label is about three times what the Z states take.
-    c.z.assign(z_out_.begin(), z_out_.end());
+    c.z.assign(z_out, z_out + z_count);
 }
 
 Complex SpinSystem::transverse_signal() const
@@ -676,6 +746,223 @@ Complex SpinSystem::line_factor(const ComponentState &c, double tau_s) const
     return group_function(line_, c.line_group, tau_s);
 }
 
+Complex SpinSystem::first_point_factor(const ComponentState &c, double first_s)
+{
+    // A train's windows start their points at the same time within their steps, again and again.
+    if (c.first_point_s != first_s) {
+        c.first_point_s = first_s;
+        c.first_point = std::exp(Complex(-1.0 / c.params.t2_s, c.omega_rad_s) * first_s);
+    }
+    return c.first_point;
+}
+
+bool SpinSystem::share_lanes(const ComponentState &a, const ComponentState &b)
+{
+    return a.line_group == kWholeLine && b.line_group == kWholeLine && !b.f.empty() &&
+           b.params.diffusion_m2_per_s == a.params.diffusion_m2_per_s;
+}
+
+void SpinSystem::add_lanes_signal(std::size_t first_node, std::size_t end_node, const PointRun &run) const
+{
+    // add_signal's sweep for a line that is the whole Lorentzian and no gradient, for the nodes
+    // first_node to end_node at once, a lane each. They share the diffusion coefficient, so states
+    // of one moment share their sample function and the sweeps' ratios in every node: the nodes'
+    // groups of one moment are swept together, each node entering its own states. Each node's
+    // numbers go through the same operations in the same order as in add_signal, so the bits are
+    // the same; a lane without states where another has them carries exact zeros, which leave its
+    // sums as they are (they start at +0). The nodes' independent chains of products run side by
+    // side, two lanes to an instruction. Lanes beyond the nodes carry zeros too.
+    const int n = run.count;
+    if (n <= 0) return;
+    const std::size_t lanes = end_node - first_node;
+    const auto points = static_cast<std::size_t>(n);
+    // Real and imaginary part of point j, lane l: [(2 j + part) kLanes + l].
+    constexpr std::size_t kRow = 2 * kLanes, kPairs = kRow / 2;
+    static_assert(kLanes == 4, "the products below take the lanes two by two");
+    lane_sum_.assign(points * kRow, 0.0);
+    lane_after_.resize(points * kRow);
+    lane_before_.resize(points * kRow);
+    const auto clear = [&](std::vector<double> &v, int from, int to) {
+        std::fill(v.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(from) * kRow),
+                  v.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(to) * kRow), 0.0);
+    };
+    const auto enter = [&](std::vector<double> &v, int j, std::size_t lane, const Complex &value) {
+        double *row = v.data() + static_cast<std::size_t>(j) * kRow;
+        row[lane] += value.real();
+        row[kLanes + lane] += value.imag();
+    };
+    const double last_s = run.first_s + (n - 1) * run.step_s;
+    const double reach_s = line_rad_s_ > 0.0 ? kNegligibleLineExponent / line_rad_s_ : 0.0;
+    const double dc = components_[first_node].params.diffusion_m2_per_s;
+    std::array<std::size_t, kLanes> head{};  // each node's next group of one moment
+    for (;;) {
+        // The smallest moment among the nodes' next groups.
+        std::array<int64_t, kAxes> k_label{};
+        bool any = false;
+        for (std::size_t l = 0; l < lanes; ++l) {
+            const ComponentState &c = components_[first_node + l];
+            if (head[l] >= c.f.size()) continue;
+            const StateLabel q = label_of(c, c.f[head[l]]);
+            if (!any || q.k < k_label) k_label = q.k;
+            any = true;
+        }
+        if (!any) break;
+        StateLabel moment_label;
+        moment_label.k = k_label;
+        const std::array<double, kAxes> k = moment(moment_label);
+        const double chi = sample_function(k);
+        const double dk2 = dc * dot(k, k);
+        const bool carry_diffusion = dk2 * (last_s + run.step_s) <= kCarriedDiffusionExponent;
+        int after_from = n, before_to = -1;  // the points the sweeps must cover, for every lane
+        for (std::size_t l = 0; l < lanes; ++l) {
+            const ComponentState &c = components_[first_node + l];
+            const std::size_t first = head[l];
+            if (first >= c.f.size() || label_of(c, c.f[first]).k != k_label) continue;
+            std::size_t end = first + 1;
+            const auto &group_k = c.f[first].label.k;
+            while (end < c.f.size() && c.f[end].label.k[0] == group_k[0] && c.f[end].label.k[1] == group_k[1] &&
+                   c.f[end].label.k[2] == group_k[2])
+                ++end;
+            head[l] = end;
+            std::size_t from = first, to = end;
+            if (line_rad_s_ > 0.0) {
+                auto stored_tau = [&](double tau_s) {
+                    return tau_s / quantum_s_ - static_cast<double>(c.f_shift.tau);
+                };
+                const double low = stored_tau(-last_s - reach_s), high = stored_tau(-run.first_s + reach_s);
+                const auto begin_it = c.f.begin() + static_cast<std::ptrdiff_t>(first);
+                const auto end_it = c.f.begin() + static_cast<std::ptrdiff_t>(end);
+                from = static_cast<std::size_t>(
+                    std::partition_point(
+                        begin_it, end_it,
+                        [&](const ConfigurationState &s) { return static_cast<double>(s.label.tau) < low; }) -
+                    c.f.begin());
+                to = static_cast<std::size_t>(
+                    std::partition_point(
+                        begin_it, end_it,
+                        [&](const ConfigurationState &s) { return static_cast<double>(s.label.tau) <= high; }) -
+                    c.f.begin());
+            }
+            for (std::size_t i = from; i < to; ++i) {
+                const ConfigurationState &s = c.f[i];
+                const double tau_s = static_cast<double>(checked_add(s.label.tau, c.f_shift.tau)) * quantum_s_;
+                // The first point at or after the state's top (tau + t = 0).
+                int top = 0;
+                if (tau_s + run.first_s < 0.0) {
+                    const double x = run.step_s > 0.0 ? -(tau_s + run.first_s) / run.step_s : 2.0 * n;
+                    top = x >= n ? n : static_cast<int>(std::ceil(x));
+                }
+                // Rows not yet in the sweeps' reach are cleared for every lane as they come in.
+                if (top < n) {
+                    if (after_from == n)
+                        clear(lane_after_, top, n);
+                    else if (top < after_from)
+                        clear(lane_after_, top, after_from);
+                    after_from = std::min(after_from, top);
+                    const double t = run.first_s + top * run.step_s;
+                    enter(lane_after_, top, l, s.value * std::exp(-dk2 * t - line_rad_s_ * std::fabs(tau_s + t)));
+                }
+                if (top > 0) {
+                    if (before_to < 0)
+                        clear(lane_before_, 0, top);
+                    else if (top - 1 > before_to)
+                        clear(lane_before_, before_to + 1, top);
+                    before_to = std::max(before_to, top - 1);
+                    const double t = run.first_s + (top - 1) * run.step_s;
+                    enter(lane_before_, top - 1, l,
+                          carry_diffusion ? s.value * std::exp(-dk2 * t - line_rad_s_ * std::fabs(tau_s + t))
+                                          : s.value * std::exp(-line_rad_s_ * std::fabs(tau_s + t)));
+                }
+            }
+        }
+        // carried = carried x ratio + entered; sum += chi x carried (x extra), in each part and
+        // lane.
+        Pair carried[kPairs];
+        const auto sweep = [&](const std::vector<double> &entered, int j, double ratio, double times_chi) {
+            const double *in = entered.data() + static_cast<std::size_t>(j) * kRow;
+            double *sum = lane_sum_.data() + static_cast<std::size_t>(j) * kRow;
+            const Pair r = {ratio, ratio}, x = {times_chi, times_chi};
+            for (std::size_t p = 0; p < kPairs; ++p) {
+                carried[p] = carried[p] * r + load_pair(in + 2 * p);
+                store_pair(sum + 2 * p, load_pair(sum + 2 * p) + x * carried[p]);
+            }
+        };
+        if (after_from < n) {
+            const double falling = std::exp(-(line_rad_s_ + dk2) * run.step_s);
+            std::fill(std::begin(carried), std::end(carried), Pair{});
+            for (int j = after_from; j < n; ++j) sweep(lane_after_, j, falling, chi);
+        }
+        if (before_to >= 0 && carry_diffusion) {
+            const double rising = std::exp((dk2 - line_rad_s_) * run.step_s);
+            std::fill(std::begin(carried), std::end(carried), Pair{});
+            for (int j = before_to; j >= 0; --j) sweep(lane_before_, j, rising, chi);
+        } else if (before_to >= 0) {
+            const double rising = std::exp(-line_rad_s_ * run.step_s);
+            std::fill(std::begin(carried), std::end(carried), Pair{});
+            for (int j = before_to; j >= 0; --j)
+                sweep(lane_before_, j, rising, chi * std::exp(-dk2 * (run.first_s + j * run.step_s)));
+        }
+    }
+
+    // Each node's relaxation and offset, as add_signal applies them; the nodes add into the points
+    // in their order.
+    std::array<Complex, kLanes> w{}, ratio{};
+    for (std::size_t l = 0; l < lanes; ++l) {
+        const ComponentState &node = components_[first_node + l];
+        const Complex rate(-1.0 / node.params.t2_s, node.omega_rad_s);
+        w[l] = node.f_scale * first_point_factor(node, run.first_s);
+        if (node.point_step_s != run.step_s) {
+            node.point_step_s = run.step_s;
+            node.point_ratio = std::exp(rate * run.step_s);
+        }
+        ratio[l] = node.point_ratio;
+    }
+    // times(w, sum) and times(w, ratio) lane by lane, two lanes to an instruction (the same
+    // products and differences, each rounded once); then each node's product into the point.
+    Pair w_re[kPairs / 2], w_im[kPairs / 2], ratio_re[kPairs / 2], ratio_im[kPairs / 2];
+    for (std::size_t p = 0; p < kPairs / 2; ++p) {
+        w_re[p] = Pair{w[2 * p].real(), w[2 * p + 1].real()};
+        w_im[p] = Pair{w[2 * p].imag(), w[2 * p + 1].imag()};
+        ratio_re[p] = Pair{ratio[2 * p].real(), ratio[2 * p + 1].real()};
+        ratio_im[p] = Pair{ratio[2 * p].imag(), ratio[2 * p + 1].imag()};
+    }
+    for (int j = 0; j < n; ++j) {
+        const double *sum = lane_sum_.data() + static_cast<std::size_t>(j) * kRow;
+        double product[kRow];
+        for (std::size_t p = 0; p < kPairs / 2; ++p) {
+            const Pair s_re = load_pair(sum + 2 * p), s_im = load_pair(sum + kLanes + 2 * p);
+            store_pair(product + 2 * p, w_re[p] * s_re - w_im[p] * s_im);
+            store_pair(product + kLanes + 2 * p, w_re[p] * s_im + w_im[p] * s_re);
+            const Pair next_re = w_re[p] * ratio_re[p] - w_im[p] * ratio_im[p];
+            w_im[p] = w_re[p] * ratio_im[p] + w_im[p] * ratio_re[p];
+            w_re[p] = next_re;
+        }
+        for (std::size_t l = 0; l < lanes; ++l) run.out[j] += Complex(product[l], product[kLanes + l]);
+    }
+}
+
+SpinSystem::GroupedState SpinSystem::grouped_state(const ComponentState &c, const ConfigurationState &s) const
+{
+    const StateLabel q = label_of(c, s);
+    // Most states of a train have no moment: their sample function is 1.
+    const bool moves = has_moment(q);
+    const std::array<double, kAxes> k = moves ? moment(q) : std::array<double, kAxes>{};
+    return {static_cast<double>(q.tau) * quantum_s_, moves ? s.value * sample_function(k) : s.value,
+            moves ? c.params.diffusion_m2_per_s * dot(k, k) : 0.0};
+}
+
+bool SpinSystem::points_within_reach(const PointRun &run, double tau_s, double reach_s, int &from, int &to)
+{
+    from = 0;
+    to = run.count - 1;
+    if (run.step_s > 0.0) {
+        from = std::max(0, static_cast<int>(std::ceil((-reach_s - tau_s - run.first_s) / run.step_s)));
+        to = std::min(run.count - 1, static_cast<int>(std::floor((reach_s - tau_s - run.first_s) / run.step_s)));
+        return from <= to;
+    }
+    return std::fabs(tau_s + run.first_s) <= reach_s;
+}
+
 void SpinSystem::add_gaussian_signal(const ComponentState &c, const PointRun &run, std::size_t first_group,
                                      std::size_t end_group, double sign) const
 {
@@ -685,26 +972,18 @@ void SpinSystem::add_gaussian_signal(const ComponentState &c, const PointRun &ru
     const int n = run.count;
     const double last_s = run.first_s + (n - 1) * run.step_s;
     for (const ConfigurationState &s : c.f) {
-        const StateLabel q = label_of(c, s);
-        // Most states of a train have no moment: their sample function is 1.
-        const bool moves = has_moment(q);
-        const std::array<double, kAxes> k = moves ? moment(q) : std::array<double, kAxes>{};
-        const Complex value = moves ? s.value * sample_function(k) : s.value;
-        if (value == Complex()) continue;
-        const double dk2 = moves ? c.params.diffusion_m2_per_s * dot(k, k) : 0.0;
-        const double tau_s = static_cast<double>(q.tau) * quantum_s_;
+        const GroupedState state = grouped_state(c, s);
+        if (state.value == Complex()) continue;
+        const Complex value = state.value;
+        const double dk2 = state.dk2, tau_s = state.tau_s;
         // Groups come by growing width, so by shrinking reach: the first that misses every
         // point ends the sum.
         for (std::size_t gi = first_group; gi < end_group; ++gi) {
             const LineGroup &g = line_.groups[gi];
             const double reach = group_reach_s(g);
             if (tau_s + last_s < -reach || tau_s + run.first_s > reach) break;
-            int from = 0, to = n - 1;
-            if (run.step_s > 0.0) {
-                from = std::max(0, static_cast<int>(std::ceil((-reach - tau_s - run.first_s) / run.step_s)));
-                to = std::min(n - 1, static_cast<int>(std::floor((reach - tau_s - run.first_s) / run.step_s)));
-            }
-            if (from > to) continue;
+            int from = 0, to = 0;
+            if (!points_within_reach(run, tau_s, reach, from, to)) continue;
             const double s2 = g.width_rad_s * g.width_rad_s;
             const double t = run.first_s + from * run.step_s, x = tau_s + t;
             Complex factor = sign * g.weight * value * std::polar(std::exp(-dk2 * t - 0.5 * s2 * x * x), g.node_rad_s * x);
@@ -727,23 +1006,13 @@ void SpinSystem::subtract_gaussian_groups(const ComponentState &c, const PointRu
     if (line_.groups.empty()) return;
     // The narrowest group reaches furthest.
     const double reach = group_reach_s(line_.groups.front());
-    const int n = run.count;
     for (const ConfigurationState &s : c.f) {
-        const StateLabel q = label_of(c, s);
-        // Most states of a train have no moment: their sample function is 1.
-        const bool moves = has_moment(q);
-        const std::array<double, kAxes> k = moves ? moment(q) : std::array<double, kAxes>{};
-        const Complex value = moves ? s.value * sample_function(k) : s.value;
-        if (value == Complex()) continue;
-        const double dk2 = moves ? c.params.diffusion_m2_per_s * dot(k, k) : 0.0;
-        const double tau_s = static_cast<double>(q.tau) * quantum_s_;
-        int from = 0, to = n - 1;
-        if (run.step_s > 0.0) {
-            from = std::max(0, static_cast<int>(std::ceil((-reach - tau_s - run.first_s) / run.step_s)));
-            to = std::min(n - 1, static_cast<int>(std::floor((reach - tau_s - run.first_s) / run.step_s)));
-        } else if (std::fabs(tau_s + run.first_s) > reach) {
-            continue;
-        }
+        const GroupedState state = grouped_state(c, s);
+        if (state.value == Complex()) continue;
+        const Complex value = state.value;
+        const double dk2 = state.dk2, tau_s = state.tau_s;
+        int from = 0, to = 0;
+        if (!points_within_reach(run, tau_s, reach, from, to)) continue;
         for (int j = from; j <= to; ++j) {
             const double t = run.first_s + j * run.step_s, x = tau_s + t;
             auto [it, fresh] = gaussian_sums_.try_emplace(x, 0.0);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -109,6 +110,58 @@ TEST(Distribution, EchoTrainIsTheIntegralOverTheT2Distribution)
             EXPECT_NEAR(std::abs(data[e]), expected, tolerance) << c.components[0].name << ", echo " << e + 1;
         }
     }
+}
+
+TEST(Distribution, NodesTogetherGiveTheSumOfTheNodesApart)
+{
+    // A distribution is the weighted sum of its nodes. The nodes of one diffusion coefficient
+    // take the points together, side by side, so this holds them to the same sum where they hold
+    // different states: refocusing pulses of 160 degrees with crusher gradients about them breed
+    // states of several moments, which a short T2 drops sooner than a long one; a second pass
+    // starts from the states the first one left; the 200 Hz line reaches across each window of
+    // 24 points. Against each node simulated as a sample of its own, the signals added.
+    Component c{"pores", 1.0, 0.3, 0.02};
+    c.t2_spread_decades = 0.6;  // 48 nodes: lanes of four, and two left over
+    c.diffusion_m2_per_s = 2e-9;
+    Sample s = one_component(1.0, 1.0, 1.0);
+    s.line_width_hz = 200.0;
+    s.gradient_t_per_m = {1e-4, 0.0, 0.0};
+    s.length_m = {0.01, 0.01, 0.01};
+    const GradientLevels crusher{int64_t{300} * 32767, 0, 0};
+    TimelineBuilder b;
+    b.pulse(10e-6, 90, 0);
+    b.delay(0.2e-3);
+    for (int e = 0; e < 40; ++e) {
+        b.delay(0.1e-3, crusher);
+        b.pulse(20e-6, 160, 1);
+        b.delay(0.1e-3, crusher);
+        b.acquire(24, 10e-6, 0.05e-3);
+        b.delay(0.01e-3);
+    }
+    b.delay(20e-3);
+    auto second_pass = [&](const Sample &sample) {
+        SpinSystem spins(sample, kQuantumS, 0.0);
+        run_pass(spins, b.pass, {}, Complex());
+        std::vector<Complex> data(b.data_points());
+        run_pass(spins, b.pass, data, Complex());
+        return data;
+    };
+    s.components = {c};
+    const std::vector<Complex> together = second_pass(s);
+    std::vector<Complex> apart(together.size());
+    const std::vector<Component> nodes = component_nodes(c);
+    ASSERT_EQ(nodes.size(), 48u);
+    for (const Component &node : nodes) {
+        s.components = {node};
+        const std::vector<Complex> one = second_pass(s);
+        for (std::size_t j = 0; j < apart.size(); ++j) apart[j] += one[j];
+    }
+    // States are dropped below 1e-14 of the component's M0 together, of the node's M0 apart.
+    double largest = 0.0;
+    for (std::size_t j = 0; j < apart.size(); ++j) largest = std::max(largest, std::abs(apart[j]));
+    ASSERT_GT(largest, 0.02);
+    for (std::size_t j = 0; j < apart.size(); ++j)
+        ASSERT_NEAR(std::abs(together[j] - apart[j]), 0.0, 1e-12) << "point " << j;
 }
 
 TEST(Distribution, InversionRecoveryIsTheIntegralOverTheT1Distribution)

@@ -30,6 +30,7 @@
 #include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <stdexcept>
 #include <unordered_map>
@@ -159,13 +160,32 @@ private:
         std::vector<ConfigurationState> z;
         double z_scale = 1.0;
         Complex z0;
-        std::array<StepFactors, 16> factors{};  // by length, hashed
+        std::array<StepFactors, 16> factors{};  // by length, hashed to a set of four
         mutable double point_step_s = -1.0;     // the spacing of the last points asked for,
-        mutable Complex point_ratio;            // and the factor from one to the next
+        mutable Complex point_ratio;            // and the factor from one to the next;
+        mutable double first_point_s = std::numeric_limits<double>::quiet_NaN();  // the last first point asked for,
+        mutable Complex first_point;            // and its factor (first_point_factor)
     };
 
     double sample_function(const std::array<double, kAxes> &k_rad_per_m) const;
     Complex line_factor(const ComponentState &c, double tau_s) const;
+    // A state as a group of the line sums it at the points: its dephasing time, its value times the
+    // sample's function, and its diffusion rate D |k|^2.
+    struct GroupedState {
+        double tau_s;
+        Complex value;
+        double dk2;
+    };
+    GroupedState grouped_state(const ComponentState &c, const ConfigurationState &s) const;
+    // The points of the run within reach_s of a state's top, [from, to]; false when there are none.
+    static bool points_within_reach(const PointRun &run, double tau_s, double reach_s, int &from, int &to);
+    // Nodes whose signal add_lanes_signal takes together, at most kLanes at once: the whole line,
+    // no gradient, the same diffusion coefficient, states to sum.
+    static constexpr std::size_t kLanes = 4;
+    // exp((-1/T2 + i omega) first_s): the relaxation and offset of a run's first point.
+    static Complex first_point_factor(const ComponentState &c, double first_s);
+    static bool share_lanes(const ComponentState &a, const ComponentState &b);
+    void add_lanes_signal(std::size_t first_node, std::size_t end_node, const PointRun &run) const;
     void add_gaussian_signal(const ComponentState &c, const PointRun &run, std::size_t first_group,
                              std::size_t end_group, double sign) const;
     void subtract_gaussian_groups(const ComponentState &c, const PointRun &run) const;
@@ -187,6 +207,7 @@ private:
     std::vector<ComponentState> components_;  // one per quadrature node of each component
     std::size_t sample_components_ = 0;
     mutable std::vector<Complex> sum_, after_, before_;         // scratch of add_signal
+    mutable std::vector<double> lane_sum_, lane_after_, lane_before_;  // and of add_lanes_signal
     mutable std::vector<ConfigurationState> negative_, z_out_, f_out_, f_sorted_;  // scratch of rotate_component
 };
 

@@ -429,32 +429,8 @@ void SpinSystem::add_signal(const ComponentState &c, const PointRun &run, const 
         const double reach_s = line_rad_s_ > 0.0 ? kNegligibleLineExponent / line_rad_s_ : 0.0;
         std::size_t first = 0;
         while (first < c.f.size()) {
-            std::size_t end = first + 1;
-            const auto &group_k = c.f[first].label.k;
-            while (end < c.f.size() && c.f[end].label.k[0] == group_k[0] &&
-                   c.f[end].label.k[1] == group_k[1] && c.f[end].label.k[2] == group_k[2])
-                ++end;
-            std::size_t from = first, to = end;
-            if (line_rad_s_ > 0.0) {
-                // Stored dephasing times whose states come within reach of the points.
-                auto stored_tau = [&](double tau_s) {
-                    return tau_s / quantum_s_ - static_cast<double>(c.f_shift.tau);
-                };
-                const double low = stored_tau(-last_s - reach_s), high = stored_tau(-run.first_s + reach_s);
-                const auto begin_it = c.f.begin() + static_cast<std::ptrdiff_t>(first);
-                const auto end_it = c.f.begin() + static_cast<std::ptrdiff_t>(end);
-                from = static_cast<std::size_t>(
-                    std::partition_point(
-                        begin_it, end_it,
-                        [&](const ConfigurationState &s) { return static_cast<double>(s.label.tau) < low; }) -
-                    c.f.begin());
-                to = static_cast<std::size_t>(std::partition_point(begin_it, end_it,
-                                                                   [&](const ConfigurationState &s) {
-                                                                       return static_cast<double>(
-                                                                                  s.label.tau) <= high;
-                                                                   }) -
-                                              c.f.begin());
-            }
+            const MomentRun states = moment_run(c, first, run, last_s, reach_s);
+            const std::size_t end = states.end, from = states.from, to = states.to;
             if (from < to) {
                 const std::array<double, kAxes> k = moment(label_of(c, c.f[first]));
                 const double chi = sample_function(k);
@@ -466,11 +442,7 @@ void SpinSystem::add_signal(const ComponentState &c, const PointRun &run, const 
                     const double tau_s =
                         static_cast<double>(checked_add(s.label.tau, c.f_shift.tau)) * quantum_s_;
                     // The first point at or after the state's top (tau + t = 0).
-                    int top = 0;
-                    if (tau_s + run.first_s < 0.0) {
-                        const double x = run.step_s > 0.0 ? -(tau_s + run.first_s) / run.step_s : 2.0 * n;
-                        top = x >= n ? n : static_cast<int>(std::ceil(x));
-                    }
+                    const int top = first_point_at_top(run, tau_s);
                     if (top < n) {
                         if (after_from == n)
                             std::fill(after_.begin() + top, after_.end(), Complex());
@@ -818,40 +790,14 @@ void SpinSystem::add_lanes_signal(std::size_t first_node, std::size_t end_node, 
             const ComponentState &c = components_[first_node + l];
             const std::size_t first = head[l];
             if (first >= c.f.size() || label_of(c, c.f[first]).k != k_label) continue;
-            std::size_t end = first + 1;
-            const auto &group_k = c.f[first].label.k;
-            while (end < c.f.size() && c.f[end].label.k[0] == group_k[0] && c.f[end].label.k[1] == group_k[1] &&
-                   c.f[end].label.k[2] == group_k[2])
-                ++end;
+            const MomentRun states = moment_run(c, first, run, last_s, reach_s);
+            const std::size_t end = states.end, from = states.from, to = states.to;
             head[l] = end;
-            std::size_t from = first, to = end;
-            if (line_rad_s_ > 0.0) {
-                auto stored_tau = [&](double tau_s) {
-                    return tau_s / quantum_s_ - static_cast<double>(c.f_shift.tau);
-                };
-                const double low = stored_tau(-last_s - reach_s), high = stored_tau(-run.first_s + reach_s);
-                const auto begin_it = c.f.begin() + static_cast<std::ptrdiff_t>(first);
-                const auto end_it = c.f.begin() + static_cast<std::ptrdiff_t>(end);
-                from = static_cast<std::size_t>(
-                    std::partition_point(
-                        begin_it, end_it,
-                        [&](const ConfigurationState &s) { return static_cast<double>(s.label.tau) < low; }) -
-                    c.f.begin());
-                to = static_cast<std::size_t>(
-                    std::partition_point(
-                        begin_it, end_it,
-                        [&](const ConfigurationState &s) { return static_cast<double>(s.label.tau) <= high; }) -
-                    c.f.begin());
-            }
             for (std::size_t i = from; i < to; ++i) {
                 const ConfigurationState &s = c.f[i];
                 const double tau_s = static_cast<double>(checked_add(s.label.tau, c.f_shift.tau)) * quantum_s_;
                 // The first point at or after the state's top (tau + t = 0).
-                int top = 0;
-                if (tau_s + run.first_s < 0.0) {
-                    const double x = run.step_s > 0.0 ? -(tau_s + run.first_s) / run.step_s : 2.0 * n;
-                    top = x >= n ? n : static_cast<int>(std::ceil(x));
-                }
+                const int top = first_point_at_top(run, tau_s);
                 // Rows not yet in the sweeps' reach are cleared for every lane as they come in.
                 if (top < n) {
                     if (after_from == n)
@@ -939,6 +885,44 @@ void SpinSystem::add_lanes_signal(std::size_t first_node, std::size_t end_node, 
         }
         for (std::size_t l = 0; l < lanes; ++l) run.out[j] += Complex(product[l], product[kLanes + l]);
     }
+}
+
+SpinSystem::MomentRun SpinSystem::moment_run(const ComponentState &c, std::size_t first, const PointRun &run,
+                                              double last_s, double reach_s) const
+{
+    MomentRun states;
+    std::size_t end = first + 1;
+    const auto &group_k = c.f[first].label.k;
+    while (end < c.f.size() && c.f[end].label.k[0] == group_k[0] && c.f[end].label.k[1] == group_k[1] &&
+           c.f[end].label.k[2] == group_k[2])
+        ++end;
+    states.end = end;
+    states.from = first;
+    states.to = end;
+    if (line_rad_s_ > 0.0) {
+        // Stored dephasing times whose states come within reach of the points.
+        auto stored_tau = [&](double tau_s) { return tau_s / quantum_s_ - static_cast<double>(c.f_shift.tau); };
+        const double low = stored_tau(-last_s - reach_s), high = stored_tau(-run.first_s + reach_s);
+        const auto begin_it = c.f.begin() + static_cast<std::ptrdiff_t>(first);
+        const auto end_it = c.f.begin() + static_cast<std::ptrdiff_t>(end);
+        states.from = static_cast<std::size_t>(
+            std::partition_point(begin_it, end_it,
+                                 [&](const ConfigurationState &s) { return static_cast<double>(s.label.tau) < low; }) -
+            c.f.begin());
+        states.to = static_cast<std::size_t>(
+            std::partition_point(begin_it, end_it,
+                                 [&](const ConfigurationState &s) { return static_cast<double>(s.label.tau) <= high; }) -
+            c.f.begin());
+    }
+    return states;
+}
+
+int SpinSystem::first_point_at_top(const PointRun &run, double tau_s)
+{
+    const int n = run.count;
+    if (tau_s + run.first_s >= 0.0) return 0;
+    const double x = run.step_s > 0.0 ? -(tau_s + run.first_s) / run.step_s : 2.0 * n;
+    return x >= n ? n : static_cast<int>(std::ceil(x));
 }
 
 SpinSystem::GroupedState SpinSystem::grouped_state(const ComponentState &c, const ConfigurationState &s) const

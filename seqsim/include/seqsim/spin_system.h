@@ -177,6 +177,15 @@ private:
         double dk2;
     };
     GroupedState grouped_state(const ComponentState &c, const ConfigurationState &s) const;
+    // The states of c from `first` on that share its moment, [first, end), and among them [from, to)
+    // those whose line factor comes within reach_s of the run's points (all of them without a line).
+    struct MomentRun {
+        std::size_t end, from, to;
+    };
+    MomentRun moment_run(const ComponentState &c, std::size_t first, const PointRun &run, double last_s,
+                         double reach_s) const;
+    // The first point of the run at or after a state's top (tau + t = 0); run.count when none is.
+    static int first_point_at_top(const PointRun &run, double tau_s);
     // The points of the run within reach_s of a state's top, [from, to]; false when there are none.
     static bool points_within_reach(const PointRun &run, double tau_s, double reach_s, int &from, int &to);
     // Nodes whose signal add_lanes_signal takes together, at most kLanes at once: the whole line,

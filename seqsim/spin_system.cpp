@@ -573,6 +573,8 @@ void SpinSystem::rotate_component(ComponentState &c, const Matrix &r) const
     c.f_scale = Complex(1.0, 0.0);
     c.z_scale = 1.0;
     auto f_label = [&](std::size_t i) { return plus(c.f[i].label, shift); };
+    // Complex products by `times`: a rotation runs per state and pulse, and std::complex's product
+    // would check every result for infinities (complex_product.h).
 
     // The triples (F+(q), F-(q) = conj(F+(-q)), Z(q)) of every label q >= 0, in the order of q:
     // the F+ states of labels >= 0 in their order, those of labels < 0 backwards (their negated
@@ -598,13 +600,13 @@ void SpinSystem::rotate_component(ComponentState &c, const Matrix &r) const
     // Label 0 first: F+(0) with its own conjugate, and the mean longitudinal magnetisation.
     {
         Complex a;
-        if (plus_i < c.f.size() && same_label(c.f[plus_i].label, stored_zero)) a = c.f[plus_i++].value * f_scale;
+        if (plus_i < c.f.size() && same_label(c.f[plus_i].label, stored_zero)) a = times(c.f[plus_i++].value, f_scale);
         const Complex b = std::conj(a), z = Complex(c.z0.real(), 0.0);
-        const Complex x = 0.5 * (a + b), y = Complex(0.0, -0.5) * (a - b);
+        const Complex x = 0.5 * (a + b), y = times(Complex(0.0, -0.5), a - b);
         const Complex x2 = r[0][0] * x + r[0][1] * y + r[0][2] * z;
         const Complex y2 = r[1][0] * x + r[1][1] * y + r[1][2] * z;
         const Complex z2 = r[2][0] * x + r[2][1] * y + r[2][2] * z;
-        const Complex a2 = x2 + Complex(0.0, 1.0) * y2;
+        const Complex a2 = x2 + times(Complex(0.0, 1.0), y2);
         if (kept(a2)) f_out[f_count++] = {zero, a2};
         c.z0 = Complex(z2.real(), 0.0);
     }
@@ -620,21 +622,21 @@ void SpinSystem::rotate_component(ComponentState &c, const Matrix &r) const
 
         Complex a, b, z;
         if (plus_i < c.f.size() && same_label(plus_label, label)) {
-            a = c.f[plus_i++].value * f_scale;
+            a = times(c.f[plus_i++].value, f_scale);
             if (plus_i < c.f.size()) plus_label = f_label(plus_i);
         }
         if (minus_i >= 0 && same_label(minus_label, label)) {
-            b = std::conj(c.f[static_cast<std::size_t>(minus_i--)].value * f_scale);
+            b = std::conj(times(c.f[static_cast<std::size_t>(minus_i--)].value, f_scale));
             if (minus_i >= 0) minus_label = negated(f_label(static_cast<std::size_t>(minus_i)));
         }
         if (z_i < c.z.size() && same_label(c.z[z_i].label, label)) z = c.z[z_i++].value * z_scale;
 
-        const Complex x = 0.5 * (a + b), y = Complex(0.0, -0.5) * (a - b);
+        const Complex x = 0.5 * (a + b), y = times(Complex(0.0, -0.5), a - b);
         const Complex x2 = r[0][0] * x + r[0][1] * y + r[0][2] * z;
         const Complex y2 = r[1][0] * x + r[1][1] * y + r[1][2] * z;
         const Complex z2 = r[2][0] * x + r[2][1] * y + r[2][2] * z;
-        const Complex a2 = x2 + Complex(0.0, 1.0) * y2;
-        const Complex b2 = x2 - Complex(0.0, 1.0) * y2;
+        const Complex a2 = x2 + times(Complex(0.0, 1.0), y2);
+        const Complex b2 = x2 - times(Complex(0.0, 1.0), y2);
         if (kept(a2)) f_out[f_count++] = {label, a2};
         if (kept(b2)) negative[negative_count++] = {negated(label), std::conj(b2)};
         if (kept(z2)) z_out[z_count++] = {label, z2};

@@ -19,22 +19,12 @@ std::string shortest(double v)
 
 }  // namespace
 
-Measurement read_decay_file(const std::string &path)
-{
-    try {
-        curvan::TextPages pages;
-        return read_decay_file(path, pages);
-    } catch (const curvan::RunError &e) {
-        throw InputError(e.what());
-    }
-}
-
-Measurement read_decay_file(const std::string &path, curvan::TextPages &pages)
+Measurement read_decay_file(const std::string &path, curvan::TextPages *pages)
 {
     Measurement m;
     std::vector<double> y;
     try {
-        curvan::DataText text(path, pages);
+        curvan::DataText text = pages ? curvan::DataText(path, *pages) : curvan::DataText(path);
         curvan::DataReader file(text);
         // Each line gives X then Y; the rest of the line is ignored (as curvan's loader reads).
         while (!file.AtEnd()) {

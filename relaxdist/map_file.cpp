@@ -80,22 +80,12 @@ Measurement parse_map_text(const std::string &text)
     return m;
 }
 
-Measurement read_map_file(const std::string &path)
-{
-    try {
-        curvan::TextPages pages;
-        return read_map_file(path, pages);
-    } catch (const curvan::RunError &e) {
-        throw InputError(e.what());
-    }
-}
-
-Measurement read_map_file(const std::string &path, curvan::TextPages &pages)
+Measurement read_map_file(const std::string &path, curvan::TextPages *pages)
 {
     std::string text;
     try {
         // The same files as a decay is read from (a regular file, or standard input for "-").
-        curvan::DataText source(path, pages);
+        curvan::DataText source = pages ? curvan::DataText(path, *pages) : curvan::DataText(path);
         std::string_view whole;
         while (source.More(whole)) {}
         text.assign(whole);

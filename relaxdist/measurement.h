@@ -34,16 +34,15 @@ constexpr std::size_t kFewestPoints = 4;
 // X-Y text as curvan reads it (curvan/data_reader.h: the same numbers, the same "Invalid input"),
 // X the time in s or the b-value in s/m^2. InputError for a file curvan would refuse, too few
 // points, an X below zero, or a signal that is zero throughout.
-Measurement read_decay_file(const std::string &path);
-// The same, the text read into pages that a batch's worker keeps from one file to the next.
-Measurement read_decay_file(const std::string &path, curvan::TextPages &pages);
+// pages: where the text is read, kept by a batch's worker from one file to the next; without them
+// the text takes pages of its own.
+Measurement read_decay_file(const std::string &path, curvan::TextPages *pages = nullptr);
 
 // The map file: its first line the second dimension's times (s), separated by blanks; then one
 // line per first-dimension value, that value first (an inversion time in s or a b-value in
 // s/m^2), then one amplitude per time of the first line. Blank lines are skipped; numbers are
 // decimal reals as in the decay files. InputError with the line (and field) of the first fault.
-Measurement read_map_file(const std::string &path);
-Measurement read_map_file(const std::string &path, curvan::TextPages &pages);
+Measurement read_map_file(const std::string &path, curvan::TextPages *pages = nullptr);
 Measurement parse_map_text(const std::string &text);
 
 // The checks common to both: sizes, no value below zero, a signal not zero throughout.

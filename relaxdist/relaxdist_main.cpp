@@ -32,7 +32,7 @@ struct FileResult {
 Measurement read_measurement(const std::string &file, const Settings &settings, curvan::TextPages &pages)
 {
     const std::string path = file == "-" ? std::string() : file;
-    return settings.kernel.two_dimensional ? read_map_file(path, pages) : read_decay_file(path, pages);
+    return settings.kernel.two_dimensional ? read_map_file(path, &pages) : read_decay_file(path, &pages);
 }
 
 std::string error_json(const std::string &file, const std::string &error)

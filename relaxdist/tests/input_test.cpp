@@ -75,25 +75,25 @@ TEST(Input, FilesReadIntoKeptPagesGiveTheirOwnPoints)
     for (int i = 1; i <= 2000; ++i) longer += std::to_string(i * 1e-3) + " " + std::to_string(std::exp(-i * 2e-3)) + "\n";
     const std::string long_path = folder.write("long.txt", longer).string();
     curvan::TextPages pages;
-    const Measurement first = read_decay_file(long_path, pages);
+    const Measurement first = read_decay_file(long_path, &pages);
     ASSERT_EQ(first.first.size(), 2000u);
 
     // The last number ends at the end of the file, where the longer text went on.
-    const Measurement shorter = read_decay_file(folder.write("short.txt", "0.1 1\n0.2 0.5\n0.3 0.2\n0.4 0.1").string(), pages);
+    const Measurement shorter = read_decay_file(folder.write("short.txt", "0.1 1\n0.2 0.5\n0.3 0.2\n0.4 0.1").string(), &pages);
     ASSERT_EQ(shorter.first.size(), 4u);
     EXPECT_EQ(shorter.signal(3, 0), 0.1);
     try {
-        read_decay_file(folder.write("three.txt", "0.1 1\n0.2 0.5\n0.3 0.2\n").string(), pages);
+        read_decay_file(folder.write("three.txt", "0.1 1\n0.2 0.5\n0.3 0.2\n").string(), &pages);
         ADD_FAILURE() << "three points were taken";
     } catch (const InputError &e) {
         EXPECT_STREQ(e.what(), "too few points: 3, at least 4 are needed");
     }
     const Measurement map = read_map_file(
-        folder.write("map.txt", "0.001 0.002 0.003 0.004\n0.01 1 2 3 4\n0.1 5 6 7 8\n1 1 1 1 1\n2 0 0 0 1").string(), pages);
+        folder.write("map.txt", "0.001 0.002 0.003 0.004\n0.01 1 2 3 4\n0.1 5 6 7 8\n1 1 1 1 1\n2 0 0 0 1").string(), &pages);
     EXPECT_EQ(map.first.size(), 4u);
     EXPECT_EQ(map.signal(3, 3), 1.0);
 
-    const Measurement again = read_decay_file(long_path, pages);
+    const Measurement again = read_decay_file(long_path, &pages);
     EXPECT_EQ(again.first, first.first);
     EXPECT_EQ(again.signal, first.signal);
 }

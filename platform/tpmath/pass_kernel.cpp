@@ -20,20 +20,6 @@ void plain_negated_exponentials(const double *x, double rate, double *out, std::
     for (std::size_t t = 0; t < len; ++t) out[t] = std::exp(-rate * x[t]);
 }
 
-void plain_exponential_column(const double *x, double rate, double amplitude, double *e, double *r, double *xe,
-                              std::size_t len)
-{
-    for (std::size_t t = 0; t < len; ++t) {
-        const double v = std::exp(-rate * x[t]);
-        e[t] = v;
-        r[t] -= amplitude * v;
-    }
-    if (!xe) return;
-    std::size_t t = 0;
-    for (; t + 2 <= len; t += 2) _mm_storeu_pd(xe + t, _mm_mul_pd(_mm_loadu_pd(x + t), _mm_loadu_pd(e + t)));
-    for (; t < len; ++t) xe[t] = x[t] * e[t];
-}
-
 // N inner products with a, each in four interleaved parts (points t mod 4: the lanes of two SSE2
 // sums), so that the additions need not wait for each other, and added up as
 // (s0 + s1) + (s2 + s3) after the points left over are added to s0.
@@ -100,6 +86,19 @@ void plain_product(const double *x, const double *e, double *out, std::size_t le
     std::size_t t = 0;
     for (; t + 2 <= len; t += 2) _mm_storeu_pd(out + t, _mm_mul_pd(_mm_loadu_pd(x + t), _mm_loadu_pd(e + t)));
     for (; t < len; ++t) out[t] = x[t] * e[t];
+}
+
+// The plain form's sweep of one exponential: the exponential and the residual's update point by
+// point, then the x e column.
+void plain_exponential_column(const double *x, double rate, double amplitude, double *e, double *r, double *xe,
+                              std::size_t len)
+{
+    for (std::size_t t = 0; t < len; ++t) {
+        const double v = std::exp(-rate * x[t]);
+        e[t] = v;
+        r[t] -= amplitude * v;
+    }
+    if (xe) plain_product(x, e, xe, len);
 }
 
 // The AVX2 form.
